@@ -1,0 +1,32 @@
+# Two set-up commands: `make run` and `make test`. Both install what the
+# project needs (Debian packages), configure, build and then run.
+JOBS ?= 2
+RELEASE := build/release
+CHECK := build/check
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test deps release check clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+release: deps
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=OFF >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+run: release
+	$(RELEASE)/tutorvane-tool info $(RELEASE)/sample.udm
+
+# Tests run under AddressSanitizer and UndefinedBehaviorSanitizer; then the
+# loader's fuzz target runs for a bounded time over seeds from the movie writer.
+check: deps
+	@cmake -S . -B $(CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTV_SANITIZE=ON -DTV_FUZZ=ON -DTV_BENCH=OFF >/dev/null
+	@cmake --build $(CHECK) -j $(JOBS)
+
+test: check
+	cd $(CHECK) && ctest --output-on-failure -j $(JOBS)
+	bash fuzz/run.sh $(CHECK) $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

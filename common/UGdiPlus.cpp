@@ -1,0 +1,257 @@
+#include "common/UGdiPlus.h"
+
+#include <QTransform>
+#include <cstring>
+
+#include "common/UInflate.h"
+
+namespace {
+
+QImage::Format StorageFormat(int32_t nPixelFormat) {
+  switch (nPixelFormat) {
+    case PixelFormat32bppARGB: return QImage::Format_ARGB32;
+    case PixelFormat32bppRGB: return QImage::Format_RGB32;
+    case PixelFormat24bppRGB: return QImage::Format_BGR888;
+    default: return QImage::Format_Invalid;
+  }
+}
+
+int BytesPerPixel(int32_t nPixelFormat) { return nPixelFormat == PixelFormat24bppRGB ? 3 : 4; }
+
+// Reads one pixel of a locked buffer in the given format as 0xAARRGGBB.
+inline uint32_t ReadPixel(const uint8_t* p, int32_t nFormat) {
+  switch (nFormat) {
+    case PixelFormat24bppRGB: return 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    case PixelFormat32bppRGB: return 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    default: return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+  }
+}
+
+inline void WritePixel(uint8_t* p, int32_t nFormat, uint32_t argb) {
+  p[0] = uint8_t(argb);
+  p[1] = uint8_t(argb >> 8);
+  p[2] = uint8_t(argb >> 16);
+  if (nFormat == PixelFormat32bppARGB) p[3] = uint8_t(argb >> 24);
+  else if (nFormat == PixelFormat32bppRGB) p[3] = 0xFF;
+}
+
+QColor ToQColor(uint32_t argb) { return QColor::fromRgba(argb); }
+
+}  // namespace
+
+TGPBitmap::TGPBitmap(int32_t nWidth, int32_t nHeight, int32_t nPixelFormat) : FnPixelFormat(nPixelFormat) {
+  const QImage::Format fmt = StorageFormat(nPixelFormat);
+  if (fmt == QImage::Format_Invalid || nWidth <= 0 || nHeight <= 0) {
+    FnStatus = Status::InvalidParameter;
+    return;
+  }
+  const uint64_t bytes = uint64_t(nWidth) * uint64_t(nHeight) * 4u;
+  if (bytes > kMaxDecodedImageBytes) {
+    FnStatus = Status::OutOfMemory;
+    return;
+  }
+  FImage = QImage(nWidth, nHeight, fmt);
+  if (FImage.isNull()) {
+    FnStatus = Status::OutOfMemory;
+    return;
+  }
+  FImage.fill(nPixelFormat == PixelFormat32bppARGB ? 0u : 0xFF000000u);
+}
+
+TGPBitmap::~TGPBitmap() = default;
+
+Status TGPBitmap::LockBits(const TGPRect& rc, uint32_t nMode, int32_t nPixelFormat, TBitmapData& data) {
+  if (FImage.isNull()) return Status::InvalidParameter;
+  if (FbLocked) return Status::WrongState;
+  if (StorageFormat(nPixelFormat) == QImage::Format_Invalid) return Status::InvalidParameter;
+  if (rc.X < 0 || rc.Y < 0 || rc.Width <= 0 || rc.Height <= 0 || int64_t(rc.X) + rc.Width > FImage.width() ||
+      int64_t(rc.Y) + rc.Height > FImage.height())
+    return Status::InvalidParameter;
+
+  FbLocked = true;
+  FrcLock = rc;
+  FnLockMode = nMode;
+  FnLockFormat = nPixelFormat;
+  data.Width = uint32_t(rc.Width);
+  data.Height = uint32_t(rc.Height);
+  data.PixelFormat = nPixelFormat;
+
+  if (nPixelFormat == FnPixelFormat) {
+    data.Stride = int32_t(FImage.bytesPerLine());
+    data.Scan0 = FImage.bits() + qsizetype(rc.Y) * FImage.bytesPerLine() + qsizetype(rc.X) * BytesPerPixel(nPixelFormat);
+    return Status::Ok;
+  }
+
+  // Another format: a buffer with rows padded to four bytes, converted on unlock.
+  const int bpp = BytesPerPixel(nPixelFormat);
+  const int32_t stride = (rc.Width * bpp + 3) & ~3;
+  FLockBuffer.assign(size_t(stride) * size_t(rc.Height), 0);
+  if (nMode & ImageLockModeRead) {
+    const int srcBpp = BytesPerPixel(FnPixelFormat);
+    for (int32_t y = 0; y < rc.Height; ++y) {
+      const uint8_t* src = FImage.constScanLine(rc.Y + y) + size_t(rc.X) * srcBpp;
+      uint8_t* dst = FLockBuffer.data() + size_t(y) * stride;
+      for (int32_t x = 0; x < rc.Width; ++x) WritePixel(dst + x * bpp, nPixelFormat, ReadPixel(src + x * srcBpp, FnPixelFormat));
+    }
+  }
+  data.Stride = stride;
+  data.Scan0 = FLockBuffer.data();
+  return Status::Ok;
+}
+
+Status TGPBitmap::UnlockBits(TBitmapData& data) {
+  if (!FbLocked) return Status::WrongState;
+  FbLocked = false;
+  if (FnLockFormat != FnPixelFormat && (FnLockMode & ImageLockModeWrite)) {
+    const int bpp = BytesPerPixel(FnLockFormat);
+    const int dstBpp = BytesPerPixel(FnPixelFormat);
+    const int32_t stride = data.Stride;
+    if (FnLockFormat == PixelFormat24bppRGB && FnPixelFormat != PixelFormat24bppRGB) {
+      // The common case: a 24-bit slide image written into a 32-bit bitmap.
+      for (int32_t y = 0; y < FrcLock.Height; ++y) {
+        const uint8_t* src = FLockBuffer.data() + size_t(y) * stride;
+        uint32_t* dst = reinterpret_cast<uint32_t*>(FImage.scanLine(FrcLock.Y + y)) + FrcLock.X;
+        for (int32_t x = 0; x < FrcLock.Width; ++x, src += 3)
+          dst[x] = 0xFF000000u | (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
+      }
+    } else {
+      for (int32_t y = 0; y < FrcLock.Height; ++y) {
+        const uint8_t* src = FLockBuffer.data() + size_t(y) * stride;
+        uint8_t* dst = FImage.scanLine(FrcLock.Y + y) + size_t(FrcLock.X) * dstBpp;
+        for (int32_t x = 0; x < FrcLock.Width; ++x)
+          WritePixel(dst + x * dstBpp, FnPixelFormat, ReadPixel(src + x * bpp, FnLockFormat));
+      }
+    }
+  }
+  FLockBuffer.clear();
+  FLockBuffer.shrink_to_fit();
+  data.Scan0 = nullptr;
+  return Status::Ok;
+}
+
+uint32_t TGPBitmap::GetPixel(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= FImage.width() || y >= FImage.height()) return 0;
+  return FImage.pixel(x, y);
+}
+
+TGPPen::TGPPen(uint32_t clrARGB, float fWidth) : FclrARGB(clrARGB), FfWidth(fWidth) {}
+
+QPen TGPPen::ToQPen() const {
+  QPen pen(ToQColor(FclrARGB));
+  pen.setWidthF(FfWidth);
+  switch (FnEndCap) {
+    case LineCapRound: pen.setCapStyle(Qt::RoundCap); break;
+    case LineCapSquare: pen.setCapStyle(Qt::SquareCap); break;
+    default: pen.setCapStyle(Qt::FlatCap); break;
+  }
+  pen.setJoinStyle(FnLineJoin == LineJoinRound ? Qt::RoundJoin : Qt::MiterJoin);
+  return pen;
+}
+
+QBrush TGPSolidBrush::ToQBrush() const { return QBrush(ToQColor(FclrARGB)); }
+
+TGPTextureBrush::TGPTextureBrush(const TGPBitmap& bmp) : FImage(bmp.Image()) {}
+
+void TGPTextureBrush::TranslateTransform(float dx, float dy) {
+  FfDX += dx;
+  FfDY += dy;
+}
+
+QBrush TGPTextureBrush::ToQBrush() const {
+  QBrush brush(FImage);
+  brush.setTransform(QTransform::fromTranslate(FfDX, FfDY));
+  return brush;
+}
+
+std::unique_ptr<TGPRegion> TGPRegion::CreateRect(int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom) {
+  return std::unique_ptr<TGPRegion>(new TGPRegion(QRegion(QRect(QPoint(nLeft, nTop), QPoint(nRight - 1, nBottom - 1)).normalized())));
+}
+
+std::unique_ptr<TGPRegion> TGPRegion::CreateElliptic(int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom) {
+  return std::unique_ptr<TGPRegion>(
+      new TGPRegion(QRegion(QRect(QPoint(nLeft, nTop), QPoint(nRight - 1, nBottom - 1)).normalized(), QRegion::Ellipse)));
+}
+
+std::unique_ptr<TGPRegion> TGPRegion::CreatePolygon(const std::vector<TPt>& points) {
+  QPolygon poly;
+  poly.reserve(qsizetype(points.size()));
+  for (const TPt& p : points) poly << QPoint(p.X, p.Y);
+  return std::unique_ptr<TGPRegion>(new TGPRegion(QRegion(poly, Qt::WindingFill)));
+}
+
+TGPGraphics::TGPGraphics(TGPBitmap& bmp) {
+  if (bmp.IsValid()) FPainter.begin(&bmp.Image());
+}
+
+TGPGraphics::~TGPGraphics() {
+  if (FPainter.isActive()) FPainter.end();
+}
+
+void TGPGraphics::SetSmoothingMode(int32_t nMode) {
+  if (!IsValid()) return;
+  FPainter.setRenderHint(QPainter::Antialiasing, nMode == SmoothingModeAntiAlias);
+}
+
+void TGPGraphics::TranslateTransform(float dx, float dy) {
+  if (IsValid()) FPainter.translate(dx, dy);
+}
+
+void TGPGraphics::Clear(uint32_t clrARGB) {
+  if (!IsValid()) return;
+  FPainter.save();
+  FPainter.resetTransform();
+  FPainter.setCompositionMode(QPainter::CompositionMode_Source);
+  FPainter.fillRect(QRect(0, 0, FPainter.device()->width(), FPainter.device()->height()), ToQColor(clrARGB));
+  FPainter.restore();
+}
+
+void TGPGraphics::DrawLine(const TGPPen& pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!IsValid()) return;
+  FPainter.setPen(pen.ToQPen());
+  FPainter.drawLine(x1, y1, x2, y2);
+}
+
+void TGPGraphics::DrawRectangle(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!IsValid()) return;
+  FPainter.setPen(pen.ToQPen());
+  FPainter.setBrush(Qt::NoBrush);
+  FPainter.drawRect(x, y, w, h);
+}
+
+void TGPGraphics::DrawEllipse(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!IsValid()) return;
+  FPainter.setPen(pen.ToQPen());
+  FPainter.setBrush(Qt::NoBrush);
+  FPainter.drawEllipse(x, y, w, h);
+}
+
+void TGPGraphics::FillRectangle(const TGPBrush& brush, float x, float y, float w, float h) {
+  if (IsValid()) FPainter.fillRect(QRectF(x, y, w, h), brush.ToQBrush());
+}
+
+void TGPGraphics::FillRectangle(const TGPBrush& brush, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (IsValid()) FPainter.fillRect(QRect(x, y, w, h), brush.ToQBrush());
+}
+
+void TGPGraphics::FillEllipse(const TGPBrush& brush, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!IsValid()) return;
+  FPainter.setPen(Qt::NoPen);
+  FPainter.setBrush(brush.ToQBrush());
+  FPainter.drawEllipse(x, y, w, h);
+}
+
+void TGPGraphics::FillRegion(const TGPBrush& brush, const TGPRegion& region) {
+  if (!IsValid()) return;
+  const QBrush qb = brush.ToQBrush();
+  for (const QRect& r : region.Region()) FPainter.fillRect(r, qb);
+}
+
+void TGPGraphics::DrawImage(const TGPBitmap& bmp, int32_t x, int32_t y) {
+  if (IsValid() && bmp.IsValid()) FPainter.drawImage(QPoint(x, y), bmp.Image());
+}
+
+void TGPGraphics::DrawImage(const TGPBitmap& bmp, const TGPRect& rcDest, int32_t srcX, int32_t srcY, int32_t srcW,
+                            int32_t srcH) {
+  if (IsValid() && bmp.IsValid())
+    FPainter.drawImage(QRect(rcDest.X, rcDest.Y, rcDest.Width, rcDest.Height), bmp.Image(), QRect(srcX, srcY, srcW, srcH));
+}

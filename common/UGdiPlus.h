@@ -1,0 +1,191 @@
+// The drawing layer: bitmaps, drawing contexts, pens, brushes and regions with
+// the operations the player draws with, over QImage, QPainter and QRegion.
+//
+// Pixel layouts seen through LockBits are the movie's: 32-bit ARGB is blue,
+// green, red, alpha in memory with straight alpha; 24-bit RGB is blue, green,
+// red with rows padded to a multiple of four bytes.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/UGlobal.h"
+
+enum class Status : int32_t {
+  Ok = 0,
+  GenericError = 1,
+  InvalidParameter = 2,
+  OutOfMemory = 3,
+  ObjectBusy = 4,
+  WrongState = 8,
+};
+
+constexpr int32_t PixelFormat24bppRGB = 0x21808;
+constexpr int32_t PixelFormat32bppRGB = 0x22009;
+constexpr int32_t PixelFormat32bppARGB = 0x26200A;
+
+constexpr uint32_t ImageLockModeRead = 1;
+constexpr uint32_t ImageLockModeWrite = 2;
+
+constexpr int32_t SmoothingModeNone = 3;
+constexpr int32_t SmoothingModeAntiAlias = 4;
+
+constexpr int32_t LineCapFlat = 0;
+constexpr int32_t LineCapSquare = 1;
+constexpr int32_t LineCapRound = 2;
+constexpr int32_t LineCapTriangle = 3;
+constexpr int32_t LineJoinMiter = 0;
+constexpr int32_t LineJoinRound = 2;
+
+struct TGPRect {
+  int32_t X = 0;
+  int32_t Y = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool operator==(const TGPRect&) const = default;
+};
+
+struct TBitmapData {
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  int32_t Stride = 0;
+  int32_t PixelFormat = 0;
+  uint8_t* Scan0 = nullptr;
+};
+
+class TGPBitmap {
+ public:
+  // A new bitmap, cleared to transparent black (ARGB) or opaque black (RGB).
+  // A size of zero or one that is too large leaves the bitmap empty with a
+  // failed status, as the drawing library does.
+  TGPBitmap(int32_t nWidth, int32_t nHeight, int32_t nPixelFormat);
+  ~TGPBitmap();
+  TGPBitmap(const TGPBitmap&) = delete;
+  TGPBitmap& operator=(const TGPBitmap&) = delete;
+
+  int32_t GetWidth() const { return FImage.width(); }
+  int32_t GetHeight() const { return FImage.height(); }
+  int32_t GetPixelFormat() const { return FnPixelFormat; }
+  Status GetLastStatus() const { return FnStatus; }
+  bool IsValid() const { return !FImage.isNull(); }
+
+  Status LockBits(const TGPRect& rc, uint32_t nMode, int32_t nPixelFormat, TBitmapData& data);
+  Status UnlockBits(TBitmapData& data);
+
+  // The pixel at (x, y) as 0xAARRGGBB with straight alpha; 0 outside.
+  uint32_t GetPixel(int32_t x, int32_t y) const;
+
+  // The picture itself, for the drawing context and for writing image files.
+  QImage& Image() { return FImage; }
+  const QImage& Image() const { return FImage; }
+
+ private:
+  QImage FImage;
+  int32_t FnPixelFormat;
+  Status FnStatus = Status::Ok;
+  // Lock state: a lock in a format other than the storage format goes
+  // through a separate buffer that is converted on unlock.
+  bool FbLocked = false;
+  TGPRect FrcLock;
+  uint32_t FnLockMode = 0;
+  int32_t FnLockFormat = 0;
+  std::vector<uint8_t> FLockBuffer;
+};
+
+class TGPPen {
+ public:
+  TGPPen(uint32_t clrARGB, float fWidth);
+  void SetStartCap(int32_t nCap) { FnStartCap = nCap; }
+  void SetEndCap(int32_t nCap) { FnEndCap = nCap; }
+  void SetLineJoin(int32_t nJoin) { FnLineJoin = nJoin; }
+  uint32_t Color() const { return FclrARGB; }
+  float Width() const { return FfWidth; }
+  int32_t StartCap() const { return FnStartCap; }
+  int32_t EndCap() const { return FnEndCap; }
+  QPen ToQPen() const;
+
+ private:
+  uint32_t FclrARGB;
+  float FfWidth;
+  int32_t FnStartCap = LineCapFlat;
+  int32_t FnEndCap = LineCapFlat;
+  int32_t FnLineJoin = LineJoinMiter;
+};
+
+class TGPBrush {
+ public:
+  virtual ~TGPBrush() = default;
+  virtual QBrush ToQBrush() const = 0;
+};
+
+class TGPSolidBrush : public TGPBrush {
+ public:
+  explicit TGPSolidBrush(uint32_t clrARGB) : FclrARGB(clrARGB) {}
+  QBrush ToQBrush() const override;
+
+ private:
+  uint32_t FclrARGB;
+};
+
+// A brush that tiles a bitmap, with its tile origin moved by TranslateTransform.
+class TGPTextureBrush : public TGPBrush {
+ public:
+  explicit TGPTextureBrush(const TGPBitmap& bmp);
+  void TranslateTransform(float dx, float dy);
+  QBrush ToQBrush() const override;
+
+ private:
+  QImage FImage;
+  float FfDX = 0;
+  float FfDY = 0;
+};
+
+// A region for filling and hit testing, built like the window system's
+// regions: right and bottom edges are outside.
+class TGPRegion {
+ public:
+  static std::unique_ptr<TGPRegion> CreateRect(int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom);
+  static std::unique_ptr<TGPRegion> CreateElliptic(int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom);
+  // A polygon filled with the winding rule.
+  static std::unique_ptr<TGPRegion> CreatePolygon(const std::vector<TPt>& points);
+
+  bool IsVisible(int32_t x, int32_t y) const { return FRegion.contains(QPoint(x, y)); }
+  const QRegion& Region() const { return FRegion; }
+
+ private:
+  explicit TGPRegion(QRegion region) : FRegion(std::move(region)) {}
+  QRegion FRegion;
+};
+
+class TGPGraphics {
+ public:
+  explicit TGPGraphics(TGPBitmap& bmp);
+  ~TGPGraphics();
+  TGPGraphics(const TGPGraphics&) = delete;
+  TGPGraphics& operator=(const TGPGraphics&) = delete;
+
+  bool IsValid() const { return FPainter.isActive(); }
+  void SetSmoothingMode(int32_t nMode);
+  void TranslateTransform(float dx, float dy);
+  void Clear(uint32_t clrARGB);
+
+  void DrawLine(const TGPPen& pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void DrawRectangle(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h);
+  void DrawEllipse(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h);
+  void FillRectangle(const TGPBrush& brush, float x, float y, float w, float h);
+  void FillRectangle(const TGPBrush& brush, int32_t x, int32_t y, int32_t w, int32_t h);
+  void FillEllipse(const TGPBrush& brush, int32_t x, int32_t y, int32_t w, int32_t h);
+  void FillRegion(const TGPBrush& brush, const TGPRegion& region);
+  void DrawImage(const TGPBitmap& bmp, int32_t x, int32_t y);
+  void DrawImage(const TGPBitmap& bmp, const TGPRect& rcDest, int32_t srcX, int32_t srcY, int32_t srcW,
+                 int32_t srcH);
+
+  QPainter& Painter() { return FPainter; }
+
+ private:
+  QPainter FPainter;
+};

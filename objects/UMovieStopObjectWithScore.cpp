@@ -1,0 +1,51 @@
+#include "objects/UMovieStopObjectWithScore.h"
+
+#include "objects/UMovieObjMessage.h"
+
+TMovieObjErrorMessage* TStopObjectState::GetErrorMessage(int32_t i) const {
+  if (i < 0 || size_t(i) >= FrListErrorMessages.size()) return nullptr;
+  return FrListErrorMessages[size_t(i)];
+}
+
+bool TStopObjectState::IncAttempts() {
+  ++FnAttempts;
+  return FnAttempts < FnMaxAttempts;
+}
+
+void TStopObjectState::RestoreMessages(const TObjectList& rListItems) {
+  FrSuccessMessage = nullptr;
+  FrListErrorMessages.assign(FrListHandlesErrorMessages.size(), nullptr);
+  for (const auto& item : rListItems) {
+    if (FnELHSuccessMessage != 0 && item->Handle() == FnELHSuccessMessage) {
+      // Only a success message can be one; any other object under that handle is ignored.
+      if (auto* msg = dynamic_cast<TMovieObjSuccessMessage*>(item.get()); msg && !FrSuccessMessage)
+        FrSuccessMessage = msg;
+      continue;
+    }
+    for (size_t i = 0; i < FrListHandlesErrorMessages.size(); ++i) {
+      if (FrListHandlesErrorMessages[i] == item->Handle()) {
+        if (!FrListErrorMessages[i]) FrListErrorMessages[i] = dynamic_cast<TMovieObjErrorMessage*>(item.get());
+        break;
+      }
+    }
+  }
+}
+
+bool TMovieObjClickArea::IsClickCorrect(TMouseButton nMouseButton, int32_t nCount) const {
+  if (nCount != FnClickCount) return false;
+  return (nMouseButton == TMouseButton::mbLeft && FnMouseButton == 0) ||
+         (nMouseButton == TMouseButton::mbRight && FnMouseButton == 1);
+}
+
+bool TMovieObjKeyArea::IsKeyCorrect(uint16_t Key, const TShiftState& Shift) const {
+  return Key == FnKeyCode && Shift.Alt == FbKeyFlagAlt && Shift.Ctrl == FbKeyFlagCtrl && Shift.Shift == FbKeyFlagShift;
+}
+
+bool TextMatches(const std::string& sEntered, const std::string& sExpected, bool bCaseSensitive) {
+  if (sEntered.size() != sExpected.size()) return false;
+  if (bCaseSensitive) return sEntered == sExpected;
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  for (size_t i = 0; i < sEntered.size(); ++i)
+    if (fold(sEntered[i]) != fold(sExpected[i])) return false;
+  return true;
+}

@@ -1,0 +1,165 @@
+// The skin's controls: buttons, hint, logo, decorator, progress bar, slider
+// and the information dialog.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "skin/UPSItem.h"
+
+enum TPSBaseButtonState { PSBBS_Up = 0, PSBBS_Over = 1, PSBBS_Down = 2 };
+
+class TPSBaseButton : public TPSPlacedItem {
+ public:
+  TPSBaseButton(TPlayerCore* rPlayerCore, int32_t nLeft, int32_t nTop, int32_t nKind)
+      : TPSPlacedItem(rPlayerCore, nLeft, nTop), FnKind(nKind) {}
+
+  int32_t Kind() const { return FnKind; }
+  TPSPicture* ImageUp() const { return FrImageUp.get(); }
+  void SetImageUp(std::unique_ptr<TPSPicture> p) { FrImageUp = std::move(p); }
+  TPSPicture* ImageOver() const { return FrImageOver.get(); }
+  void SetImageOver(std::unique_ptr<TPSPicture> p) { FrImageOver = std::move(p); }
+  TPSPicture* ImageDown() const { return FrImageDown.get(); }
+  void SetImageDown(std::unique_ptr<TPSPicture> p) { FrImageDown = std::move(p); }
+  TPSBaseButtonState PSBBS() const { return FnPSBBS; }
+  void SetPSBBS(TPSBaseButtonState s) { FnPSBBS = s; }
+
+  void Initialize() override;
+
+ private:
+  int32_t FnKind;
+  std::unique_ptr<TPSPicture> FrImageUp, FrImageOver, FrImageDown;
+  TPSBaseButtonState FnPSBBS = PSBBS_Up;
+};
+
+class TPSHint : public TPSPlacedImageItem {
+ public:
+  using TPSPlacedImageItem::TPSPlacedImageItem;
+  bool Visible() const { return FbVisible; }
+  void SetVisible(bool b) { FbVisible = b; }
+
+ private:
+  bool FbVisible = false;
+};
+
+class TPSButton : public TPSBaseButton {
+ public:
+  using TPSBaseButton::TPSBaseButton;
+  TPSHint* Hint() const { return FrHint.get(); }
+  void SetHint(std::unique_ptr<TPSHint> h) { FrHint = std::move(h); }
+  void Initialize() override;
+
+ private:
+  std::unique_ptr<TPSHint> FrHint;
+};
+
+class TPSDlgButton : public TPSBaseButton {
+ public:
+  using TPSBaseButton::TPSBaseButton;
+};
+
+class TPSLogo : public TPSPlacedImageItem {
+ public:
+  using TPSPlacedImageItem::TPSPlacedImageItem;
+  const std::string& URL() const { return FsURL; }
+  void SetURL(std::string s) { FsURL = std::move(s); }
+
+ private:
+  std::string FsURL;
+};
+
+class TPSDecorator : public TPSPlacedImageItem {
+ public:
+  using TPSPlacedImageItem::TPSPlacedImageItem;
+};
+
+class TPSProgressBar : public TPSPlacedItem {
+ public:
+  TPSProgressBar(TPlayerCore* rPlayerCore, int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom)
+      : TPSPlacedItem(rPlayerCore, nLeft, nTop), FnRight(nRight), FnBottom(nBottom) {}
+  bool NonInteractive() const override { return true; }
+  int32_t Right() const { return FnRight; }
+  int32_t Bottom() const { return FnBottom; }
+  uint32_t Color() const { return Fclr; }
+  void SetColor(uint32_t c) { Fclr = c; }
+  bool Transparency() const { return FbTransparency; }
+  void SetTransparency(bool b) { FbTransparency = b; }
+
+ private:
+  int32_t FnRight, FnBottom;
+  uint32_t Fclr = 0;
+  bool FbTransparency = false;
+};
+
+class TPSSlider : public TPSPlacedItem {
+ public:
+  TPSSlider(TPlayerCore* rPlayerCore, int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom)
+      : TPSPlacedItem(rPlayerCore, nLeft, nTop), FnRight(nRight), FnBottom(nBottom) {}
+  int32_t Right() const { return FnRight; }
+  int32_t Bottom() const { return FnBottom; }
+  int32_t Width() const { return FnRight - Left() + 1; }
+  int32_t Height() const { return FnBottom - Top() + 1; }
+  int32_t Orientation() const { return FnOrientation; }
+  void SetOrientation(int32_t n) { FnOrientation = n; }
+  TPSPicture* ImageBeginning() const { return FrImageBeginning.get(); }
+  void SetImageBeginning(std::unique_ptr<TPSPicture> p) { FrImageBeginning = std::move(p); }
+  TPSPicture* ImageCentral() const { return FrImageCentral.get(); }
+  void SetImageCentral(std::unique_ptr<TPSPicture> p) { FrImageCentral = std::move(p); }
+  TPSPicture* ImageEnding() const { return FrImageEnding.get(); }
+  void SetImageEnding(std::unique_ptr<TPSPicture> p) { FrImageEnding = std::move(p); }
+  int32_t GapBeginning() const { return FnGapBeginning; }
+  void SetGapBeginning(int32_t n) { FnGapBeginning = n; }
+  int32_t GapEnding() const { return FnGapEnding; }
+  void SetGapEnding(int32_t n) { FnGapEnding = n; }
+  TPSPicture* ImageBar() const { return FrImageBar.get(); }
+  void SetImageBar(std::unique_ptr<TPSPicture> p) { FrImageBar = std::move(p); }
+  const TRc& RectAbsoluteBar() const { return FrcAbsoluteBar; }
+
+  void Initialize() override;
+
+ private:
+  int32_t FnRight, FnBottom;
+  int32_t FnOrientation = 0;
+  std::unique_ptr<TPSPicture> FrImageBeginning, FrImageCentral, FrImageEnding;
+  int32_t FnGapBeginning = 0, FnGapEnding = 0;
+  std::unique_ptr<TPSPicture> FrImageBar;
+  int32_t FnPosBar = 0;
+  TRc FrcAbsoluteBar;
+  bool FbDragging = false;
+  int32_t FnPosDrag = 0, FnPosDragInitial = 0;
+  TPt FptStartDrag;
+};
+
+class TPSInfoDlg : public TPSPlacedImageItem {
+ public:
+  using TPSPlacedImageItem::TPSPlacedImageItem;
+  void AddItem(std::unique_ptr<TPSItem> rItem) { FrListItems.push_back(std::move(rItem)); }
+  int32_t CountItems() const { return int32_t(FrListItems.size()); }
+  const std::vector<std::unique_ptr<TPSItem>>& Items() const { return FrListItems; }
+  bool Contains(const TPSItem* rPSItem) const;
+  void SetURL(std::string sURL, const TRc& rcURL) {
+    FsURL = std::move(sURL);
+    FrcURL = rcURL;
+  }
+  void SetEMail(std::string sEMail, const TRc& rcEMail) {
+    FsEMail = std::move(sEMail);
+    FrcEMail = rcEMail;
+  }
+  const std::string& URL() const { return FsURL; }
+  const TRc& RectURL() const { return FrcURL; }
+  const std::string& EMail() const { return FsEMail; }
+  const TRc& RectEMail() const { return FrcEMail; }
+  bool Visible() const { return FbVisible; }
+  void SetVisible(bool b) { FbVisible = b; }
+
+  void Initialize() override;
+
+ private:
+  std::vector<std::unique_ptr<TPSItem>> FrListItems;
+  std::string FsURL;
+  TRc FrcURL;
+  std::string FsEMail;
+  TRc FrcEMail;
+  bool FbVisible = false;
+};

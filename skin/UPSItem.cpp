@@ -1,0 +1,16 @@
+#include "skin/UPSItem.h"
+
+#include "common/UPackedImage.h"
+
+TPSPicture::TPSPicture(TPlayerCore* rPlayerCore, int32_t nWidth, int32_t nHeight, std::vector<uint8_t> pDataBitmap)
+    : TPSItem(rPlayerCore), FnWidth(nWidth), FnHeight(nHeight), FpDataBitmap(std::move(pDataBitmap)) {}
+
+void TPSPicture::Initialize() {
+  if (!FrGPBmp) FrGPBmp = CreateGPBmp(*this);
+}
+
+std::unique_ptr<TGPBitmap> TPSPicture::CreateGPBmp(const TPSPicture& rImage) {
+  auto bmp = std::make_unique<TGPBitmap>(rImage.Width(), rImage.Height(), PixelFormat32bppARGB);
+  if (!rImage.FpDataBitmap.empty()) CopyPixels32IntoBitmap(*bmp, rImage.FpDataBitmap.data(), rImage.FpDataBitmap.size());
+  return bmp;
+}

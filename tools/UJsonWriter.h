@@ -1,0 +1,41 @@
+// A small JSON writer that keeps keys in the order they are written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TJsonWriter {
+ public:
+  TJsonWriter& BeginObject();
+  TJsonWriter& EndObject();
+  TJsonWriter& BeginArray();
+  TJsonWriter& EndArray();
+  TJsonWriter& Key(const char* key);
+
+  TJsonWriter& Value(int64_t v);
+  TJsonWriter& Value(uint64_t v);
+  TJsonWriter& Value(int32_t v) { return Value(int64_t(v)); }
+  TJsonWriter& Value(uint32_t v) { return Value(uint64_t(v)); }
+  TJsonWriter& Value(bool v);
+  TJsonWriter& Value(double v);
+  // Text is UTF-8; invalid sequences are written as U+FFFD.
+  TJsonWriter& Value(const std::string& v);
+  TJsonWriter& Value(const char* v) { return Value(std::string(v)); }
+  TJsonWriter& Null();
+
+  template <class T>
+  TJsonWriter& Field(const char* key, const T& v) {
+    Key(key);
+    return Value(v);
+  }
+
+  const std::string& Str() const { return FOut; }
+
+ private:
+  void Separator();
+  void WriteString(const std::string& v);
+  std::string FOut;
+  std::vector<bool> FFirst;  // per open container: nothing written yet
+  bool FAfterKey = false;
+};

@@ -1,0 +1,496 @@
+#include "tools/UMovieWriter.h"
+
+#include <zlib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace tvw {
+
+// Object kind and skin item codes, as the stream defines them.
+namespace code {
+constexpr uint16_t MouseCursorInfo = 10600, Note = 12600, Balloon = 12700, Picture = 12800, ClickArea = 13700,
+                   KeyArea = 13900, SuccessMessage = 14100, ErrorMessage = 14300, Hyperlink = 15100,
+                   PauseButton = 15300, TextArea = 15700, AtAttractor = 16100, TextObject = 16300, Rubber = 16500,
+                   Teletype = 16700, TeletypeStub = 16850, QuizQuestion = 16900, QuizButton = 17100,
+                   QuizAnswer = 17500, DDSimulator = 17700, SWFClip = 17900, Shape = 18100, Rollover = 18300,
+                   Popup = 18500, QuizRatingHeader = 19600, QuizTextArea = 19800, Sound = 20000;
+constexpr uint16_t Button = 10200, Hint = 10500, Logo = 11000, Decorator = 11200, ProgressBar = 11500,
+                   Slider = 11700, DlgButton = 12200;
+}  // namespace code
+
+void TByteWriter::U16(uint32_t v) {
+  FData.push_back(uint8_t(v));
+  FData.push_back(uint8_t(v >> 8));
+}
+
+void TByteWriter::U32(uint32_t v) {
+  for (int i = 0; i < 4; ++i) FData.push_back(uint8_t(v >> (8 * i)));
+}
+
+void TByteWriter::U64(uint64_t v) {
+  U32(uint32_t(v));
+  U32(uint32_t(v >> 32));
+}
+
+void TByteWriter::Text(const std::string& s) {
+  I32(int32_t(s.size()));
+  FData.insert(FData.end(), s.begin(), s.end());
+}
+
+void TByteWriter::PatchU32(size_t pos, uint32_t v) {
+  for (int i = 0; i < 4; ++i) FData.at(pos + i) = uint8_t(v >> (8 * i));
+}
+
+Bytes Pack(const Bytes& raw) {
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes out(size);
+  if (compress2(out.data(), &size, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    throw std::runtime_error("zlib compression failed");
+  out.resize(size);
+  return out;
+}
+
+Bytes SolidPixels32(int w, int h, uint32_t argb) {
+  Bytes px(size_t(w) * size_t(h) * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = uint8_t(argb);
+    px[i + 1] = uint8_t(argb >> 8);
+    px[i + 2] = uint8_t(argb >> 16);
+    px[i + 3] = uint8_t(argb >> 24);
+  }
+  return px;
+}
+
+Bytes SolidPixels24(int w, int h, uint32_t rgb) {
+  Bytes px(size_t(w) * size_t(h) * 3);
+  for (size_t i = 0; i < px.size(); i += 3) {
+    px[i] = uint8_t(rgb);
+    px[i + 1] = uint8_t(rgb >> 8);
+    px[i + 2] = uint8_t(rgb >> 16);
+  }
+  return px;
+}
+
+namespace {
+
+void WriteEvent(TByteWriter& w, const WEvent& e) {
+  w.U8(e.ExecuteEarly ? 1 : 0);
+  w.U8(e.Action);
+  if (e.Action == 3) w.I32(e.SlideIndex);
+  if (e.Action == 6) w.Text(e.URL);
+}
+
+void WriteImage(TByteWriter& w, const Bytes& packed) {
+  w.I32(int32_t(packed.size()));
+  w.Append(packed);
+}
+
+void WritePicture(TByteWriter& w, const WPicture& p) {
+  w.I16(p.Width);
+  w.I16(p.Height);
+  w.U32(uint32_t(p.Packed.size()));
+  w.Append(p.Packed);
+}
+
+void WriteButton(TByteWriter& w, uint16_t nCode, const WSkinItem& b) {
+  w.U16(nCode);
+  w.I16(b.Left);
+  w.I16(b.Top);
+  w.U8(b.Kind);
+  WritePicture(w, b.ImageUp);
+  WritePicture(w, b.ImageOver);
+  WritePicture(w, b.ImageDown);
+}
+
+void WriteRect(TByteWriter& w, const WRect& rc) {
+  w.I16(rc.Left);
+  w.I16(rc.Top);
+  w.I16(rc.Width);
+  w.I16(rc.Height);
+}
+
+}  // namespace
+
+TMovieWriter::TMovieWriter(WHeader header) : FHeader(std::move(header)) {}
+
+void TMovieWriter::Container(uint8_t nCode, const Bytes& body) {
+  FBody.U8(nCode);
+  FBody.U32(uint32_t(body.size()));
+  FBody.Append(body);
+}
+
+void TMovieWriter::AddRawContainer(uint8_t nCode, const Bytes& body, std::optional<uint32_t> declaredSize) {
+  FBody.U8(nCode);
+  FBody.U32(declaredSize.value_or(uint32_t(body.size())));
+  FBody.Append(body);
+}
+
+void TMovieWriter::AddScoringTexts(const std::optional<std::array<std::string, 7>>& texts) {
+  TByteWriter w;
+  w.U8(texts ? 1 : 0);
+  if (texts)
+    for (const std::string& s : *texts) w.Text(s);
+  Container(7, w.Data());
+}
+
+void TMovieWriter::AddCursors(const std::vector<WCursor>& cursors) {
+  TByteWriter w;
+  w.U16(uint32_t(cursors.size()));
+  for (const WCursor& c : cursors) {
+    w.U16(c.Width);
+    w.U16(c.Height);
+    w.U16(c.HotspotX);
+    w.U16(c.HotspotY);
+    WriteImage(w, c.Packed);
+  }
+  Container(2, w.Data());
+}
+
+void TMovieWriter::AddChkRadImages(const std::vector<WChkRadImage>& images) {
+  TByteWriter w;
+  w.U16(uint32_t(images.size()));
+  for (const WChkRadImage& c : images) {
+    w.U16(c.Width);
+    w.U16(c.Height);
+    WriteImage(w, c.Packed);
+  }
+  Container(3, w.Data());
+}
+
+void TMovieWriter::AddObjectsFore(const std::vector<WObject>& objects) { Container(4, ObjectListBody(objects)); }
+void TMovieWriter::AddObjectsBack(const std::vector<WObject>& objects) { Container(5, ObjectListBody(objects)); }
+
+void TMovieWriter::AddSlide(const WSlide& slide) {
+  Container(1, SlideBody(slide));
+  ++FnSlides;
+}
+
+void TMovieWriter::AddSkin(const WSkin& skin) { Container(6, SkinBody(skin)); }
+
+Bytes TMovieWriter::ObjectListBody(const std::vector<WObject>& objects) const {
+  TByteWriter w;
+  for (const WObject& o : objects) WriteObject(w, o);
+  w.U16(0);
+  return w.Data();
+}
+
+Bytes TMovieWriter::SlideBody(const WSlide& s) const {
+  TByteWriter w;
+  w.U8(s.Kind);
+  if (s.Kind == 1) WriteImage(w, s.Image);
+  WriteEvent(w, s.Event);
+  w.I32(s.CountFrames);
+  w.I16(s.CursorIndex);
+  if (s.CursorIndex != -1) {
+    w.I16(s.CursorPosX);
+    w.I16(s.CursorPosY);
+    w.I16(int16_t(s.CursorPath.size()));
+    for (const auto& [x, y] : s.CursorPath) {
+      w.I16(x);
+      w.I16(y);
+    }
+    w.U8(s.MouseClickType);
+  }
+  for (const WObject& o : s.Objects) WriteObject(w, o);
+  w.U16(0);
+  w.I32(int32_t(s.ScopeMasters.size()));
+  for (const auto& [master, handle] : s.ScopeMasters) {
+    w.U32(master);
+    w.U32(handle);
+  }
+  return w.Data();
+}
+
+Bytes TMovieWriter::SkinBody(const WSkin& skin) const {
+  TByteWriter w;
+  w.U8(skin.PanelViewKind);
+  w.I16(skin.PanelSize);
+  w.I32(skin.HintDelay);
+  WritePicture(w, skin.ImageBk);
+  for (const WSkinItem& it : skin.Items) {
+    switch (it.Code) {
+      case code::Button: WriteButton(w, it.Code, it); break;
+      case code::Hint:
+      case code::Decorator:
+        w.U16(it.Code);
+        w.I16(it.Left);
+        w.I16(it.Top);
+        WritePicture(w, it.Image);
+        break;
+      case code::Logo:
+        w.U16(it.Code);
+        w.I16(it.Left);
+        w.I16(it.Top);
+        WritePicture(w, it.Image);
+        w.U8(it.HasURL ? 1 : 0);
+        if (it.HasURL) w.Text(it.URL);
+        break;
+      case code::ProgressBar:
+        w.U16(it.Code);
+        w.I16(it.Left);
+        w.I16(it.Top);
+        w.I16(it.Right);
+        w.I16(it.Bottom);
+        w.U32(it.Color);
+        w.U8(it.Transparency);
+        break;
+      case code::Slider:
+        w.U16(it.Code);
+        w.I16(it.Left);
+        w.I16(it.Top);
+        w.I16(it.Right);
+        w.I16(it.Bottom);
+        w.U8(it.Orientation);
+        WritePicture(w, it.ImageBeginning);
+        WritePicture(w, it.ImageCentral);
+        WritePicture(w, it.ImageEnding);
+        w.I16(it.GapBeginning);
+        w.I16(it.GapEnding);
+        WritePicture(w, it.ImageBar);
+        break;
+      default:
+        w.U16(it.Code);  // an unknown code carries nothing more
+        break;
+    }
+  }
+  w.U16(0);
+  w.U8(skin.InfoDlg ? 1 : 0);
+  if (skin.InfoDlg) {
+    const WInfoDlg& d = *skin.InfoDlg;
+    w.I16(d.Left);
+    w.I16(d.Top);
+    WritePicture(w, d.Image);
+    for (const WSkinItem& b : d.Buttons) WriteButton(w, code::DlgButton, b);
+    w.U16(0);
+    w.U8(d.URL ? 1 : 0);
+    if (d.URL) {
+      w.Text(d.URL->first);
+      WriteRect(w, d.URL->second);
+    }
+    w.U8(d.EMail ? 1 : 0);
+    if (d.EMail) {
+      w.Text(d.EMail->first);
+      WriteRect(w, d.EMail->second);
+    }
+  }
+  return w.Data();
+}
+
+void TMovieWriter::WriteObject(TByteWriter& w, const WObject& o) const {
+  w.U16(o.Code);
+  w.U32(o.Handle);
+  w.U16(o.ZPos);
+  w.I16(o.Left);
+  w.I16(o.Top);
+  w.I16(o.Width);
+  w.I16(o.Height);
+  w.I32(o.FrameFirst);
+  w.I32(o.CountFrames);
+
+  auto stopBlock = [&] {
+    w.U8(o.Mode);
+    w.U8(o.MaxAttempts);
+    w.U32(o.HandleSuccessMessage);
+    w.I16(int16_t(o.HandlesErrorMessages.size()));
+    for (uint32_t h : o.HandlesErrorMessages) w.U32(h);
+  };
+  auto weight = [&] {
+    if (FHeader.ScoringType != 0) w.I32(o.Weight);
+  };
+
+  switch (o.Code) {
+    case code::MouseCursorInfo:
+      w.I32(o.CountFramesEffect);
+      w.I32(o.CountFramesWait);
+      break;
+    case code::Note:
+    case code::Balloon:
+    case code::Picture:
+    case code::TextObject:
+    case code::DDSimulator: WriteImage(w, o.Image); break;
+    case code::ClickArea:
+      stopBlock();
+      w.U8(o.MouseButton);
+      w.U8(o.ClickCount);
+      weight();
+      break;
+    case code::KeyArea:
+      stopBlock();
+      w.U8(o.KeyFlagAlt);
+      w.U8(o.KeyFlagCtrl);
+      w.U8(o.KeyFlagShift);
+      w.U8(o.KeyCode);
+      weight();
+      break;
+    case code::SuccessMessage:
+    case code::ErrorMessage:
+      WriteEvent(w, o.Event);
+      if (!o.Event.ExecuteEarly) WriteImage(w, o.Image);
+      w.U32(o.HandleStopObject);
+      break;
+    case code::Hyperlink:
+      WriteImage(w, o.Image);
+      w.Text(o.URL);
+      break;
+    case code::PauseButton:
+      WriteEvent(w, o.Event);
+      w.U8(o.Mode);
+      WriteImage(w, o.Image);
+      break;
+    case code::TextArea:
+      stopBlock();
+      w.Text(o.Text);
+      w.U8(o.CaseSensitive);
+      weight();
+      break;
+    case code::AtAttractor:
+      w.U8(o.Direction);
+      w.I32(o.LinesCount);
+      w.I32(o.Thickness);
+      w.U32(o.ColorBase);
+      w.U32(o.ColorHighlight);
+      break;
+    case code::Rubber:
+      w.U8(o.FigureForm);
+      w.I32(o.Thickness);
+      w.U32(o.Color);
+      break;
+    case code::Teletype:
+      w.U32(o.ColorBk);
+      w.I32(o.FramesPerAnimationStep);
+      w.I32(int32_t(o.ListYsOfLines.size()));
+      for (int32_t y : o.ListYsOfLines) w.I32(y);
+      for (size_t i = 0; i < o.ListYsOfLines.size(); ++i) {
+        const std::vector<int32_t> none;
+        const auto& marks = i < o.ListXsOfMarksOnLines.size() ? o.ListXsOfMarksOnLines[i] : none;
+        w.I32(int32_t(marks.size()));
+        for (int32_t x : marks) w.I32(x);
+      }
+      break;
+    case code::TeletypeStub: w.U32(o.ColorBk); break;
+    case code::QuizQuestion:
+    case code::QuizRatingHeader:
+      WriteImage(w, o.Image);
+      w.U32(o.HandleMasterObject);
+      break;
+    case code::QuizButton:
+      stopBlock();
+      w.I16(int16_t(o.HandlesConnectionPartners.size()));
+      for (uint32_t h : o.HandlesConnectionPartners) w.U32(h);
+      WriteImage(w, o.Image);
+      w.U8(o.OwnChkRadImage);
+      if (o.OwnChkRadImage) {
+        w.I16(o.ChkRadImageWidth);
+        w.I16(o.ChkRadImageHeight);
+        WriteImage(w, o.ChkRadImage);
+      } else {
+        w.I16(o.ChkRadImageIndex);
+      }
+      w.U8(o.QuizAnswerKind);
+      w.U8(o.QuizType);
+      weight();
+      break;
+    case code::QuizAnswer:
+      WriteImage(w, o.Image);
+      w.U32(o.HandleMasterObject);
+      w.U8(o.Correct);
+      w.U8(uint32_t(o.ChkRadImageLocations.size()));
+      for (const auto& [x, y] : o.ChkRadImageLocations) {
+        w.I16(x);
+        w.I16(y);
+      }
+      break;
+    case code::SWFClip:
+    case code::Sound:
+      if (o.Code == code::Sound) {
+        w.U8(o.NumChannels);
+        w.U8(o.BitsPerSample);
+      }
+      w.I32(int32_t(o.Data.size()));
+      w.Append(o.Data);
+      break;
+    case code::Shape: {
+      WriteEvent(w, o.Event);
+      w.U8(o.FigureForm);
+      const int f = o.FigureForm;
+      if (f == 2 || f == 12 || f == 13 || f == 14) {
+        w.I32(int32_t(o.Border.size()));
+        for (const auto& [x, y] : o.Border) {
+          w.I32(x);
+          w.I32(y);
+        }
+        const int spikes = f == 13 ? 2 : f == 14 ? 4 : 0;
+        for (int i = 0; i < spikes; ++i) {
+          w.I32(o.Spikes[size_t(i)].first);
+          w.I32(o.Spikes[size_t(i)].second);
+        }
+      }
+      w.U32(o.ColorBk);
+      w.U8(o.TransparencyBk);
+      w.U8(o.OutlineVisible);
+      if (o.OutlineVisible) {
+        w.U32(o.ColorOutline);
+        w.I32(o.ThicknessOutline);
+      }
+      break;
+    }
+    case code::Rollover: w.U32(o.HandlePopup); break;
+    case code::Popup:
+      WriteImage(w, o.Image);
+      w.U32(o.HandleRollover);
+      break;
+    case code::QuizTextArea:
+      w.U32(o.HandleMasterObject);
+      w.I32(int32_t(o.Texts.size()));
+      for (const std::string& t : o.Texts) w.Text(t);
+      w.U8(o.CaseSensitive);
+      break;
+    default: break;  // an unknown code carries nothing more
+  }
+}
+
+Bytes TMovieWriter::Finish(uint64_t prefixSize) const {
+  TByteWriter w;
+  w.U32(0x464D4455);  // "UDMF"
+  w.U32(FHeader.Version);
+  w.U16(FHeader.Width);
+  w.U16(FHeader.Height);
+  w.U32(FHeader.ColorBk);
+  w.U16(FHeader.SlidesTotal.value_or(FnSlides));
+  w.U16(FHeader.MouseDelayInFrames);
+  const size_t dataSizePos = w.Size();
+  w.U64(0);
+  w.U8(FHeader.ScoringType);
+  w.U16(0);
+  w.U8(FHeader.Weights ? 1 : 0);
+  if (FHeader.Weights) {
+    w.I32(FHeader.ScoringWeightSuccess);
+    w.I32(FHeader.ScoringWeightTotal);
+    for (int i = 0; i < 24; ++i) w.U8(0);
+  }
+  w.Append(FBody.Data());
+  const uint64_t dataSize = FHeader.DataSize.value_or(prefixSize + w.Size());
+  w.PatchU32(dataSizePos, uint32_t(dataSize));
+  w.PatchU32(dataSizePos + 4, uint32_t(dataSize >> 32));
+  return w.Data();
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void TMovieWriter::WriteFile(const std::string& path) const { WriteBytes(path, Finish()); }
+
+Bytes AppendToExecutable(const Bytes& executable, const TMovieWriter& movie) {
+  Bytes out = executable;
+  while (out.size() % 4 != 0) out.push_back(0);
+  for (char c : std::string(">->>")) out.push_back(uint8_t(c));
+  const Bytes stream = movie.Finish(out.size());
+  out.insert(out.end(), stream.begin(), stream.end());
+  return out;
+}
+
+}  // namespace tvw

@@ -1,0 +1,260 @@
+#include "tools/USampleMovies.h"
+
+namespace tvw {
+
+Bytes PackedSolid32(int w, int h, uint32_t argb) { return Pack(SolidPixels32(w, h, argb)); }
+Bytes PackedSolid24(int w, int h, uint32_t rgb) { return Pack(SolidPixels24(w, h, rgb)); }
+WPicture SolidPicture(int w, int h, uint32_t argb) { return WPicture{int16_t(w), int16_t(h), PackedSolid32(w, h, argb)}; }
+
+namespace {
+
+WObject Obj(uint16_t code, uint32_t handle, int16_t l, int16_t t, int16_t w, int16_t h, int32_t first, int32_t count) {
+  WObject o;
+  o.Code = code;
+  o.Handle = handle;
+  o.ZPos = uint16_t(handle);
+  o.Left = l;
+  o.Top = t;
+  o.Width = w;
+  o.Height = h;
+  o.FrameFirst = first;
+  o.CountFrames = count;
+  return o;
+}
+
+WObject ImgObj(uint16_t code, uint32_t handle, int16_t l, int16_t t, int16_t w, int16_t h, int32_t first,
+               int32_t count, uint32_t argb) {
+  WObject o = Obj(code, handle, l, t, w, h, first, count);
+  o.Image = PackedSolid32(w, h, argb);
+  return o;
+}
+
+WSkinItem Button(int16_t l, int16_t t, uint8_t kind) {
+  WSkinItem b;
+  b.Code = 10200;
+  b.Left = l;
+  b.Top = t;
+  b.Kind = kind;
+  b.ImageUp = SolidPicture(23, 23, 0xFF808080);
+  b.ImageOver = SolidPicture(23, 23, 0xFFA0A0A0);
+  b.ImageDown = SolidPicture(23, 23, 0xFF606060);
+  return b;
+}
+
+}  // namespace
+
+TMovieWriter SampleMovie() {
+  WHeader h;
+  h.Width = 320;
+  h.Height = 240;
+  h.ColorBk = 0x336699;
+  h.MouseDelayInFrames = 2;
+  h.ScoringType = 1;
+  h.Weights = true;
+  h.ScoringWeightSuccess = 80;
+  h.ScoringWeightTotal = 100;
+  TMovieWriter mw(h);
+
+  mw.AddScoringTexts(std::array<std::string, 7>{"Quiz results", "Continue", "Your result", "Passed", "Failed",
+                                                "Score", "Total time spent"});
+
+  WSkin skin;
+  skin.PanelViewKind = 4;
+  skin.PanelSize = 0;
+  skin.HintDelay = 100;
+  skin.ImageBk = SolidPicture(165, 50, 0xFF202020);
+  WSkinItem slider;
+  slider.Code = 11700;
+  slider.Left = 5, slider.Top = 30, slider.Right = 160, slider.Bottom = 40;
+  slider.ImageBeginning = SolidPicture(4, 10, 0xFF404040);
+  slider.ImageCentral = SolidPicture(8, 10, 0xFF505050);
+  slider.ImageEnding = SolidPicture(4, 10, 0xFF404040);
+  slider.GapBeginning = 6, slider.GapEnding = 6;
+  slider.ImageBar = SolidPicture(9, 10, 0xFFE0E0E0);
+  skin.Items.push_back(slider);
+  WSkinItem progress;
+  progress.Code = 11500;
+  progress.Left = 5, progress.Top = 42, progress.Right = 160, progress.Bottom = 46;
+  progress.Color = 0x00FF00;
+  progress.Transparency = 90;
+  skin.Items.push_back(progress);
+  for (uint8_t k = 0; k < 7; ++k) {
+    skin.Items.push_back(Button(int16_t(2 + 23 * k), 2, k));
+    if (k == 2) {
+      WSkinItem hint;
+      hint.Code = 10500;
+      hint.Left = 40, hint.Top = -20;
+      hint.Image = SolidPicture(40, 16, 0xFFFFFFE0);
+      skin.Items.push_back(hint);
+    }
+  }
+  WSkinItem logo;
+  logo.Code = 11000;
+  logo.Left = 120, logo.Top = 26;
+  logo.Image = SolidPicture(40, 20, 0xFFC00000);
+  logo.HasURL = true;
+  logo.URL = "https://tutorvane.example/";
+  skin.Items.push_back(logo);
+  WSkinItem deco;
+  deco.Code = 11200;
+  deco.Left = 0, deco.Top = 0;
+  deco.Image = SolidPicture(10, 10, 0x80FFFFFF);
+  skin.Items.push_back(deco);
+  WInfoDlg dlg;
+  dlg.Left = 35, dlg.Top = 26;
+  dlg.Image = SolidPicture(250, 188, 0xFFF0F0F0);
+  WSkinItem close = Button(220, 160, 0);
+  dlg.Buttons.push_back(close);
+  dlg.URL = std::make_pair(std::string("https://tutorvane.example/help"), WRect{10, 100, 200, 16});
+  dlg.EMail = std::make_pair(std::string("help@tutorvane.example"), WRect{10, 120, 200, 16});
+  skin.InfoDlg = dlg;
+  mw.AddSkin(skin);
+
+  mw.AddCursors({WCursor{32, 32, 0, 0, PackedSolid32(32, 32, 0xFF000000)},
+                 WCursor{32, 32, 10, 2, PackedSolid32(32, 32, 0xFFFFFFFF)}});
+  mw.AddChkRadImages({WChkRadImage{160, 16, PackedSolid32(160, 16, 0xFF00FF00)}});
+
+  WObject note = ImgObj(12600, 901, 250, 5, 60, 20, 0, 3, 0xFFFFFF80);  // fore: slides 0-2
+  mw.AddObjectsFore({note});
+  WObject back = ImgObj(12800, 902, 0, 200, 320, 40, 1, 2, 0xFF8080FF);  // back: slides 1-2
+  mw.AddObjectsBack({back});
+
+  // Slide 1: a picture, the pointer travelling to a button, a click area with
+  // its messages in their own scopes.
+  WSlide s1;
+  s1.Kind = 1;
+  s1.Image = PackedSolid24(320, 240, 0xD4D0C8);
+  s1.Event.Action = 3;
+  s1.Event.SlideIndex = 1;
+  s1.CountFrames = 40;
+  s1.CursorIndex = 0;
+  s1.CursorPosX = 20, s1.CursorPosY = 20;
+  s1.CursorPath = {{20, 20}, {60, 50}, {100, 80}, {150, 120}};
+  s1.MouseClickType = 1;
+  WObject cursor = Obj(10600, 1, 20, 20, 32, 32, 5, 30);
+  cursor.CountFramesEffect = 6;
+  cursor.CountFramesWait = 4;
+  s1.Objects.push_back(cursor);
+  WObject click = Obj(13700, 2, 140, 110, 60, 24, 30, 10);
+  click.MaxAttempts = 3;
+  click.HandleSuccessMessage = 3;
+  click.HandlesErrorMessages = {4, 5};
+  click.Weight = 10;
+  s1.Objects.push_back(click);
+  WObject ok = ImgObj(14100, 3, 100, 60, 120, 40, 0, 20, 0xFFE0FFE0);
+  ok.HandleStopObject = 2;
+  s1.Objects.push_back(ok);
+  WObject err1 = ImgObj(14300, 4, 100, 60, 120, 40, 0, 20, 0xFFFFE0E0);
+  err1.HandleStopObject = 2;
+  s1.Objects.push_back(err1);
+  WObject err2 = Obj(14300, 5, 100, 60, 120, 40, 0, 20);
+  err2.Event.ExecuteEarly = true;
+  err2.Event.Action = 6;
+  err2.Event.URL = "https://tutorvane.example/hint";
+  err2.HandleStopObject = 2;
+  s1.Objects.push_back(err2);
+  WObject inScope = ImgObj(12700, 6, 110, 70, 50, 20, 0, 20, 0xFFFFFFC0);
+  s1.Objects.push_back(inScope);
+  s1.ScopeMasters = {{3, 6}};
+  mw.AddSlide(s1);
+
+  // Slide 2: every other visible and media kind.
+  WSlide s2;
+  s2.Kind = 1;
+  s2.Image = PackedSolid24(320, 240, 0xFFFFFF);
+  s2.Event.Action = 3;
+  s2.Event.SlideIndex = 2;
+  s2.CountFrames = 60;
+  WObject key = Obj(13900, 10, 0, 0, 0, 0, 50, 10);
+  key.KeyFlagCtrl = true;
+  key.KeyCode = 83;
+  key.Weight = 5;
+  s2.Objects.push_back(key);
+  WObject text = Obj(15700, 11, 20, 20, 100, 20, 50, 10);
+  text.Text = "Report";
+  text.Weight = 5;
+  s2.Objects.push_back(text);
+  WObject link = ImgObj(15100, 12, 10, 150, 80, 16, 0, 60, 0x00000000);
+  link.URL = "https://tutorvane.example/docs";
+  s2.Objects.push_back(link);
+  WObject pause = ImgObj(15300, 13, 200, 200, 60, 20, 40, 5, 0xFF0000FF);
+  pause.Event.Action = 8;
+  s2.Objects.push_back(pause);
+  WObject attractor = Obj(16100, 14, 200, 40, 60, 30, 0, 60);
+  attractor.Direction = 1, attractor.LinesCount = 5, attractor.Thickness = 3;
+  attractor.ColorBase = 0xFF8000, attractor.ColorHighlight = 0xFFFF00;
+  s2.Objects.push_back(attractor);
+  s2.Objects.push_back(ImgObj(16300, 15, 10, 100, 80, 20, 0, 60, 0xFF000000));
+  WObject rubber = Obj(16500, 16, 150, 100, 80, 50, 0, 60);
+  rubber.FigureForm = 0, rubber.Thickness = 3, rubber.Color = 0xFF0000;
+  s2.Objects.push_back(rubber);
+  WObject tele = Obj(16700, 17, 20, 180, 200, 30, 0, 60);
+  tele.ColorBk = 0xFFFFFF, tele.FramesPerAnimationStep = 2;
+  tele.ListYsOfLines = {15, 30};
+  tele.ListXsOfMarksOnLines = {{20, 60, 120}, {}};
+  s2.Objects.push_back(tele);
+  WObject stub = Obj(16850, 18, 20, 215, 100, 15, 0, 60);
+  stub.ColorBk = 0xEEEEEE;
+  s2.Objects.push_back(stub);
+  s2.Objects.push_back(ImgObj(17700, 19, 60, 60, 30, 30, 0, 60, 0xFF00FFFF));
+  WObject swf = Obj(17900, 20, 240, 120, 64, 48, 0, 60);
+  swf.Data = {'F', 'W', 'S', 8, 21, 0, 0, 0, 0x00, 0x00, 0x14, 0x01, 0x00, 0x01, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00};
+  s2.Objects.push_back(swf);
+  WObject shape = Obj(18100, 21, 100, 20, 80, 60, 0, 60);
+  shape.Event.Action = 3, shape.Event.SlideIndex = 0;
+  shape.FigureForm = 14;
+  shape.Border = {{0, 30}, {80, 30}};
+  shape.Spikes = {{{70, 25}, {70, 35}, {10, 25}, {10, 35}}};
+  shape.ColorBk = 0x0000FF, shape.TransparencyBk = 50;
+  shape.OutlineVisible = true, shape.ColorOutline = 0x000080, shape.ThicknessOutline = 2;
+  s2.Objects.push_back(shape);
+  WObject ellipse = Obj(18100, 22, 10, 20, 60, 40, 0, 60);
+  ellipse.FigureForm = 0, ellipse.ColorBk = 0x00FF00, ellipse.TransparencyBk = 30;
+  s2.Objects.push_back(ellipse);
+  WObject rollover = Obj(18300, 23, 240, 10, 60, 30, 0, 60);
+  rollover.HandlePopup = 24;
+  s2.Objects.push_back(rollover);
+  WObject popup = ImgObj(18500, 24, 200, 45, 100, 40, 0, 60, 0xFFFFFFE0);
+  popup.HandleRollover = 23;
+  s2.Objects.push_back(popup);
+  WObject sound = Obj(20000, 25, 0, 0, 0, 0, 0, 30);
+  sound.NumChannels = 1, sound.BitsPerSample = 16;
+  sound.Data.assign(4410 * 2, 0);
+  s2.Objects.push_back(sound);
+  mw.AddSlide(s2);
+
+  // Slide 3: a quiz on the background colour.
+  WSlide s3;
+  s3.Kind = 0;
+  s3.Event.Action = 7;
+  s3.CountFrames = 30;
+  s3.Objects.push_back(ImgObj(16900, 30, 10, 10, 300, 30, 0, 30, 0xFFFFFFFF));
+  WObject rating = ImgObj(19600, 31, 150, 45, 160, 16, 0, 30, 0xFFDDDDDD);
+  rating.HandleMasterObject = 35;
+  s3.Objects.push_back(rating);
+  for (uint32_t i = 0; i < 2; ++i) {
+    WObject answer = ImgObj(17500, 32 + i, 10, int16_t(70 + 30 * i), 300, 24, 0, 30, 0xFFFAFAFA);
+    answer.HandleMasterObject = 35;
+    answer.Correct = i == 0;
+    answer.ChkRadImageLocations = {{4, 4}};
+    s3.Objects.push_back(answer);
+  }
+  WObject qtext = Obj(19800, 34, 10, 140, 200, 20, 0, 30);
+  qtext.HandleMasterObject = 35;
+  qtext.Texts = {"Report", "", "Summary"};
+  s3.Objects.push_back(qtext);
+  WObject qbutton = ImgObj(17100, 35, 230, 200, 80, 24, 0, 30, 0xFFC0C0C0);
+  qbutton.MaxAttempts = 2;
+  qbutton.HandlesConnectionPartners = {32, 33};
+  qbutton.OwnChkRadImage = true;
+  qbutton.ChkRadImageWidth = 128, qbutton.ChkRadImageHeight = 16;
+  qbutton.ChkRadImage = PackedSolid32(128, 16, 0xFF0000FF);
+  qbutton.QuizAnswerKind = 1;
+  qbutton.QuizType = 0;
+  qbutton.Weight = 20;
+  s3.Objects.push_back(qbutton);
+  mw.AddSlide(s3);
+  return mw;
+}
+
+}  // namespace tvw

@@ -1,0 +1,18 @@
+// Movies built in code with the movie writer: the sample that `make run`
+// describes and the seeds of the fuzz corpus.
+#pragma once
+
+#include "tools/UMovieWriter.h"
+
+namespace tvw {
+
+// A small movie that uses every container, every object kind and every skin
+// item, with scoring on.
+TMovieWriter SampleMovie();
+
+// A picture of w x h pixels in one colour, packed.
+Bytes PackedSolid32(int w, int h, uint32_t argb);
+Bytes PackedSolid24(int w, int h, uint32_t rgb);
+WPicture SolidPicture(int w, int h, uint32_t argb);
+
+}  // namespace tvw
