@@ -7,7 +7,7 @@
 #include "common/UInflate.h"
 
 void CopyPixels32IntoBitmap(TGPBitmap& bmp, const uint8_t* pPixels, size_t nSize) {
-  if (!bmp.IsValid()) return;
+  if (!bmp.IsValid() || nSize == 0) return;
   TBitmapData data;
   const TGPRect rc{0, 0, bmp.GetWidth(), bmp.GetHeight()};
   if (bmp.LockBits(rc, ImageLockModeWrite, PixelFormat32bppARGB, data) != Status::Ok) return;

@@ -56,6 +56,7 @@ void TMovieStream::Fill(int64_t n) {
 
 void TMovieStream::ReadExact(void* pBuf, int64_t n) {
   if (n < 0 || n > Remaining()) ThrowPastEnd(n);
+  if (n == 0) return;
   if (n <= kReadAhead / 4) {
     Fill(n);
     std::memcpy(pBuf, FBuf.data() + (FnnPos - FnnBufPos), size_t(n));
