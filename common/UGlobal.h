@@ -47,6 +47,19 @@ inline TPt UnpackPoint(uint32_t packed) {
   return TPt{static_cast<int32_t>(packed >> 16), static_cast<int32_t>(packed & 0xFFFFu)};
 }
 
+// Mouse buttons and the modifier keys and buttons held with an input event.
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+struct TShiftState {
+  bool Shift = false;
+  bool Alt = false;
+  bool Ctrl = false;
+  bool Left = false;
+  bool Right = false;
+  bool Middle = false;
+  bool Double = false;
+};
+
 // The platform's cursor shape identifiers.
 constexpr int32_t crArrow = -2;
 constexpr int32_t crHandPoint = -21;

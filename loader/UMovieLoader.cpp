@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "common/UErrors.h"
 #include "common/UInflate.h"
@@ -99,6 +100,17 @@ void TMovieLoader::LoadMovie(const std::string& sFullName) {
   LoadMovie();
 }
 
+void TMovieLoader::LoadMovieFromFile(const std::string& sFullName) {
+  bool bPlain = false;
+  if (std::FILE* f = std::fopen(sFullName.c_str(), "rb")) {
+    unsigned char sig[4] = {0, 0, 0, 0};
+    bPlain = std::fread(sig, 1, 4, f) == 4 && sig[0] == 'U' && sig[1] == 'D' && sig[2] == 'M' && sig[3] == 'F';
+    std::fclose(f);
+  }
+  if (!bPlain && CheckForMovie(sFullName)) LoadMovie();
+  else LoadMovie(sFullName);
+}
+
 void TMovieLoader::LoadMovie() {
   if (!FrStream) throw EFOpenError("no movie stream is open");
   FnState = MLS_BaseHeaderExpected;
@@ -110,6 +122,7 @@ void TMovieLoader::RunLoadLoop() {
     const int64_t remaining = FrStream->Remaining();
     switch (FnState) {
       case MLS_BaseHeaderExpected:
+        FrStream->SetReadAheadLimit(FrStream->Position() + 32);
         if (remaining >= 32) {
           if (ReadBaseHeader()) continue;
         } else if (remaining == 0) {
@@ -118,9 +131,11 @@ void TMovieLoader::RunLoadLoop() {
         return;
       case MLS_HeaderOfContainerExpected:
         if (remaining < 5) return;
+        FrStream->SetReadAheadLimit(FrStream->Position() + 5);
         FnContainerCode = FrStream->ReadU8();
         FnnContainerDataSize = FrStream->ReadU32();
         FnnContainerStart = FrStream->Position();
+        FrStream->SetReadAheadLimit(FnnContainerStart + FnnContainerDataSize);
         FnState = MLS_DataOfContainerExpected;
         continue;
       case MLS_DataOfContainerExpected:
@@ -139,6 +154,8 @@ void TMovieLoader::RunLoadLoop() {
 }
 
 // ---- Primitives the records share ----
+
+bool TMovieLoader::LargeBlocksMayStayInFile() const { return FnnDataSize > kInMemoryDataSizeLimit; }
 
 bool TMovieLoader::HeldInMemory(int32_t nSize, int32_t nLimit) const {
   return FnnDataSize <= kInMemoryDataSizeLimit || nSize <= nLimit;
@@ -232,6 +249,9 @@ void TMovieLoader::ReadContainer() {
 }
 
 void TMovieLoader::ReadSlide() {
+  // In a large movie the slide image may stay in the file: fetch only the
+  // kind and the size before deciding.
+  if (LargeBlocksMayStayInFile()) FrStream->SetReadAheadLimit(FrStream->Position() + 5);
   const int32_t nKind = FrStream->ReadU8();
   std::vector<uint8_t> packed;
   int32_t nSizeDataPacked = 0;
@@ -246,6 +266,7 @@ void TMovieLoader::ReadSlide() {
       nnPosDataPacked = pos;
     }
   }
+  FrStream->SetReadAheadLimit(FnnContainerStart + FnnContainerDataSize);
   auto event = ReadEvent();
   const int32_t nCountFrames = FrStream->ReadI32();
   const int32_t nCursorIndex = FrStream->ReadI16();
@@ -358,10 +379,14 @@ std::unique_ptr<TMovieObjDecoration> CreateObject(uint16_t nCode, uint32_t nELH,
 bool TMovieLoader::ReadObjectList(TMovieSlide* rSlide, std::vector<std::unique_ptr<TMovieObjDecoration>>* rList) {
   for (;;) {
     const int64_t nnCodeOffset = FrStream->Position();
+    // In a large movie a sound or a clip may stay in the file: fetch no
+    // further than the fixed fields that precede such a block.
+    if (LargeBlocksMayStayInFile()) FrStream->SetReadAheadLimit(nnCodeOffset + 2 + 4 + 18 + 6);
     const uint16_t nCode = FrStream->ReadU16();
     if (nCode == 0) return true;
     const uint32_t nELH = FrStream->ReadU32();
     std::unique_ptr<TMovieObjDecoration> obj = ReadObject(nCode, nELH, rSlide);
+    FrStream->SetReadAheadLimit(FnnContainerStart + FnnContainerDataSize);
     if (!obj) {
       SkipRestOfContainer("object kind", nCode, nnCodeOffset);
       return false;

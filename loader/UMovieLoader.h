@@ -49,6 +49,10 @@ class TMovieLoader : public TBaseItem {
   // Opens the file (it starts with the signature) and loads from it; throws
   // EFOpenError when it cannot be opened.
   void LoadMovie(const std::string& sFullName);
+  // Loads a file given by the user: a movie of its own when it starts with
+  // the signature, else the movie appended to it when one is found, else the
+  // file as a movie (which then reports a bad signature).
+  void LoadMovieFromFile(const std::string& sFullName);
 
   TBaseItemAvailableEvent OnBaseItemAvailable;
 
@@ -87,6 +91,7 @@ class TMovieLoader : public TBaseItem {
   bool ReadObjectList(TMovieSlide* rSlide, std::vector<std::unique_ptr<TMovieObjDecoration>>* rList);
   std::unique_ptr<TMovieObjDecoration> ReadObject(uint16_t nCode, uint32_t nELH, TMovieSlide* rSlide);
   bool HeldInMemory(int32_t nSize, int32_t nLimit) const;
+  bool LargeBlocksMayStayInFile() const;
   void Raise(std::unique_ptr<TBaseItem> rItem);
   void Warn(std::string sText);
   void SkipRestOfContainer(const char* what, uint32_t nCode, int64_t nnOffset);

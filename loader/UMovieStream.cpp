@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "common/UErrors.h"
@@ -46,7 +48,8 @@ void TMovieStream::Fill(int64_t n) {
   // Makes [FnnPos, FnnPos + n) available in the buffer; n is at most kReadAhead.
   if (FnnPos >= FnnBufPos && FnnPos + n <= FnnBufPos + int64_t(FBuf.size())) return;
   if (n > Remaining()) ThrowPastEnd(n);
-  const int64_t want = std::min<int64_t>(kReadAhead, FnnSize - FnnPos);
+  const int64_t want =
+      std::max(n, std::min({kReadAhead, FnnSize - FnnPos, FnnReadAheadEnd > FnnPos ? FnnReadAheadEnd - FnnPos : 0}));
   FBuf.resize(size_t(want));
   FnnBufPos = FnnPos;
   const int64_t got = ReadAt(FnnPos, FBuf.data(), want);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class TMovieStream {
   // number of bytes read (short at the end of the file).
   int64_t ReadAt(int64_t nnPos, void* pBuf, int64_t n);
 
+  // Buffer refills stop at this position (but always cover the read that
+  // needs them), so that data the loader may skip is never fetched.
+  void SetReadAheadLimit(int64_t nnEnd) { FnnReadAheadEnd = nnEnd; }
+
   // Bytes fetched from the file so far (buffer fills and direct reads).
   uint64_t BytesReadFromFile() const { return FnnBytesRead; }
   const std::string& FileName() const { return FsFileName; }
@@ -55,5 +60,6 @@ class TMovieStream {
   // Read-ahead buffer covering [FnnBufPos, FnnBufPos + FBuf.size()).
   std::vector<uint8_t> FBuf;
   int64_t FnnBufPos = 0;
+  int64_t FnnReadAheadEnd = std::numeric_limits<int64_t>::max();
   uint64_t FnnBytesRead = 0;
 };

@@ -1,7 +1,21 @@
 #include "media/UMovieObjSound.h"
 
+#include "player/UPlayer.h"
+
 void TMovieObjSound::SetSamplesData(std::optional<std::vector<uint8_t>> pDataSamples, int32_t nSizeDataSamples) {
   FbDataInMemory = pDataSamples.has_value();
   FpDataSamples = pDataSamples ? std::move(*pDataSamples) : std::vector<uint8_t>();
   FnSizeDataSamples = nSizeDataSamples;
+}
+
+void TMovieObjSound::Activate(int32_t nTarget) {
+  if (Active()) return;
+  TMovieObjDecoration::Activate(nTarget);
+  if (auto* player = dynamic_cast<TPlayer*>(PlayerCore())) player->ActivateSound(this);
+}
+
+void TMovieObjSound::Deactivate() {
+  if (!Active()) return;
+  TMovieObjDecoration::Deactivate();
+  if (auto* player = dynamic_cast<TPlayer*>(PlayerCore())) player->DeactivateSound(this);
 }

@@ -26,6 +26,10 @@ class TMovieObjSound : public TMovieObjDecoration {
   void SetSamplesData(std::optional<std::vector<uint8_t>> pDataSamples, int32_t nSizeDataSamples);
   int32_t SampleRate() const { return 44100; }
   TDSAudioStream* DSAudioStream() const { return FrDSAudioStream; }
+
+  // While active the player plays the sound.
+  void Activate(int32_t nTarget) override;
+  void Deactivate() override;
   void SetDSAudioStream(TDSAudioStream* s) { FrDSAudioStream = s; }
 
  private:

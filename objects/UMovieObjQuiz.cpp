@@ -1,6 +1,7 @@
 #include "objects/UMovieObjQuiz.h"
 
 #include "common/UPackedImage.h"
+#include "model/UMovie.h"
 #include "model/UMovieSlide.h"
 
 void TQuizPartnerState::RestoreMaster(const TObjectList& rListItems) {
@@ -38,4 +39,85 @@ void TMovieObjQuizButton::RestoreReferences(const TObjectList& rListItems) {
 void TMovieObjQuizButton::SetChkRadImagePackedData(std::vector<uint8_t> pChkRadImageDataPacked) {
   FrGPBitmapChkRad = CreateBitmapFromPacked32(FnChkRadImageWidth, FnChkRadImageHeight, pChkRadImageDataPacked.data(),
                                               pChkRadImageDataPacked.size());
+}
+
+int32_t TMovieObjQuizAnswer::IndexAtPoint(const TPt& pt) const {
+  const int32_t cw = FnWidthChkRad / 8, ch = FnHeightChkRad;
+  for (size_t i = 0; i < FrListChkRadImagesLocations.size(); ++i) {
+    const TPt loc = UnpackPoint(FrListChkRadImagesLocations[i]);
+    if (TRc{loc.X, loc.Y, cw, ch}.Contains(pt.X, pt.Y)) return int32_t(i);
+  }
+  return -1;
+}
+
+void TMovieObjQuizAnswer::SetIndexUnderMouse(int32_t n) {
+  if (n == FnIndexUnderMouse) return;
+  FnIndexUnderMouse = n;
+  Render();
+}
+
+void TMovieObjQuizAnswer::SetIndexCheck(int32_t n) {
+  if (n == FnIndexCheck) return;
+  auto* button = dynamic_cast<TMovieObjQuizButton*>(GetMasterObject());
+  if (button && !button->Clearing() && button->QuizType() == 0 && button->QuizAnswerKind() == 1)
+    button->ClearChecked(Handle());
+  FnIndexCheck = n;
+  Render();
+}
+
+void TMovieObjQuizAnswer::Activate(int32_t nTarget) {
+  if (Active()) return;
+  TMovieObjImgDecoration::Activate(nTarget);
+  FnIndexUnderMouse = -1;
+  FnIndexCheck = -1;
+  Render();
+}
+
+void TMovieObjQuizAnswer::Render() {
+  TGPBitmap* bmp = GPBmpActive();
+  if (!Active() || !bmp) return;
+  DecodeIntoActiveBitmap();
+  auto* button = dynamic_cast<TMovieObjQuizButton*>(GetMasterObject());
+  if (!button) return;
+  TGPBitmap* strip = nullptr;
+  if (button->ChkRadImageIndex() == -1) {
+    strip = button->GPBitmapChkRad();
+    FnWidthChkRad = button->ChkRadImageWidth();
+    FnHeightChkRad = button->ChkRadImageHeight();
+  } else if (TMovieSlide* slide = ParentSlide(); slide && slide->ParentMovie()) {
+    if (TMovieChkRadImage* image = slide->ParentMovie()->GetChkRadImage(button->ChkRadImageIndex())) {
+      strip = image->GPBitmap();
+      FnWidthChkRad = image->Width();
+      FnHeightChkRad = image->Height();
+    }
+  }
+  if (!strip || !strip->IsValid()) return;
+  const int32_t cw = FnWidthChkRad / 8, ch = FnHeightChkRad;
+  TGPGraphics g(*bmp);
+  for (size_t i = 0; i < FrListChkRadImagesLocations.size(); ++i) {
+    const TPt loc = UnpackPoint(FrListChkRadImagesLocations[i]);
+    const int32_t cell = (button->QuizAnswerKind() == 1 ? 4 : 0) + (int32_t(i) == FnIndexCheck ? 0 : 2) +
+                         (int32_t(i) == FnIndexUnderMouse ? 1 : 0);
+    g.DrawImage(*strip, TGPRect{loc.X, loc.Y, cw, ch}, cell * cw, 0, cw, ch);
+  }
+}
+
+void TMovieObjQuizButton::ClearChecked(uint32_t nELHQuizAnswer) {
+  FbClearing = true;
+  for (TMovieObjDecoration* partner : FrListConnectionPartners)
+    if (auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(partner); answer && answer->Handle() != nELHQuizAnswer)
+      answer->SetIndexCheck(-1);
+  FbClearing = false;
+}
+
+bool TMovieObjQuizButton::CheckCorrectness() const {
+  // A partner handle that named no answer is not a box to check: it counts
+  // neither way.
+  for (TMovieObjDecoration* partner : FrListConnectionPartners) {
+    auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(partner);
+    if (!answer) continue;
+    if (FnQuizType == 0 && answer->Correct() != (answer->IndexCheck() != -1)) return false;
+    if (FnQuizType == 1 && answer->IndexCheck() == -1) return false;
+  }
+  return true;
 }

@@ -51,8 +51,19 @@ class TMovieObjQuizAnswer : public TMovieObjImgDecoration, public TQuizPartnerSt
   const std::vector<uint32_t>& ChkRadImagesLocations() const { return FrListChkRadImagesLocations; }
   int32_t IndexUnderMouse() const { return FnIndexUnderMouse; }
   int32_t IndexCheck() const { return FnIndexCheck; }
+  // The setters re-render the answer when the value changes.
+  void SetIndexUnderMouse(int32_t n);
+  void SetIndexCheck(int32_t n);
+  // The box at a point relative to the answer's top-left corner, or -1.
+  void SetIndexUnderMouse(const TPt& pt) { SetIndexUnderMouse(IndexAtPoint(pt)); }
+  void SetIndexCheck(const TPt& pt) { SetIndexCheck(IndexAtPoint(pt)); }
+
+  void Activate(int32_t nTarget) override;
 
  private:
+  int32_t IndexAtPoint(const TPt& pt) const;
+  void Render();
+
   bool FbCorrect = false;
   std::vector<uint32_t> FrListChkRadImagesLocations;
   int32_t FnIndexUnderMouse = -1;
@@ -108,6 +119,10 @@ class TMovieObjQuizButton : public TMovieImgStopObjectWithScore, public IMovieCo
   int32_t QuizType() const { return FnQuizType; }
   void SetQuizType(int32_t n) { FnQuizType = n; }
   bool Clearing() const { return FbClearing; }
+
+  // Unchecks every answer but the one with the given handle.
+  void ClearChecked(uint32_t nELHQuizAnswer);
+  bool CheckCorrectness() const;
 
  private:
   std::vector<uint32_t> FrListHandlesConnectionPartners;

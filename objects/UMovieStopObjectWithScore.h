@@ -59,8 +59,6 @@ class TMovieImgStopObjectWithScore : public TMovieObjImgDecoration, public TStop
   void RestoreReferences(const TObjectList& rListItems) override { RestoreMessages(rListItems); }
 };
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-
 class TMovieObjClickArea : public TMovieStopObjectWithScore {
  public:
   using TMovieStopObjectWithScore::TMovieStopObjectWithScore;
@@ -73,13 +71,6 @@ class TMovieObjClickArea : public TMovieStopObjectWithScore {
  private:
   int32_t FnMouseButton = 0;
   int32_t FnClickCount = 0;
-};
-
-// The modifier keys held with a key press.
-struct TShiftState {
-  bool Shift = false;
-  bool Alt = false;
-  bool Ctrl = false;
 };
 
 class TMovieObjKeyArea : public TMovieStopObjectWithScore {

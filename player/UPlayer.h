@@ -1,19 +1,181 @@
-// The player engine. It owns the movie and everything that plays it.
+// The player engine: the frame clock, slide and frame sequencing, the active
+// object lists, events, scopes and answers, input routing and the commands of
+// the skin panel. It owns the movie and everything that plays it.
 #pragma once
 
-#include "model/UBaseItem.h"
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "common/UGdiPlus.h"
+#include "common/UGlobal.h"
+#include "model/UBaseItem.h"
+#include "player/UPlatform.h"
+
+class TMovie;
+class TMovieSlide;
+class TMovieEvent;
 class TMovieLoader;
+class TMovieCanvas;
+class TMovieObjDecoration;
+class TMovieObjSound;
+class TPSPanel;
+class TPSPanelCanvas;
+
+// Something that happened in the engine, for logs and tests.
+struct TPlayerNotice {
+  enum class Kind { URL, Close, Answer, Sound };
+  Kind Type;
+  std::string URL;        // URL: the address as the movie gives it
+  bool Opened = false;    // URL: handed to the system, or refused
+  uint32_t Handle = 0;    // Answer, Sound: the object
+  bool Correct = false;   // Answer
+  bool Started = false;   // Sound: start or stop
+};
+
+using TObjectRefList = std::vector<TMovieObjDecoration*>;
+
+constexpr int32_t kFramePeriodMs = 30;
 
 class TPlayer : public TPlayerCore {
  public:
-  TPlayer() = default;
-  ~TPlayer() override = default;
+  explicit TPlayer(TPlatform* rPlatform = nullptr);
+  ~TPlayer() override;
 
-  // The loader that reads blocks left in the movie file; not owned.
+  // Ownership of the movie and its canvas, and of the panel and its canvas.
+  void AttachMovie(std::unique_ptr<TMovie> rMovie, std::unique_ptr<TMovieCanvas> rMovieCanvas);
+  void AttachPSPanel(std::unique_ptr<TPSPanel> rPSPanel, std::unique_ptr<TPSPanelCanvas> rPSPanelCanvas);
+
+  // Lays out the movie area and the panel and creates the back buffer, once.
+  bool Initialize();
+  bool Play(int32_t nIndexSlideStart);
+  bool Stop();
+  bool Pause();
+  bool Continue();
+  // One clock tick.
+  bool Advance();
+  // Composes the frame into the back buffer, then replays the last mouse move.
+  void ShowFrame();
+
+  void GoToURL(const std::string& sURL);
+  bool ActiveEventSetAndExecute(TMovieEvent* rMovieEvent);
+  void GoToFrameOrFinishSlide(int32_t nIndexFrame);
+  void ActivateObject(TMovieObjDecoration* rObjDecor, int32_t nTarget);
+  bool DeactivateObject(TMovieObjDecoration* rObjDecor);
+  void DoPSPanelAction(int32_t nKind, int32_t nParam, const std::string& sParam);
+  void DoPSSliderBarStartDrag() { Pause(); }
+
+  // Scopes, answers and services for objects.
+  bool IsInActiveScope(const TMovieObjDecoration* rObjDecor) const;
+  void ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect);
+  void AnalyzeEnteredText(TMovieObjDecoration* rObjDecor, const std::string& sText);
+  int32_t GetIndexFrameAfterStopObjects() const;
+  void ActivateSound(TMovieObjSound* rObjSound);
+  void DeactivateSound(TMovieObjSound* rObjSound);
+  std::unique_ptr<TFlashPlayerControl> ActivateFlashPlayer();
+  void DeactivateFlashPlayer(std::unique_ptr<TFlashPlayerControl> rFlashPlayer) { rFlashPlayer.reset(); }
+  std::unique_ptr<TEditControl> ActivateEdit();
+  void DeactivateEdit(std::unique_ptr<TEditControl> rEdit) { rEdit.reset(); }
+  // Reads sound data left in the movie file; nSize becomes the count read.
+  void ReadMovieData(uint8_t* pBuf, int64_t nnPos, int32_t& nSize);
+
+  // Input, in window client coordinates.
+  void MouseMove(const TShiftState& Shift, const TPt& pt, bool bRepeat);
+  void MouseLeave();
+  void MouseDown(TMouseButton Button, const TShiftState& Shift, const TPt& pt);
+  void MouseUp(TMouseButton Button, const TShiftState& Shift, const TPt& pt);
+  void MouseClicked(TMouseButton Button, const TPt& pt);
+  void MouseDoubleClicked(const TPt& pt);
+  void KeyDown(uint16_t nKey, const TShiftState& Shift);
+
+  // Properties.
+  TMovie* Movie() const { return FrMovie.get(); }
+  TMovieCanvas* MovieCanvas() const { return FrMovieCanvas.get(); }
+  TPSPanel* PSPanel() const { return FrPSPanel.get(); }
+  TPSPanelCanvas* PSPanelCanvas() const { return FrPSPanelCanvas.get(); }
+  TPlatform* Platform() const { return FrPlatform; }
   TMovieLoader* MovieLoader() const { return FrMovieLoader; }
   void SetMovieLoader(TMovieLoader* rLoader) { FrMovieLoader = rLoader; }
+  int32_t WidthTotal() const { return FnWidthTotal; }
+  int32_t HeightTotal() const { return FnHeightTotal; }
+  bool Initialized() const { return FnWidthTotal != 0 && FnHeightTotal != 0; }
+  bool Playing() const { return FbClockRunning; }
+  bool Paused() const { return FbPaused; }
+  uint32_t HandleScopeMasterActive() const { return FnELHScopeMasterActive; }
+  int32_t IndexOfVisibleSlide() const;
+  int32_t IndexSlideActive() const { return FnIndexSlideActive; }
+  int32_t IndexSlideToPlay() const { return FnIndexSlideToPlay; }
+  TMovieSlide* SlideActive() const { return FrSlideActive; }
+  int32_t IndexFrameActive() const { return FnIndexFrameActive; }
+  int32_t CountFrames() const { return FnCountFrames; }
+  int32_t ScoreRaw() const { return FnScoreRaw; }
+  TGPBitmap* GPBmpBackBuf() const { return FrGPBmpBackBuf.get(); }
+  const TObjectRefList& ListActiveObjDecorSlide() const { return *FrListActiveObjDecorSlide; }
+  const TObjectRefList& ListActiveObjDecorFore() const { return FrListActiveObjDecorFore; }
+  const TObjectRefList& ListActiveObjDecorBack() const { return FrListActiveObjDecorBack; }
+  TBaseItem* ItemUnderMouse() const { return FrItemUnderMouse; }
+
+  // Events; each fires only when assigned.
+  std::function<void(TPlayer& Sender, int32_t cr)> OnCursorShapeChange;
+  std::function<void(TPlayer& Sender)> OnCloseRequest;
+  std::function<void(const TPlayerNotice&)> OnNotice;
 
  private:
-  TMovieLoader* FrMovieLoader = nullptr;
+  void ResetPlayState();
+  void StartFrameClock();
+  void StopFrameClock();
+  bool StartSlide();
+  void StepFrame(bool bSkipStopObjects);
+  bool NextFrame(bool bSkipStopObjects);
+  void FinishSlide();
+  void ProcessFrame(bool bInitial);
+  void DeactivateSlideObjects();
+  void LeaveSlide(bool bAll, int32_t nIndexSlideNext);
+  void ExecuteActiveEvent();
+  int32_t GetSlideIndexOfActiveEvent() const;
+  void ApplyPausedSlide();
+  void EnterScope(TMovieObjDecoration* rMaster);
+  void LeaveScope();
+  void StartTiming();
+  void StopTiming();
+  TObjectRefList* ListForTarget(int32_t nTarget);
+  void SetItemUnderMouse(TBaseItem* rItem, const TPt& pt, bool bRepeat);
+  void LeaveItemUnderMouse();
+  void RepeatLastMouseMove();
+  void DoCursorShapeChange(int32_t cr);
+  void Notify(const TPlayerNotice& notice);
+
+  TPlatform* FrPlatform;  // not owned
+  std::unique_ptr<TMovie> FrMovie;
+  std::unique_ptr<TMovieCanvas> FrMovieCanvas;
+  std::unique_ptr<TPSPanel> FrPSPanel;
+  std::unique_ptr<TPSPanelCanvas> FrPSPanelCanvas;
+  int32_t FnWidthTotal = 0;
+  int32_t FnHeightTotal = 0;
+  TMovieLoader* FrMovieLoader = nullptr;  // not owned
+  std::unique_ptr<TGPBitmap> FrGPBmpBackBuf;
+  int32_t FnIndexSlideToPlay = -1;
+  int32_t FnIndexSlideActive = -1;
+  TMovieSlide* FrSlideActive = nullptr;
+  uint32_t FnELHScopeMasterActive = 0;
+  TMovieEvent* FrEventActive = nullptr;  // not owned: a slide's or an object's event
+  int32_t FnIndexFrameActive = -1;
+  int32_t FnCountFrames = -1;
+  TObjectRefList FrListSlideObjDecorMain;
+  TObjectRefList FrListSlideObjDecorExtra;
+  TObjectRefList* FrListActiveObjDecorSlide = &FrListSlideObjDecorMain;
+  TObjectRefList FrListActiveObjDecorFore;
+  TObjectRefList FrListActiveObjDecorBack;
+  int32_t FnIndexFrameSaved = -1;
+  TMovieObjDecoration* FrMainScopeReturnController = nullptr;
+  int32_t FnScoreRaw = 0;
+  int64_t FdtStart = 0;
+  int64_t FdtStop = 0;
+  TBaseItem* FrItemUnderMouse = nullptr;
+  bool FbPaused = false;
+  TShiftState FMMLastShift;
+  TPt FptMMLastPos;
+  bool FbMMLastDefined = false;
+  bool FbClockRunning = false;
 };

@@ -31,14 +31,7 @@ std::unique_ptr<TLoadedMovie> LoadMovieFile(const std::string& sFileName) {
     }
   };
 
-  bool bPlain = false;
-  if (std::FILE* f = std::fopen(sFileName.c_str(), "rb")) {
-    unsigned char sig[4] = {0, 0, 0, 0};
-    bPlain = std::fread(sig, 1, 4, f) == 4 && sig[0] == 'U' && sig[1] == 'D' && sig[2] == 'M' && sig[3] == 'F';
-    std::fclose(f);
-  }
-  if (!bPlain && loaded->Loader->CheckForMovie(sFileName)) loaded->Loader->LoadMovie();
-  else loaded->Loader->LoadMovie(sFileName);
+  loaded->Loader->LoadMovieFromFile(sFileName);
   return loaded;
 }
 

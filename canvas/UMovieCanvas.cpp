@@ -1,0 +1,189 @@
+#include "canvas/UMovieCanvas.h"
+
+#include "common/UErrors.h"
+#include "common/UPackedImage.h"
+#include "loader/UMovieLoader.h"
+#include "model/UMovie.h"
+#include "objects/UMovieObjImgKinds.h"
+#include "objects/UMovieObjMessage.h"
+#include "objects/UMovieObjQuiz.h"
+#include "objects/UMovieObjShape.h"
+#include "objects/UMovieStopObjectWithScore.h"
+#include "player/UPlayer.h"
+
+TMovieCanvas::~TMovieCanvas() {
+  FrGPBmpObjects.reset();
+  FrGPBmpSlide.reset();
+}
+
+TPlayer* TMovieCanvas::Player() const { return dynamic_cast<TPlayer*>(FrPlayerCore); }
+
+void TMovieCanvas::CreateLayers() {
+  FrGPBmpSlide = std::make_unique<TGPBitmap>(Frc.Width, Frc.Height, PixelFormat32bppRGB);
+  FrGPBmpObjects = std::make_unique<TGPBitmap>(Frc.Width, Frc.Height, PixelFormat32bppARGB);
+  FrcGP = TGPRect{0, 0, Frc.Width, Frc.Height};
+}
+
+void TMovieCanvas::ApplySlide(TMovieSlide* rMovieSlide) {
+  TPlayer* player = Player();
+  if (!rMovieSlide || !player || !player->Movie()) return;
+  TMovie* movie = player->Movie();
+  // The index of the slide in the movie's list.
+  for (int32_t i = 0; i < movie->SlidesCount(); ++i)
+    if (movie->GetSlide(i) == rMovieSlide) FnIndexSlideApplied = i;
+  if (!FrGPBmpSlide) return;  // nothing to draw into before the first slide starts
+  const int32_t w = FrcGP.Width, h = FrcGP.Height;
+  if (rMovieSlide->Kind() == 0) {
+    TGPGraphics g(*FrGPBmpSlide);
+    g.FillRectangle(TGPSolidBrush(ColorOpaque(movie->ColorBk())), 0.0f, 0.0f, float(w), float(h));
+  } else if (rMovieSlide->Kind() == 1) {
+    try {
+      if (rMovieSlide->PosDataPacked() >= 0) {
+        if (!player->MovieLoader()) return;
+        const std::vector<uint8_t> packed =
+            player->MovieLoader()->LoadBuffer(rMovieSlide->PosDataPacked(), rMovieSlide->SizeDataPacked());
+        ApplyPacked24(*FrGPBmpSlide, w, h, packed.data(), packed.size());
+      } else {
+        const std::vector<uint8_t>& packed = rMovieSlide->DataPacked();
+        ApplyPacked24(*FrGPBmpSlide, w, h, packed.data(), packed.size());
+      }
+    } catch (const EReadError&) {
+      // A picture that cannot be read or decoded leaves the previous one shown.
+    } catch (const EImageError&) {
+    }
+  }
+}
+
+void TMovieCanvas::ActivateSlide(bool) {
+  if (!FrGPBmpSlide) CreateLayers();
+  if (TPlayer* player = Player()) ApplySlide(player->SlideActive());
+}
+
+void TMovieCanvas::ActivateObjDecor(TMovieObjDecoration* rObjDecor, int32_t nTarget) { rObjDecor->Activate(nTarget); }
+
+void TMovieCanvas::DeactivateObjDecor(TMovieObjDecoration* rObjDecor) { rObjDecor->Deactivate(); }
+
+void TMovieCanvas::Show(TGPGraphics& rBackBuf) {
+  TPlayer* player = Player();
+  if (!FrGPBmpSlide || !player) return;
+  rBackBuf.DrawImage(*FrGPBmpSlide, Frc.Left, Frc.Top);
+  {
+    TGPGraphics g(*FrGPBmpObjects);
+    g.Clear(0);
+    g.TranslateTransform(float(-Frc.Left), float(-Frc.Top));
+    for (const TObjectRefList* list :
+         {&player->ListActiveObjDecorBack(), &player->ListActiveObjDecorSlide(), &player->ListActiveObjDecorFore()})
+      for (TMovieObjDecoration* obj : *list)
+        if (obj->Active()) obj->Show(g, Frc.Left, Frc.Top);
+  }
+  rBackBuf.DrawImage(*FrGPBmpObjects, Frc.Left, Frc.Top);
+}
+
+TMovieObjDecoration* TMovieCanvas::ItemFromPoint(const TPt& pt) const {
+  TPlayer* player = Player();
+  if (!player) return nullptr;
+  for (const TObjectRefList* list :
+       {&player->ListActiveObjDecorFore(), &player->ListActiveObjDecorSlide(), &player->ListActiveObjDecorBack()}) {
+    TMovieObjDecoration* found = nullptr;
+    for (TMovieObjDecoration* obj : *list)
+      if (obj->Active() && obj->ContainsPosition(pt) && (!found || obj->ZPos() > found->ZPos())) found = obj;
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+void TMovieCanvas::UpdateRollovers(const TPt& pt) {
+  TPlayer* player = Player();
+  for (const TObjectRefList* list :
+       {&player->ListActiveObjDecorFore(), &player->ListActiveObjDecorSlide(), &player->ListActiveObjDecorBack()}) {
+    const bool bSlideList = list == &player->ListActiveObjDecorSlide();
+    // Opening or closing a popup changes the lists: walk by index and start
+    // the list again after a popup closed.
+    for (size_t i = 0; i < list->size(); ++i) {
+      auto* rollover = dynamic_cast<TMovieObjRollover*>((*list)[i]);
+      if (!rollover || (bSlideList && !player->IsInActiveScope(rollover))) continue;
+      TMovieObjPopup* popup = rollover->Popup();
+      if (!popup) continue;
+      if (rollover->ContainsPosition(pt)) {
+        if (!popup->Active()) player->ActivateObject(popup, rollover->Target());
+      } else if (player->DeactivateObject(popup)) {
+        i = size_t(-1);  // from the first object again
+      }
+    }
+  }
+}
+
+void TMovieCanvas::DoMouseMove(TMovieItem* rMovieItem, const TPt& pt, int32_t& cr) {
+  cr = crArrow;
+  TPlayer* player = Player();
+  if (!player) return;
+  UpdateRollovers(pt);
+  if (dynamic_cast<TMovieObjHyperlink*>(rMovieItem) || dynamic_cast<TMovieObjPauseButton*>(rMovieItem) ||
+      dynamic_cast<TMovieObjQuizButton*>(rMovieItem)) {
+    cr = crHandPoint;
+  } else if (auto* shape = dynamic_cast<TMovieObjShape*>(rMovieItem)) {
+    if (shape->Event() && !shape->Event()->Empty()) cr = crHandPoint;
+  } else if (auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(rMovieItem)) {
+    if (auto* button = dynamic_cast<TMovieObjQuizButton*>(answer->GetMasterObject())) {
+      if (button->QuizType() == 0) answer->SetIndexUnderMouse(0);
+      else if (button->QuizType() == 1)
+        answer->SetIndexUnderMouse(TPt{pt.X - answer->RectAbsolute().Left, pt.Y - answer->RectAbsolute().Top});
+    }
+  }
+}
+
+void TMovieCanvas::DoMouseOut(TMovieItem* rMovieItem) {
+  if (auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(rMovieItem)) answer->SetIndexUnderMouse(-1);
+}
+
+namespace {
+
+TMovieObjClickArea* WaitingClickArea(TPlayer& player) {
+  for (TMovieObjDecoration* obj : player.ListActiveObjDecorSlide())
+    if (auto* area = dynamic_cast<TMovieObjClickArea*>(obj)) return area;
+  return nullptr;
+}
+
+}  // namespace
+
+void TMovieCanvas::DoMouseClicked(TMovieItem* rMovieItem, TMouseButton Button, const TPt& pt) {
+  TPlayer* player = Player();
+  if (!player) return;
+  TMovieObjClickArea* waiting = WaitingClickArea(*player);
+  if (!rMovieItem) {
+    if (waiting) player->ShowStopObjectMessage(waiting, false);
+  } else if (auto* area = dynamic_cast<TMovieObjClickArea*>(rMovieItem)) {
+    player->ShowStopObjectMessage(area, area->IsClickCorrect(Button, 1));
+  } else if (auto* link = dynamic_cast<TMovieObjHyperlink*>(rMovieItem)) {
+    player->GoToURL(link->URL());
+  } else if (auto* pause = dynamic_cast<TMovieObjPauseButton*>(rMovieItem)) {
+    if (pause->Event() && pause->Event()->URLRelated()) player->GoToURL(pause->Event()->URL());
+    else player->ActiveEventSetAndExecute(pause->Event());
+    player->GoToFrameOrFinishSlide(pause->FrameLast() + 1);
+  } else if (auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(rMovieItem)) {
+    if (auto* button = dynamic_cast<TMovieObjQuizButton*>(answer->GetMasterObject())) {
+      if (button->QuizType() == 0) answer->SetIndexCheck(answer->IndexCheck() == 0 ? -1 : 0);
+      else if (button->QuizType() == 1)
+        answer->SetIndexCheck(TPt{pt.X - answer->RectAbsolute().Left, pt.Y - answer->RectAbsolute().Top});
+    }
+  } else if (auto* button = dynamic_cast<TMovieObjQuizButton*>(rMovieItem)) {
+    player->ShowStopObjectMessage(button, button->CheckCorrectness());
+  } else if (auto* shape = dynamic_cast<TMovieObjShape*>(rMovieItem)) {
+    if (shape->Event() && !shape->Event()->Empty()) {
+      player->ActiveEventSetAndExecute(shape->Event());
+      const int32_t n = player->GetIndexFrameAfterStopObjects();
+      player->GoToFrameOrFinishSlide(n != -1 ? n : shape->FrameLast() + 1);
+    }
+  }
+}
+
+void TMovieCanvas::DoMouseDoubleClicked(TMovieItem* rMovieItem, TMouseButton Button, const TPt& pt) {
+  TPlayer* player = Player();
+  if (!player) return;
+  TMovieObjClickArea* waiting = WaitingClickArea(*player);
+  if (auto* area = dynamic_cast<TMovieObjClickArea*>(rMovieItem)) {
+    player->ShowStopObjectMessage(area, area->IsClickCorrect(Button, 2));
+  } else if (!rMovieItem && waiting) {
+    player->ShowStopObjectMessage(waiting, false);
+  }
+}

@@ -1,0 +1,703 @@
+#include "player/UPlayer.h"
+
+#include <algorithm>
+
+#include "canvas/UMovieCanvas.h"
+#include "loader/UMovieLoader.h"
+#include "media/UMovieObjSound.h"
+#include "model/UMovie.h"
+#include "objects/UMovieObjInterfaces.h"
+#include "objects/UMovieObjMessage.h"
+#include "objects/UMovieObjQuiz.h"
+#include "objects/UMovieStopObjectWithScore.h"
+#include "skin/UPSPanel.h"
+#include "skin/UPSPanelCanvas.h"
+
+TPlayer::TPlayer(TPlatform* rPlatform) : FrPlatform(rPlatform) {}
+
+TPlayer::~TPlayer() {
+  // The owner stops the player first; a clock still running is stopped here
+  // so that no tick can reach a destroyed player.
+  if (FbClockRunning) StopFrameClock();
+  FrMovieCanvas.reset();
+  FrPSPanelCanvas.reset();
+  FrMovie.reset();
+  FrPSPanel.reset();
+  FrGPBmpBackBuf.reset();
+}
+
+void TPlayer::AttachMovie(std::unique_ptr<TMovie> rMovie, std::unique_ptr<TMovieCanvas> rMovieCanvas) {
+  FrMovie = std::move(rMovie);
+  FrMovieCanvas = std::move(rMovieCanvas);
+  if (FrMovieCanvas) FrMovieCanvas->SetPlayerCore(this);
+}
+
+void TPlayer::AttachPSPanel(std::unique_ptr<TPSPanel> rPSPanel, std::unique_ptr<TPSPanelCanvas> rPSPanelCanvas) {
+  FrPSPanel = std::move(rPSPanel);
+  FrPSPanelCanvas = std::move(rPSPanelCanvas);
+  if (FrPSPanelCanvas) FrPSPanelCanvas->SetPlayerCore(this);
+}
+
+int32_t TPlayer::IndexOfVisibleSlide() const {
+  if (!Playing()) return -1;
+  return FbPaused ? FnIndexSlideToPlay : FnIndexSlideActive;
+}
+
+// ---- Layout ----
+
+bool TPlayer::Initialize() {
+  if (Initialized() || !FrMovie || !FrMovieCanvas) return false;
+  const int32_t w = int32_t(FrMovie->Width()), h = int32_t(FrMovie->Height());
+  if (w <= 0 || h <= 0) return false;
+  FnIndexSlideActive = -1;
+  FnWidthTotal = w;
+  FnHeightTotal = h;
+  TRc rcMovie{0, 0, w, h};
+  TRc rcPanel;
+  if (FrPSPanel && FrPSPanelCanvas) {
+    const int32_t p = std::max(0, FrPSPanel->PanelSize());
+    switch (FrPSPanel->PanelViewKind()) {
+      case 0:
+        rcPanel = {0, h, w, p};
+        FnHeightTotal = h + p;
+        break;
+      case 1:
+        rcMovie = {p, 0, w, h};
+        rcPanel = {0, 0, p, h};
+        FnWidthTotal = w + p;
+        break;
+      case 2:
+        rcMovie = {0, p, w, h};
+        rcPanel = {0, 0, w, p};
+        FnHeightTotal = h + p;
+        break;
+      case 3:
+        rcPanel = {w, 0, p, h};
+        FnWidthTotal = w + p;
+        break;
+      default: {
+        // Over the movie's top-right corner, sized by the background picture.
+        const TPSPicture* bk = FrPSPanel->ImageBk();
+        const int32_t bw = bk ? std::max(0, bk->Width()) : 0, bh = bk ? std::max(0, bk->Height()) : 0;
+        rcPanel = {std::max(0, w - bw), 0, bw, bh};
+        break;
+      }
+    }
+  }
+  FrMovieCanvas->SetRc(rcMovie);
+  if (FrPSPanelCanvas) FrPSPanelCanvas->SetRc(rcPanel);
+  FrGPBmpBackBuf = std::make_unique<TGPBitmap>(FnWidthTotal, FnHeightTotal, PixelFormat32bppRGB);
+  if (!FrGPBmpBackBuf->IsValid()) {
+    // A movie too large to hold a picture of: stay uninitialised.
+    FrGPBmpBackBuf.reset();
+    FnWidthTotal = FnHeightTotal = 0;
+    return false;
+  }
+  if (FrPSPanel) FrPSPanel->Initialize();
+  ResetPlayState();
+  return true;
+}
+
+void TPlayer::ResetPlayState() {
+  FnIndexSlideToPlay = -1;
+  FnIndexSlideActive = -1;
+  FrSlideActive = nullptr;
+  FnELHScopeMasterActive = 0;
+  FrEventActive = nullptr;
+  FnIndexFrameActive = -1;
+  FnCountFrames = -1;
+  FrListSlideObjDecorMain.clear();
+  FrListSlideObjDecorExtra.clear();
+  FrListActiveObjDecorSlide = &FrListSlideObjDecorMain;
+  FrListActiveObjDecorFore.clear();
+  FrListActiveObjDecorBack.clear();
+  FnIndexFrameSaved = -1;
+  FrMainScopeReturnController = nullptr;
+  FnScoreRaw = 0;
+}
+
+// ---- Play states ----
+
+void TPlayer::StartFrameClock() {
+  if (FbClockRunning) return;
+  FbClockRunning = true;
+  if (FrPlatform) FrPlatform->StartFrameClock(kFramePeriodMs, [] {});
+}
+
+void TPlayer::StopFrameClock() {
+  if (!FbClockRunning) return;
+  FbClockRunning = false;
+  if (FrPlatform) FrPlatform->StopFrameClock();
+}
+
+bool TPlayer::Play(int32_t nIndexSlideStart) {
+  if (Playing()) return false;
+  FnIndexSlideToPlay = FnIndexSlideActive != -1 ? FnIndexSlideActive : std::max(0, nIndexSlideStart);
+  StartTiming();
+  StartFrameClock();
+  return true;
+}
+
+bool TPlayer::Stop() {
+  if (!Playing()) return false;
+  LeaveSlide(true, -1);
+  StopFrameClock();
+  StopTiming();
+  return true;
+}
+
+bool TPlayer::Pause() {
+  if (!Playing() || FbPaused) return false;
+  FbPaused = true;
+  FnIndexSlideToPlay = FrMovieCanvas ? FrMovieCanvas->IndexSlideApplied() : 0;
+  LeaveSlide(true, -1);
+  StopTiming();
+  return true;
+}
+
+bool TPlayer::Continue() {
+  if (!Playing() || !FbPaused) return false;
+  const int32_t nKept = FnIndexSlideToPlay;
+  ResetPlayState();
+  FnIndexSlideToPlay = nKept;
+  StartTiming();
+  FbPaused = false;
+  return true;
+}
+
+void TPlayer::StartTiming() {
+  FdtStart = FrPlatform ? FrPlatform->NowMs() : 0;
+  FnScoreRaw = 0;
+}
+
+void TPlayer::StopTiming() { FdtStop = FrPlatform ? FrPlatform->NowMs() : 0; }
+
+// ---- One tick ----
+
+bool TPlayer::Advance() {
+  // Only an initialised player with a movie has anything to step.
+  if (!Initialized() || !FrMovie) return false;
+  for (;;) {
+    if (FbPaused) return false;
+    if (FnIndexSlideToPlay != -1) {
+      if (FnIndexSlideToPlay >= int32_t(FrMovie->SlidesTotal()) || FnIndexSlideToPlay < 0) {
+        Pause();
+        return false;
+      }
+      return StartSlide();
+    }
+    if (!FrSlideActive) return false;
+    StepFrame(false);
+    if (FnIndexSlideToPlay == -1) return true;
+    // The finished slide chose the next one: start it in this same tick.
+  }
+}
+
+bool TPlayer::StartSlide() {
+  TMovieSlide* slide = FrMovie->GetSlide(FnIndexSlideToPlay);
+  if (!slide) return false;  // announced but never loaded
+  LeaveSlide(false, FnIndexSlideToPlay);
+  FnIndexSlideActive = FnIndexSlideToPlay;
+  FnIndexSlideToPlay = -1;
+  FrSlideActive = slide;
+  if (ActiveEventSetAndExecute(slide->Event())) {
+    // A go-to or a close carried out at once ends the start here. Any other
+    // early event (an address opened) has been carried out: the slide then
+    // plays its frames as usual and ends without running it again.
+    if (!FrSlideActive || FnIndexSlideToPlay != -1 || !Playing() || FbPaused) return false;
+    FrEventActive = nullptr;
+  }
+  FnIndexFrameActive = 0;
+  FnCountFrames = slide->CountFrames();
+  FnELHScopeMasterActive = 0;
+  FrListActiveObjDecorSlide = &FrListSlideObjDecorMain;
+  FrMovieCanvas->ActivateSlide(false);
+  ProcessFrame(true);
+  for (int32_t nTarget : {kTargetFore, kTargetBack}) {
+    const TObjectList& list = nTarget == kTargetFore ? FrMovie->ListObjectsFore() : FrMovie->ListObjectsBack();
+    for (const auto& obj : list)
+      if (obj->ExistsOnFrame(FnIndexSlideActive) && !obj->SpeciallyActivated()) ActivateObject(obj.get(), nTarget);
+  }
+  return false;
+}
+
+void TPlayer::StepFrame(bool bSkipStopObjects) {
+  if (!NextFrame(bSkipStopObjects)) FinishSlide();
+}
+
+bool TPlayer::NextFrame(bool bSkipStopObjects) {
+  if (!bSkipStopObjects) {
+    const TObjectRefList& list = *FrListActiveObjDecorSlide;
+    const size_t count = list.size();
+    for (size_t i = 0; i < count && i < list.size(); ++i) {
+      TMovieObjDecoration* obj = list[i];
+      if (obj->FrameLast() != FnIndexFrameActive) continue;
+      auto* stop = QueryInterface<IMovieLightweightStopObject>(obj);
+      if (stop && stop->GetMode() == 0) {
+        FnIndexFrameActive = obj->FrameFirst();
+        ProcessFrame(false);
+        return true;
+      }
+    }
+  }
+  if (FnIndexFrameActive < FnCountFrames) {
+    ++FnIndexFrameActive;
+    ProcessFrame(false);
+    return true;
+  }
+  return false;
+}
+
+void TPlayer::FinishSlide() {
+  if (FnELHScopeMasterActive != 0) {
+    LeaveScope();
+    return;
+  }
+  LeaveSlide(false, GetSlideIndexOfActiveEvent());
+  ExecuteActiveEvent();
+}
+
+int32_t TPlayer::GetSlideIndexOfActiveEvent() const {
+  return FrEventActive && FrEventActive->Action() == 3 ? FrEventActive->SlideIndex() : -1;
+}
+
+void TPlayer::ProcessFrame(bool bInitial) {
+  if (!FrSlideActive) return;
+  TObjectRefList& list = *FrListActiveObjDecorSlide;
+  if (!bInitial && FnIndexFrameActive != FrSlideActive->CountFrames()) {
+    // Objects that left their range go, the others keep their order.
+    std::vector<TMovieObjDecoration*> leaving;
+    std::erase_if(list, [&](TMovieObjDecoration* obj) {
+      if (obj->ExistsOnFrame(FnIndexFrameActive)) return false;
+      leaving.push_back(obj);
+      return true;
+    });
+    for (TMovieObjDecoration* obj : leaving) FrMovieCanvas->DeactivateObjDecor(obj);
+  }
+  for (const auto& obj : FrSlideActive->ListObjects())
+    if (!obj->SpeciallyActivated() && IsInActiveScope(obj.get()) && obj->ExistsOnFrame(FnIndexFrameActive))
+      ActivateObject(obj.get(), kTargetSlide);
+  // Objects may open or close others while they step: walk copies.
+  for (const TObjectRefList* l : {FrListActiveObjDecorSlide, &FrListActiveObjDecorFore, &FrListActiveObjDecorBack}) {
+    const TObjectRefList snapshot = *l;
+    for (TMovieObjDecoration* obj : snapshot)
+      if (auto* animated = QueryInterface<IMovieAnimatedObject>(obj)) animated->AdvanceToFrame(FnIndexFrameActive);
+  }
+}
+
+// ---- Active lists ----
+
+TObjectRefList* TPlayer::ListForTarget(int32_t nTarget) {
+  switch (nTarget) {
+    case kTargetSlide: return FrListActiveObjDecorSlide;
+    case kTargetFore: return &FrListActiveObjDecorFore;
+    case kTargetBack: return &FrListActiveObjDecorBack;
+    default: return nullptr;
+  }
+}
+
+void TPlayer::ActivateObject(TMovieObjDecoration* rObjDecor, int32_t nTarget) {
+  if (!rObjDecor || rObjDecor->Active()) return;
+  if (TObjectRefList* list = ListForTarget(nTarget)) {
+    auto pos = std::find_if(list->begin(), list->end(),
+                            [&](TMovieObjDecoration* o) { return o->ZPos() > rObjDecor->ZPos(); });
+    list->insert(pos, rObjDecor);
+  }
+  if (FrMovieCanvas) FrMovieCanvas->ActivateObjDecor(rObjDecor, nTarget);
+  else rObjDecor->Activate(nTarget);
+}
+
+bool TPlayer::DeactivateObject(TMovieObjDecoration* rObjDecor) {
+  if (!rObjDecor || !rObjDecor->Active()) return false;
+  if (FrMovieCanvas) FrMovieCanvas->DeactivateObjDecor(rObjDecor);
+  else rObjDecor->Deactivate();
+  if (TObjectRefList* list = ListForTarget(rObjDecor->Target())) std::erase(*list, rObjDecor);
+  return true;
+}
+
+void TPlayer::DeactivateSlideObjects() {
+  TObjectRefList& list = *FrListActiveObjDecorSlide;
+  // Deactivating may open or close other objects: take the list over first.
+  const TObjectRefList objects = std::move(list);
+  list.clear();
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) FrMovieCanvas->DeactivateObjDecor(*it);
+}
+
+void TPlayer::LeaveSlide(bool bAll, int32_t nIndexSlideNext) {
+  if (!FrSlideActive) return;
+  for (TObjectRefList* list : {&FrListActiveObjDecorFore, &FrListActiveObjDecorBack}) {
+    std::vector<TMovieObjDecoration*> leaving;
+    std::erase_if(*list, [&](TMovieObjDecoration* obj) {
+      if (!bAll && obj->ExistsOnFrame(nIndexSlideNext)) return false;
+      leaving.push_back(obj);
+      return true;
+    });
+    for (TMovieObjDecoration* obj : leaving) FrMovieCanvas->DeactivateObjDecor(obj);
+  }
+  if (FnELHScopeMasterActive != 0) {
+    DeactivateSlideObjects();
+    LeaveScope();
+  }
+  DeactivateSlideObjects();
+  FrMovieCanvas->DeactivateSlide();
+  FnIndexSlideActive = -1;
+  FrSlideActive = nullptr;
+}
+
+// ---- Events ----
+
+bool TPlayer::ActiveEventSetAndExecute(TMovieEvent* rMovieEvent) {
+  FrEventActive = rMovieEvent;
+  if (rMovieEvent && rMovieEvent->ExecuteEarly()) {
+    ExecuteActiveEvent();
+    return true;
+  }
+  return false;
+}
+
+void TPlayer::ExecuteActiveEvent() {
+  TMovieEvent* event = FrEventActive;
+  if (!event) return;
+  switch (event->Action()) {
+    case 3:
+      LeaveSlide(false, event->SlideIndex());
+      FnIndexSlideToPlay = event->SlideIndex();
+      break;
+    case 6: GoToURL(event->URL()); break;
+    case 7:
+      Notify(TPlayerNotice{TPlayerNotice::Kind::Close});
+      if (OnCloseRequest) OnCloseRequest(*this);
+      break;
+    default: break;
+  }
+}
+
+void TPlayer::GoToURL(const std::string& sURL) {
+  const std::string url = URLToOpen(sURL);
+  TPlayerNotice notice{TPlayerNotice::Kind::URL};
+  notice.URL = sURL;
+  notice.Opened = !url.empty();
+  Notify(notice);
+  if (!url.empty() && FrPlatform) FrPlatform->OpenURL(url);
+}
+
+void TPlayer::GoToFrameOrFinishSlide(int32_t nIndexFrame) {
+  if (!FrSlideActive) return;
+  if (nIndexFrame >= FnCountFrames) {
+    FinishSlide();
+  } else {
+    FnIndexFrameActive = nIndexFrame;
+    ProcessFrame(false);
+  }
+}
+
+void TPlayer::ApplyPausedSlide() {
+  if (!Initialized() || !Playing() || !FbPaused || FnIndexSlideToPlay == -1 || !FrMovie) return;
+  if (TMovieSlide* slide = FrMovie->GetSlide(FnIndexSlideToPlay)) FrMovieCanvas->ApplySlide(slide);
+}
+
+void TPlayer::DoPSPanelAction(int32_t nKind, int32_t nParam, const std::string& sParam) {
+  const int32_t n = FrMovie ? int32_t(FrMovie->SlidesTotal()) : 0;
+  switch (nKind) {
+    case 0:
+      Pause();
+      FnIndexSlideToPlay = 0;
+      ApplyPausedSlide();
+      break;
+    case 1:
+      Pause();
+      if (FnIndexSlideToPlay > 0) --FnIndexSlideToPlay;
+      ApplyPausedSlide();
+      break;
+    case 2: Continue(); break;
+    case 3: Pause(); break;
+    case 4:
+      Pause();
+      if (FnIndexSlideToPlay < n - 1) ++FnIndexSlideToPlay;
+      ApplyPausedSlide();
+      break;
+    case 5:
+      Pause();
+      FnIndexSlideToPlay = n - 1;
+      ApplyPausedSlide();
+      break;
+    case 7:
+      Notify(TPlayerNotice{TPlayerNotice::Kind::Close});
+      if (OnCloseRequest) OnCloseRequest(*this);
+      break;
+    case 50:
+      if (nParam != FnIndexSlideToPlay) {
+        FnIndexSlideToPlay = nParam;
+        ApplyPausedSlide();
+      }
+      break;
+    case 51: GoToURL(sParam); break;
+    default: break;
+  }
+}
+
+// ---- Frame output ----
+
+void TPlayer::ShowFrame() {
+  if (FrGPBmpBackBuf) {
+    TGPGraphics g(*FrGPBmpBackBuf);
+    if (FrMovieCanvas) FrMovieCanvas->Show(g);
+    if (FrPSPanel && FrPSPanelCanvas) FrPSPanelCanvas->Show(g);
+  }
+  RepeatLastMouseMove();
+}
+
+// ---- Scopes and answers ----
+
+bool TPlayer::IsInActiveScope(const TMovieObjDecoration* rObjDecor) const {
+  return rObjDecor->HandleScopeMaster() == FnELHScopeMasterActive;
+}
+
+void TPlayer::ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect) {
+  if (!rObj) return;
+  {
+    TPlayerNotice notice{TPlayerNotice::Kind::Answer};
+    notice.Handle = rObj->Handle();
+    notice.Correct = bCorrect;
+    Notify(notice);
+  }
+  auto* stop = QueryInterface<IMovieStopObject>(rObj);
+  TMovieObjMessage* message = nullptr;
+  if (bCorrect) {
+    if (auto* scored = QueryInterface<IMovieObjectWithScore>(rObj)) FnScoreRaw += scored->GetWeight();
+    if (stop) message = stop->GetSuccessMessage();
+  } else if (stop) {
+    const int32_t a = stop->GetAttempts(), n = stop->GetErrorMessagesCount();
+    message = stop->GetErrorMessage(a < n ? a : n - 1);
+  }
+  // A missing message (none in the movie, or its handle unresolved) shows
+  // nothing; the stop object keeps holding.
+  if (!message) return;
+  if (message->Event() && message->Event()->ExecuteEarly()) {
+    ActiveEventSetAndExecute(message->Event());
+    return;
+  }
+  EnterScope(message);
+}
+
+void TPlayer::EnterScope(TMovieObjDecoration* rMaster) {
+  if (FnELHScopeMasterActive != 0 || !FrSlideActive) return;
+  for (TMovieObjDecoration* obj : FrListSlideObjDecorMain) obj->Suspend();
+  FnELHScopeMasterActive = rMaster->Handle();
+  auto* partner = QueryInterface<IMovieStopObjectPartner>(rMaster);
+  FrMainScopeReturnController = partner ? partner->GetStopObject() : nullptr;
+  FnIndexFrameSaved = FnIndexFrameActive;
+  FnIndexFrameActive = 0;
+  FnCountFrames = rMaster->CountFrames();
+  FrListActiveObjDecorSlide = &FrListSlideObjDecorExtra;
+  ProcessFrame(false);
+}
+
+void TPlayer::LeaveScope() {
+  if (FnELHScopeMasterActive == 0 || !FrSlideActive) return;
+  TMovieObjDecoration* master = FrSlideActive->GetObjectByHandle(FnELHScopeMasterActive);
+  FnELHScopeMasterActive = 0;
+  bool bGoOn = true;
+  if (!dynamic_cast<TMovieObjSuccessMessage*>(master)) {
+    if (auto* stop = QueryInterface<IMovieStopObject>(FrMainScopeReturnController)) bGoOn = !stop->IncAttempts();
+  }
+  // Play goes on after the stop object the message answered; without one
+  // (a message naming no stop object) it goes on where the scope was entered.
+  FnIndexFrameActive = FrMainScopeReturnController ? FrMainScopeReturnController->FrameLast() : FnIndexFrameSaved;
+  FnCountFrames = FrSlideActive->CountFrames();
+  FrListActiveObjDecorSlide = &FrListSlideObjDecorMain;
+  for (TMovieObjDecoration* obj : FrListSlideObjDecorMain) obj->Resume();
+  StepFrame(bGoOn);
+}
+
+void TPlayer::AnalyzeEnteredText(TMovieObjDecoration* rObjDecor, const std::string& sText) {
+  if (auto* area = dynamic_cast<TMovieObjTextArea*>(rObjDecor)) {
+    ShowStopObjectMessage(area, TextMatches(sText, area->Text(), area->CaseSensitive()));
+  } else if (auto* quiz = dynamic_cast<TMovieObjQuizTextArea*>(rObjDecor)) {
+    bool bRight = false;
+    for (const std::string& accepted : quiz->Texts())
+      if (TextMatches(sText, accepted, quiz->CaseSensitive())) {
+        bRight = true;
+        break;
+      }
+    ShowStopObjectMessage(quiz->GetMasterObject(), bRight);
+  }
+}
+
+int32_t TPlayer::GetIndexFrameAfterStopObjects() const {
+  int32_t nLast = -1;
+  bool bAny = false;
+  for (TMovieObjDecoration* obj : *FrListActiveObjDecorSlide)
+    if (QueryInterface<IMovieLightweightStopObject>(obj)) {
+      nLast = bAny ? std::max(nLast, obj->FrameLast()) : obj->FrameLast();
+      bAny = true;
+    }
+  return bAny ? nLast + 1 : -1;
+}
+
+// ---- Services for objects ----
+
+void TPlayer::ActivateSound(TMovieObjSound* rObjSound) {
+  TPlayerNotice notice{TPlayerNotice::Kind::Sound};
+  notice.Handle = rObjSound->Handle();
+  notice.Started = true;
+  Notify(notice);
+}
+
+void TPlayer::DeactivateSound(TMovieObjSound* rObjSound) {
+  TPlayerNotice notice{TPlayerNotice::Kind::Sound};
+  notice.Handle = rObjSound->Handle();
+  notice.Started = false;
+  Notify(notice);
+  rObjSound->SetDSAudioStream(nullptr);
+}
+
+std::unique_ptr<TFlashPlayerControl> TPlayer::ActivateFlashPlayer() {
+  return FrPlatform ? FrPlatform->CreateFlashPlayer() : nullptr;
+}
+
+std::unique_ptr<TEditControl> TPlayer::ActivateEdit() { return FrPlatform ? FrPlatform->CreateEdit() : nullptr; }
+
+void TPlayer::ReadMovieData(uint8_t* pBuf, int64_t nnPos, int32_t& nSize) {
+  nSize = FrMovieLoader ? FrMovieLoader->LoadDataIntoBuffer(nnPos, nSize, pBuf) : 0;
+}
+
+void TPlayer::Notify(const TPlayerNotice& notice) {
+  if (OnNotice) OnNotice(notice);
+}
+
+// ---- Input routing ----
+
+void TPlayer::DoCursorShapeChange(int32_t cr) {
+  if (OnCursorShapeChange) OnCursorShapeChange(*this, cr);
+}
+
+void TPlayer::MouseMove(const TShiftState& Shift, const TPt& pt, bool bRepeat) {
+  if (!Initialized()) return;
+  if (!bRepeat) {
+    FMMLastShift = Shift;
+    FptMMLastPos = pt;
+    FbMMLastDefined = true;
+  }
+  int32_t cr = crArrow;
+  if (FrPSPanelCanvas && FrPSPanelCanvas->MouseCaptured()) {
+    FrPSPanelCanvas->DoMouseMove(nullptr, pt, bRepeat, cr);
+    return;
+  }
+  TBaseItem* item = FrPSPanelCanvas ? FrPSPanelCanvas->ItemFromPoint(pt) : nullptr;
+  if (!item && FrMovieCanvas) item = FrMovieCanvas->ItemFromPoint(pt);
+  SetItemUnderMouse(item, pt, bRepeat);
+}
+
+void TPlayer::SetItemUnderMouse(TBaseItem* rItem, const TPt& pt, bool bRepeat) {
+  int32_t cr = crArrow;
+  bool bNotified = false;
+  auto move = [&](TBaseItem* item) {
+    if (auto* ps = dynamic_cast<TPSItem*>(item)) FrPSPanelCanvas->DoMouseMove(ps, pt, bRepeat, cr);
+    else if (auto* mi = dynamic_cast<TMovieItem*>(item)) FrMovieCanvas->DoMouseMove(mi, pt, cr);
+  };
+  if (rItem != FrItemUnderMouse) {
+    LeaveItemUnderMouse();
+    FrItemUnderMouse = rItem;
+    if (rItem) {
+      if (auto* ps = dynamic_cast<TPSItem*>(rItem)) FrPSPanelCanvas->DoMouseIn(ps, pt, cr);
+      else if (auto* mi = dynamic_cast<TMovieItem*>(rItem)) FrMovieCanvas->DoMouseIn(mi, pt, cr);
+      move(rItem);
+      bNotified = true;
+    }
+    DoCursorShapeChange(rItem ? cr : crArrow);
+  } else if (rItem) {
+    move(rItem);
+    bNotified = true;
+    DoCursorShapeChange(cr);
+  }
+  if (!bNotified && FrMovieCanvas) {
+    int32_t crIgnored = crArrow;
+    FrMovieCanvas->DoMouseMove(nullptr, pt, crIgnored);
+  }
+}
+
+void TPlayer::LeaveItemUnderMouse() {
+  TBaseItem* item = FrItemUnderMouse;
+  FrItemUnderMouse = nullptr;
+  if (auto* ps = dynamic_cast<TPSItem*>(item)) FrPSPanelCanvas->DoMouseOut(ps);
+  else if (auto* mi = dynamic_cast<TMovieItem*>(item)) FrMovieCanvas->DoMouseOut(mi);
+}
+
+void TPlayer::MouseLeave() {
+  FbMMLastDefined = false;
+  LeaveItemUnderMouse();
+}
+
+void TPlayer::RepeatLastMouseMove() {
+  if (FbMMLastDefined) MouseMove(FMMLastShift, FptMMLastPos, true);
+}
+
+void TPlayer::MouseDown(TMouseButton Button, const TShiftState& Shift, const TPt& pt) {
+  if (!Initialized()) return;
+  if (FrPSPanelCanvas && FrPSPanelCanvas->MouseCaptured()) {
+    FrPSPanelCanvas->DoMouseDown(nullptr, Button, Shift, pt);
+    return;
+  }
+  if (auto* ps = dynamic_cast<TPSItem*>(FrItemUnderMouse)) FrPSPanelCanvas->DoMouseDown(ps, Button, Shift, pt);
+  else if (auto* mi = dynamic_cast<TMovieItem*>(FrItemUnderMouse)) FrMovieCanvas->DoMouseDown(mi, Button, Shift, pt);
+}
+
+void TPlayer::MouseUp(TMouseButton Button, const TShiftState& Shift, const TPt& pt) {
+  if (!Initialized()) return;
+  if (FrPSPanelCanvas && FrPSPanelCanvas->MouseCaptured()) FrPSPanelCanvas->DoMouseUp(nullptr, Button, Shift, pt);
+  else if (auto* ps = dynamic_cast<TPSItem*>(FrItemUnderMouse)) FrPSPanelCanvas->DoMouseUp(ps, Button, Shift, pt);
+}
+
+void TPlayer::MouseClicked(TMouseButton Button, const TPt& pt) {
+  if (!Initialized()) return;
+  if (auto* ps = dynamic_cast<TPSItem*>(FrItemUnderMouse)) FrPSPanelCanvas->DoMouseClicked(ps, Button, pt);
+  else if (auto* mi = dynamic_cast<TMovieItem*>(FrItemUnderMouse)) FrMovieCanvas->DoMouseClicked(mi, Button, pt);
+  else if (FrMovieCanvas && PtInRc(FrMovieCanvas->Rc(), pt)) FrMovieCanvas->DoMouseClicked(nullptr, Button, pt);
+}
+
+void TPlayer::MouseDoubleClicked(const TPt& pt) {
+  if (!Initialized()) return;
+  if (auto* ps = dynamic_cast<TPSItem*>(FrItemUnderMouse))
+    FrPSPanelCanvas->DoMouseDoubleClicked(ps, TMouseButton::mbLeft, pt);
+  else if (auto* mi = dynamic_cast<TMovieItem*>(FrItemUnderMouse))
+    FrMovieCanvas->DoMouseDoubleClicked(mi, TMouseButton::mbLeft, pt);
+  else if (FrMovieCanvas && PtInRc(FrMovieCanvas->Rc(), pt))
+    FrMovieCanvas->DoMouseDoubleClicked(nullptr, TMouseButton::mbLeft, pt);
+
+  // The player's own check of the waiting click areas.
+  const TObjectRefList list = *FrListActiveObjDecorSlide;
+  const auto n = std::count_if(list.begin(), list.end(),
+                               [](TMovieObjDecoration* o) { return dynamic_cast<TMovieObjClickArea*>(o) != nullptr; });
+  TMovieObjClickArea* remembered = nullptr;
+  for (TMovieObjDecoration* obj : list) {
+    auto* area = dynamic_cast<TMovieObjClickArea*>(obj);
+    if (!area || !area->ContainsPosition(pt)) continue;
+    const bool bRight = area->ClickCount() == 2;
+    if (bRight || n == 1) {
+      ShowStopObjectMessage(area, bRight);
+      return;
+    }
+    if (!remembered) remembered = area;
+  }
+  if (remembered) ShowStopObjectMessage(remembered, false);
+}
+
+void TPlayer::KeyDown(uint16_t nKey, const TShiftState& Shift) {
+  if (!Initialized()) return;
+  const TObjectRefList list = *FrListActiveObjDecorSlide;
+  const auto n = std::count_if(list.begin(), list.end(),
+                               [](TMovieObjDecoration* o) { return dynamic_cast<TMovieObjKeyArea*>(o) != nullptr; });
+  TMovieObjKeyArea* remembered = nullptr;
+  for (TMovieObjDecoration* obj : list) {
+    auto* area = dynamic_cast<TMovieObjKeyArea*>(obj);
+    if (!area) continue;
+    const bool bRight = area->IsKeyCorrect(nKey, Shift);
+    if (bRight || n == 1) {
+      ShowStopObjectMessage(area, bRight);
+      return;
+    }
+    if (!remembered) remembered = area;
+  }
+  if (remembered) ShowStopObjectMessage(remembered, false);
+}

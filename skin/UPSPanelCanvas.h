@@ -1,0 +1,52 @@
+// Draws the skin panel into the player's back buffer and handles the mouse
+// over it.
+#pragma once
+
+#include <string>
+
+#include "common/UGdiPlus.h"
+#include "common/UGlobal.h"
+
+class TPlayer;
+class TPlayerCore;
+class TPSItem;
+class TPSPlacedItem;
+class TPSHint;
+class TPSButton;
+class TPSPanel;
+
+class TPSPanelCanvas {
+ public:
+  TPSPanelCanvas() = default;
+  ~TPSPanelCanvas();
+
+  const TRc& Rc() const { return Frc; }
+  void SetRc(const TRc& rc) { Frc = rc; }
+  TPlayerCore* PlayerCore() const { return FrPlayerCore; }
+  void SetPlayerCore(TPlayerCore* rPlayerCore) { FrPlayerCore = rPlayerCore; }
+  bool Initialized() const;
+  bool MouseCaptured() const { return FrPSItemWhichCapturesMouse != nullptr; }
+  bool InsideItemWhichCapturesMouse() const { return FbInsideItemWhichCapturesMouse; }
+
+  void Show(TGPGraphics& rBackBuf);
+  TPSItem* ItemFromPoint(const TPt& pt) const;
+  void DoMouseIn(TPSItem* rPSItem, const TPt& pt, int32_t& cr);
+  void DoMouseMove(TPSItem* rPSItem, const TPt& pt, bool bRepeat, int32_t& cr);
+  void DoMouseOut(TPSItem* rPSItem);
+  void DoMouseDown(TPSItem* rPSItem, TMouseButton Button, const TShiftState& Shift, const TPt& pt);
+  void DoMouseUp(TPSItem* rPSItem, TMouseButton Button, const TShiftState& Shift, const TPt& pt);
+  void DoMouseClicked(TPSItem* rPSItem, TMouseButton Button, const TPt& pt) {}
+  void DoMouseDoubleClicked(TPSItem* rPSItem, TMouseButton Button, const TPt& pt) {}
+  void ExecuteCommand(int32_t nKind, int32_t nParam, const std::string& sParam);
+
+ private:
+  TPlayer* Player() const;
+  TPSPanel* Panel() const;
+
+  TRc Frc;
+  TPlayerCore* FrPlayerCore = nullptr;
+  TPSPlacedItem* FrPSItemWhichCapturesMouse = nullptr;
+  bool FbInsideItemWhichCapturesMouse = false;
+  int32_t FnTimerHint = 0;
+  TPSHint* FrPSHintToActivate = nullptr;
+};
