@@ -42,10 +42,8 @@ TMovieLoader::TMovieLoader(TPlayerCore* rPlayerCore) : TBaseItem(rPlayerCore) {
   if (auto* player = dynamic_cast<TPlayer*>(rPlayerCore)) player->SetMovieLoader(this);
 }
 
-TMovieLoader::~TMovieLoader() {
-  if (auto* player = dynamic_cast<TPlayer*>(PlayerCore()); player && player->MovieLoader() == this)
-    player->SetMovieLoader(nullptr);
-}
+// The player is destroyed before the loader, so the loader leaves it alone.
+TMovieLoader::~TMovieLoader() = default;
 
 int64_t TMovieLoader::StreamPosition() const { return FrStream ? FrStream->Position() : 0; }
 

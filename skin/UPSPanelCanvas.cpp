@@ -5,8 +5,8 @@
 #include "skin/UPSPanel.h"
 
 TPSPanelCanvas::~TPSPanelCanvas() {
-  if (FnTimerHint != 0)
-    if (TPlayer* player = Player(); player && player->Platform()) player->Platform()->KillTimer(FnTimerHint);
+  // The player may be half destroyed already: only the platform is used here.
+  if (FnTimerHint != 0 && FrTimerPlatform) FrTimerPlatform->KillTimer(FnTimerHint);
 }
 
 TPlayer* TPSPanelCanvas::Player() const { return dynamic_cast<TPlayer*>(FrPlayerCore); }

@@ -48,5 +48,6 @@ class TPSPanelCanvas {
   TPSPlacedItem* FrPSItemWhichCapturesMouse = nullptr;
   bool FbInsideItemWhichCapturesMouse = false;
   int32_t FnTimerHint = 0;
+  class TPlatform* FrTimerPlatform = nullptr;  // where the hint timer runs
   TPSHint* FrPSHintToActivate = nullptr;
 };

@@ -1,0 +1,312 @@
+#include "tools/URender.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "objects/UMovieObjDecoration.h"
+#include "player/UPlayerHost.h"
+#include "tools/UJsonWriter.h"
+#include "tools/UVirtualPlatform.h"
+
+namespace {
+
+bool ParseInt(const std::string& s, int64_t& v) {
+  if (s.empty()) return false;
+  size_t i = s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return false;
+  for (size_t k = i; k < s.size(); ++k)
+    if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
+  errno = 0;
+  v = std::strtoll(s.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+bool ParseButton(const std::string& s, TMouseButton& b) {
+  if (s == "left") b = TMouseButton::mbLeft;
+  else if (s == "right") b = TMouseButton::mbRight;
+  else if (s == "middle") b = TMouseButton::mbMiddle;
+  else return false;
+  return true;
+}
+
+bool ParseMods(const std::vector<std::string>& words, size_t from, TShiftState& shift) {
+  for (size_t i = from; i < words.size(); ++i) {
+    if (words[i] == "shift") shift.Shift = true;
+    else if (words[i] == "ctrl") shift.Ctrl = true;
+    else if (words[i] == "alt") shift.Alt = true;
+    else return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseRenderScript(const std::string& sText, std::vector<TScriptEvent>& events, std::string& sError) {
+  std::istringstream in(sText);
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    auto fail = [&](const std::string& why) {
+      sError = "line " + std::to_string(lineNo) + ": " + why;
+      return false;
+    };
+    std::istringstream ls(line.substr(start));
+    std::string at, verb;
+    ls >> at >> verb;
+    TScriptEvent ev;
+    ev.Line = lineNo;
+    if (at.size() < 2 || at[0] != '@' || !ParseInt(at.substr(1), ev.Tick) || ev.Tick < 0)
+      return fail("expected @TICK at the start, found '" + at + "'");
+    ev.Verb = verb;
+    if (verb == "type") {
+      // The rest of the line after one separating blank, as typed.
+      const std::string rest = line.substr(start);
+      const size_t pos = rest.find("type");
+      ev.Text = pos + 4 < rest.size() ? rest.substr(pos + 5) : std::string();
+      events.push_back(ev);
+      continue;
+    }
+    std::vector<std::string> words;
+    for (std::string w; ls >> w;) words.push_back(w);
+    auto xy = [&](size_t i) {
+      int64_t x, y;
+      if (words.size() < i + 2 || !ParseInt(words[i], x) || !ParseInt(words[i + 1], y)) return false;
+      ev.X = int32_t(x);
+      ev.Y = int32_t(y);
+      return true;
+    };
+    if (verb == "move") {
+      if (words.size() != 2 || !xy(0)) return fail("usage: @K move X Y");
+    } else if (verb == "down" || verb == "up") {
+      if (words.size() < 3 || !ParseButton(words[0], ev.Button) || !xy(1) || !ParseMods(words, 3, ev.Shift))
+        return fail("usage: @K " + verb + " BUTTON X Y [shift] [ctrl] [alt]");
+    } else if (verb == "click") {
+      if (words.size() < 2 || words.size() > 3 || !xy(0) || (words.size() == 3 && !ParseButton(words[2], ev.Button)))
+        return fail("usage: @K click X Y [BUTTON]");
+    } else if (verb == "dblclick") {
+      if (words.size() != 2 || !xy(0)) return fail("usage: @K dblclick X Y");
+    } else if (verb == "key") {
+      int64_t vk;
+      if (words.empty() || !ParseInt(words[0], vk) || vk < 0 || vk > 255 || !ParseMods(words, 1, ev.Shift))
+        return fail("usage: @K key VK [shift] [ctrl] [alt] (VK a virtual-key code 0-255)");
+      ev.Key = int32_t(vk);
+    } else if (verb == "enter" || verb == "leave") {
+      if (!words.empty()) return fail("usage: @K " + verb);
+    } else {
+      return fail("unknown verb '" + verb + "'");
+    }
+    events.push_back(ev);
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const TScriptEvent& a, const TScriptEvent& b) { return a.Tick < b.Tick; });
+  return true;
+}
+
+namespace {
+
+bool WriteWav(const std::string& path, int64_t ticks) {
+  const uint32_t frames = uint32_t(std::max<int64_t>(0, ticks) * 1323);  // 30 ms at 44100 Hz
+  const uint32_t dataBytes = frames * 4;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + dataBytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(44100);
+  u32(44100 * 4);
+  u16(4);
+  u16(16);
+  out.write("data", 4);
+  u32(dataBytes);
+  const std::vector<char> silence(64 * 1024, 0);
+  for (uint64_t left = dataBytes; left > 0;) {
+    const size_t n = size_t(std::min<uint64_t>(left, silence.size()));
+    out.write(silence.data(), std::streamsize(n));
+    left -= n;
+  }
+  return bool(out);
+}
+
+void HandlesJson(TJsonWriter& j, const TObjectRefList& list) {
+  j.BeginArray();
+  for (TMovieObjDecoration* o : list) j.Value(o->Handle());
+  j.EndArray();
+}
+
+}  // namespace
+
+int RunRender(const TRenderOptions& options) {
+  auto fail = [](const std::string& file, const std::string& why) {
+    std::cerr << "tutorvane-tool: " << file << ": " << why << "\n";
+    return 1;
+  };
+
+  std::vector<TScriptEvent> script;
+  if (!options.ScriptFile.empty()) {
+    std::ifstream in(options.ScriptFile, std::ios::binary);
+    if (!in) return fail(options.ScriptFile, std::string("cannot read the script: ") + std::strerror(errno));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    if (!ParseRenderScript(ss.str(), script, error)) return fail(options.ScriptFile, error);
+  }
+  if (!options.FramesDir.empty()) {
+    struct stat st {};
+    if (::stat(options.FramesDir.c_str(), &st) != 0 && ::mkdir(options.FramesDir.c_str(), 0777) != 0)
+      return fail(options.FramesDir, std::string("cannot create the folder: ") + std::strerror(errno));
+  }
+  std::ofstream logFile;
+  std::ostream* log = nullptr;
+  if (options.LogFile == "-") {
+    log = &std::cout;
+  } else if (!options.LogFile.empty()) {
+    logFile.open(options.LogFile, std::ios::trunc);
+    if (!logFile) return fail(options.LogFile, std::string("cannot write the log: ") + std::strerror(errno));
+    log = &logFile;
+  }
+
+  TVirtualPlatform platform;
+  TPlayerHost host(platform);
+  std::string cursor = "arrow";
+  TJsonWriter pending;  // events since the last log line
+  pending.BeginArray();
+  host.OnCursorShapeChange = [&](int32_t cr) { cursor = cr == crHandPoint ? "hand" : "arrow"; };
+  host.OnNotice = [&](const TPlayerNotice& n) {
+    pending.BeginObject();
+    switch (n.Type) {
+      case TPlayerNotice::Kind::URL: pending.Field("type", "url").Field("url", n.URL).Field("opened", n.Opened); break;
+      case TPlayerNotice::Kind::Close: pending.Field("type", "close"); break;
+      case TPlayerNotice::Kind::Answer:
+        pending.Field("type", "answer").Field("handle", n.Handle).Field("correct", n.Correct);
+        break;
+      case TPlayerNotice::Kind::Sound:
+        pending.Field("type", "sound").Field("handle", n.Handle).Field("state", n.Started ? "start" : "stop");
+        break;
+    }
+    pending.EndObject();
+  };
+
+  TStartOptions start;
+  start.MovieFile = options.Movie;
+  start.IndexSlideStart = options.Slide > 0 ? options.Slide - 1 : -1;
+  start.Preview = options.Preview;
+  const std::string problem = host.Start(std::string(), start);
+  if (!problem.empty()) {
+    if (!host.Player().Initialized()) {
+      std::cerr << "tutorvane-tool: " << problem << "\n";
+      return 1;
+    }
+    std::cerr << "tutorvane-tool: warning: " << problem << "\n";
+  }
+
+  auto wantFrame = [&](int64_t tick) {
+    if (options.FramesDir.empty()) return false;
+    if (!options.At.empty()) return std::find(options.At.begin(), options.At.end(), tick) != options.At.end();
+    return options.Every <= 0 || tick % options.Every == 0;
+  };
+
+  size_t nextEvent = 0;
+  for (int64_t tick = 1; tick <= options.Ticks; ++tick) {
+    const int64_t t = tick * kFramePeriodMs;
+    platform.AdvanceTo(t);
+    for (; nextEvent < script.size() && script[nextEvent].Tick <= tick; ++nextEvent) {
+      const TScriptEvent& ev = script[nextEvent];
+      const TPt pt{ev.X, ev.Y};
+      if (ev.Verb == "move") {
+        host.MouseMove(ev.Shift, pt);
+      } else if (ev.Verb == "down") {
+        host.MouseDown(ev.Button, ev.Shift, pt);
+      } else if (ev.Verb == "up") {
+        host.MouseUp(ev.Button, ev.Shift, pt);
+      } else if (ev.Verb == "click" || ev.Verb == "dblclick") {
+        host.MouseMove(TShiftState{}, pt);
+        const int presses = ev.Verb == "click" ? 1 : 2;
+        for (int i = 0; i < presses; ++i) {
+          host.MouseDown(ev.Button, TShiftState{}, pt);
+          host.MouseUp(ev.Button, TShiftState{}, pt);
+        }
+      } else if (ev.Verb == "leave") {
+        host.MouseLeave();
+      } else if (ev.Verb == "key") {
+        if (TVirtualEdit* edit = platform.FocusedEdit()) {
+          if (ev.Key == 13) {
+            if (edit->OnKeyPress) edit->OnKeyPress(*edit, U'\r');
+          } else if (ev.Key == 8) {
+            std::string s = edit->Text();
+            while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+            if (!s.empty()) s.pop_back();
+            edit->SetText(s);
+          }
+        } else {
+          host.KeyDown(uint16_t(ev.Key), ev.Shift);
+        }
+      } else if (ev.Verb == "type") {
+        if (TVirtualEdit* edit = platform.FocusedEdit()) edit->SetText(edit->Text() + ev.Text);
+      } else if (ev.Verb == "enter") {
+        if (TVirtualEdit* edit = platform.FocusedEdit(); edit && edit->OnKeyPress) edit->OnKeyPress(*edit, U'\r');
+      }
+    }
+    if (platform.ClockRunning()) {
+      host.FrameTick();
+      host.Paint();
+    }
+    if (wantFrame(tick)) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/tick-%06lld.png", static_cast<long long>(tick));
+      const std::string path = options.FramesDir + name;
+      if (!host.Picture().Image().save(QString::fromStdString(path), "PNG"))
+        return fail(path, "cannot write the frame");
+    }
+    if (log) {
+      TPlayer& p = host.Player();
+      pending.EndArray();
+      TJsonWriter j;
+      j.BeginObject()
+          .Field("tick", tick)
+          .Field("t", t)
+          .Field("playing", p.Playing())
+          .Field("paused", p.Paused())
+          .Field("slide", p.IndexSlideActive())
+          .Field("visible_slide", p.IndexOfVisibleSlide())
+          .Field("frame", p.IndexFrameActive())
+          .Field("frames", p.CountFrames())
+          .Field("scope", p.HandleScopeMasterActive())
+          .Field("score", p.ScoreRaw())
+          .Field("cursor", cursor);
+      j.Key("active").BeginObject().Key("slide");
+      HandlesJson(j, p.ListActiveObjDecorSlide());
+      j.Key("fore");
+      HandlesJson(j, p.ListActiveObjDecorFore());
+      j.Key("back");
+      HandlesJson(j, p.ListActiveObjDecorBack());
+      j.EndObject();
+      j.Key("events");
+      std::string line = j.Str() + pending.Str() + "}\n";
+      log->write(line.data(), std::streamsize(line.size()));
+      pending = TJsonWriter();
+      pending.BeginArray();
+    }
+  }
+  if (log) {
+    log->flush();
+    if (!*log) return fail(options.LogFile, "cannot write the log");
+  }
+  if (!options.AudioFile.empty() && !WriteWav(options.AudioFile, options.Ticks))
+    return fail(options.AudioFile, "cannot write the sound");
+  return 0;
+}

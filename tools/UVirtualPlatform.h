@@ -1,0 +1,70 @@
+// The platform of the headless renderer: every timer of the program runs on
+// one virtual clock, controls are plain objects, addresses are only recorded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "player/UPlatform.h"
+
+class TVirtualEdit : public TEditControl {
+ public:
+  void SetLeft(int32_t n) override { FnLeft = n; }
+  void SetTop(int32_t n) override { FnTop = n; }
+  void SetWidth(int32_t n) override { FnWidth = n; }
+  int32_t Left() const override { return FnLeft; }
+  int32_t Top() const override { return FnTop; }
+  int32_t Width() const { return FnWidth; }
+  void SetText(const std::string& s) override { FsText = s; }
+  std::string Text() const override { return FsText; }
+  void SetFocus() override;
+  ~TVirtualEdit() override;
+
+  class TVirtualPlatform* FrPlatform = nullptr;
+
+ private:
+  int32_t FnLeft = 0, FnTop = 0, FnWidth = 0;
+  std::string FsText;
+};
+
+class TVirtualPlatform : public TPlatform {
+ public:
+  void StartFrameClock(int32_t nPeriodMs, std::function<void()> onTick) override { FbClockRunning = true; }
+  void StopFrameClock() override { FbClockRunning = false; }
+  bool ClockRunning() const { return FbClockRunning; }
+
+  int32_t SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<void()> onTimer) override;
+  void KillTimer(int32_t nId) override { FTimers.erase(nId); }
+  int64_t NowMs() const override { return FnnNow; }
+
+  void OpenURL(const std::string& sURL) override { FOpened.push_back(sURL); }
+  std::unique_ptr<TEditControl> CreateEdit() override;
+
+  // Moves the clock to t, firing every timer due until then in the order of
+  // its due time (and of its creation among equal times).
+  void AdvanceTo(int64_t nnT);
+
+  TVirtualEdit* FocusedEdit() const { return FrFocused; }
+  void EditGone(TVirtualEdit* edit) {
+    if (FrFocused == edit) FrFocused = nullptr;
+  }
+  void Focus(TVirtualEdit* edit) { FrFocused = edit; }
+  const std::vector<std::string>& OpenedURLs() const { return FOpened; }
+
+ private:
+  struct Timer {
+    int64_t Due;
+    int32_t Interval;
+    bool Periodic;
+    std::function<void()> Fn;
+  };
+  bool FbClockRunning = false;
+  int64_t FnnNow = 0;
+  int32_t FnNextId = 1;
+  std::map<int32_t, Timer> FTimers;
+  std::vector<std::string> FOpened;
+  TVirtualEdit* FrFocused = nullptr;
+};
