@@ -1,6 +1,8 @@
 #include "common/UGdiPlus.h"
 
 #include <QTransform>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/UInflate.h"
@@ -167,9 +169,28 @@ std::unique_ptr<TGPRegion> TGPRegion::CreateRect(int32_t nLeft, int32_t nTop, in
   return std::unique_ptr<TGPRegion>(new TGPRegion(QRegion(QRect(QPoint(nLeft, nTop), QPoint(nRight - 1, nBottom - 1)).normalized())));
 }
 
+// One span a row: the pixels whose centres lie in the ellipse inscribed in the
+// rectangle. Built this way the region is symmetric about the rectangle's centre
+// in both directions, as the window system's elliptic regions are; an ellipse
+// polygon scan-converted at pixel corners would sit half a pixel up and left.
 std::unique_ptr<TGPRegion> TGPRegion::CreateElliptic(int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom) {
-  return std::unique_ptr<TGPRegion>(
-      new TGPRegion(QRegion(QRect(QPoint(nLeft, nTop), QPoint(nRight - 1, nBottom - 1)).normalized(), QRegion::Ellipse)));
+  const QRect box = QRect(QPoint(nLeft, nTop), QPoint(nRight - 1, nBottom - 1)).normalized();
+  std::vector<QRect> spans;
+  if (!box.isEmpty()) {
+    const double rx = box.width() / 2.0, ry = box.height() / 2.0;
+    const double cx = box.left() + rx, cy = box.top() + ry;
+    spans.reserve(size_t(box.height()));
+    for (int32_t y = box.top(); y <= box.bottom(); ++y) {
+      const double dy = (y + 0.5 - cy) / ry;
+      const double halfWidth = rx * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+      const int64_t x0 = int64_t(std::ceil(cx - halfWidth - 0.5));
+      const int64_t x1 = 2 * int64_t(box.left()) + box.width() - 1 - x0;  // x0 mirrored
+      if (x0 <= x1) spans.emplace_back(QPoint(int(x0), y), QPoint(int(x1), y));
+    }
+  }
+  QRegion region;
+  region.setRects(spans.data(), int(spans.size()));
+  return std::unique_ptr<TGPRegion>(new TGPRegion(std::move(region)));
 }
 
 std::unique_ptr<TGPRegion> TGPRegion::CreatePolygon(const std::vector<TPt>& points) {

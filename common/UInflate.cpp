@@ -11,8 +11,11 @@
 size_t CheckedImageBytes(int64_t width, int64_t height, int bytesPerPixel) {
   if (width < 0 || height < 0)
     throw EImageError("picture with a negative size (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+  // Each side on its own within the limit keeps the product from wrapping around 64 bits.
+  const bool sideTooLong = static_cast<uint64_t>(width) > kMaxDecodedImageBytes ||
+                           static_cast<uint64_t>(height) > kMaxDecodedImageBytes;
   const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * bytesPerPixel;
-  if (bytes > kMaxDecodedImageBytes)
+  if (sideTooLong || bytes > kMaxDecodedImageBytes)
     throw EImageError("picture too large (" + std::to_string(width) + " x " + std::to_string(height) + " pixels)");
   return static_cast<size_t>(bytes);
 }
@@ -34,6 +37,8 @@ libdeflate_decompressor* ThreadDecompressor() {
 // Streaming inflation that stops when the output is full: used only for blocks
 // that decode to more bytes than the picture holds.
 size_t InflateTruncating(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t decodedSize) {
+  // Nothing to keep; zlib would also refuse the null buffer of an empty picture.
+  if (decodedSize == 0) return 0;
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw EImageError("cannot start the zlib decoder");
   zs.next_in = const_cast<Bytef*>(packed);

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libsdl2-dev libdeflate-dev zlib1g-dev libjpeg62-turbo-dev liblzma-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool imagemagick x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

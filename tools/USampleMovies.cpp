@@ -257,4 +257,32 @@ TMovieWriter SampleMovie() {
   return mw;
 }
 
+TMovieWriter StillMovie() {
+  WHeader h;
+  h.Width = 300;
+  h.Height = 200;
+  h.ColorBk = 0x204060;
+  TMovieWriter mw(h);
+  Bytes pixels(size_t(300) * 200 * 3);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      uint8_t* p = &pixels[(size_t(y) * 300 + x) * 3];
+      p[0] = uint8_t(x * 255 / 299);
+      p[1] = uint8_t(y * 255 / 199);
+      p[2] = uint8_t((x ^ y) & 0xFF);
+    }
+  WSlide s;
+  s.Kind = 1;
+  s.Image = Pack(pixels);
+  s.CountFrames = 100000;
+  WObject note = ImgObj(12600, 1, 20, 30, 120, 40, 0, 100000, 0xC0FFFF80);
+  s.Objects.push_back(note);
+  WObject shape = Obj(18100, 2, 160, 100, 100, 60, 0, 100000);
+  shape.FigureForm = 1, shape.ColorBk = 0xFF0000, shape.TransparencyBk = 40;
+  shape.OutlineVisible = true, shape.ColorOutline = 0x000000, shape.ThicknessOutline = 3;
+  s.Objects.push_back(shape);
+  mw.AddSlide(s);
+  return mw;
+}
+
 }  // namespace tvw

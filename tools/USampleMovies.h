@@ -10,6 +10,10 @@ namespace tvw {
 // item, with scoring on.
 TMovieWriter SampleMovie();
 
+// A movie whose one long slide shows a still picture with objects over it:
+// every frame after the first looks the same.
+TMovieWriter StillMovie();
+
 // A picture of w x h pixels in one colour, packed.
 Bytes PackedSolid32(int w, int h, uint32_t argb);
 Bytes PackedSolid24(int w, int h, uint32_t rgb);

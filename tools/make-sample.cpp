@@ -2,16 +2,19 @@
 // every kind of record, built with the movie writer.
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "tools/USampleMovies.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.udm\n", argv[0]);
+  const bool bStill = argc == 3 && std::string(argv[1]) == "--still";
+  if (argc != 2 && !bStill) {
+    std::fprintf(stderr, "usage: %s [--still] OUTPUT.udm\n", argv[0]);
     return 2;
   }
   try {
-    tvw::SampleMovie().WriteFile(argv[1]);
+    if (bStill) tvw::StillMovie().WriteFile(argv[2]);
+    else tvw::SampleMovie().WriteFile(argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;

@@ -1,0 +1,222 @@
+#include "app/MainUnit.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton) {
+  TShiftState s;
+  s.Shift = mods & Qt::ShiftModifier;
+  s.Ctrl = mods & Qt::ControlModifier;
+  s.Alt = mods & Qt::AltModifier;
+  s.Left = buttons & Qt::LeftButton;
+  s.Right = buttons & Qt::RightButton;
+  s.Middle = buttons & Qt::MiddleButton;
+  return s;
+}
+
+bool ButtonFromQt(Qt::MouseButton b, TMouseButton& out) {
+  switch (b) {
+    case Qt::LeftButton: out = TMouseButton::mbLeft; return true;
+    case Qt::RightButton: out = TMouseButton::mbRight; return true;
+    case Qt::MiddleButton: out = TMouseButton::mbMiddle; return true;
+    default: return false;
+  }
+}
+
+TPt PointOf(const QMouseEvent* e) { return TPt{int32_t(e->position().x()), int32_t(e->position().y())}; }
+
+// A Qt line edit as the text-entry field of a text area.
+class TQtEdit : public TEditControl {
+ public:
+  TQtEdit(QWidget* parent, const QString& name) : FrEdit(new QLineEdit(parent)) {
+    FrEdit->setObjectName(name);
+    QObject::connect(FrEdit, &QLineEdit::returnPressed, [this] {
+      if (OnKeyPress) OnKeyPress(*this, U'\r');
+    });
+    FrEdit->show();
+  }
+  ~TQtEdit() override { delete FrEdit; }
+  void SetLeft(int32_t n) override { FrEdit->move(n, FrEdit->y()); }
+  void SetTop(int32_t n) override { FrEdit->move(FrEdit->x(), n); }
+  void SetWidth(int32_t n) override { FrEdit->resize(n, FrEdit->height()); }
+  int32_t Left() const override { return FrEdit->x(); }
+  int32_t Top() const override { return FrEdit->y(); }
+  void SetText(const std::string& s) override { FrEdit->setText(QString::fromStdString(s)); }
+  std::string Text() const override { return FrEdit->text().toStdString(); }
+  void SetFocus() override { FrEdit->setFocus(); }
+
+ private:
+  QLineEdit* FrEdit;
+};
+
+}  // namespace
+
+TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) {
+  FClock.start();
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);  // every frame paints the whole client area
+  setFocusPolicy(Qt::StrongFocus);
+  FrHost = std::make_unique<TPlayerHost>(*this);
+  FrHost->OnRepaintRequest = [this] { update(); };
+  FrHost->OnCaptionChange = [this] { setWindowTitle(QString::fromStdString(FrHost->Caption())); };
+  FrHost->OnSizeChange = [this] { ApplySize(); };
+  FrHost->OnCursorShapeChange = [this](int32_t cr) { setCursor(cr == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor); };
+  FrHost->OnCloseRequest = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+  setWindowTitle(QString::fromStdString(FrHost->Caption()));
+  ApplySize();
+  FsProblem = QString::fromStdString(FrHost->Start(sExePath.toStdString(), options));
+  ApplySize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  if (!FsProblem.isEmpty())
+    QTimer::singleShot(0, this, [this] { QMessageBox::critical(this, windowTitle(), FsProblem); });
+}
+
+TMainForm::~TMainForm() {
+  FrHost.reset();  // stops the player and frees it before the timers go
+  for (auto& [id, timer] : FTimers) delete timer;
+}
+
+void TMainForm::ApplySize() { setFixedSize(FrHost->ClientWidth(), FrHost->ClientHeight()); }
+
+void TMainForm::StartFrameClock(int32_t nPeriodMs, std::function<void()>) {
+  if (!FrFrameClock) {
+    FrFrameClock = new QTimer(this);
+    FrFrameClock->setTimerType(Qt::PreciseTimer);
+    // A timer never queues timeouts: a tick that comes while the window is
+    // busy is dropped, so at most one is pending.
+    connect(FrFrameClock, &QTimer::timeout, this, [this] {
+      ++FnTicks;
+      FrHost->FrameTick();
+    });
+  }
+  FrFrameClock->start(nPeriodMs);
+}
+
+void TMainForm::StopFrameClock() {
+  if (FrFrameClock) FrFrameClock->stop();
+}
+
+int32_t TMainForm::SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<void()> onTimer) {
+  const int32_t id = FnNextTimerId++;
+  auto* timer = new QTimer;
+  timer->setSingleShot(!bPeriodic);
+  timer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer, &QTimer::timeout, [this, id, bPeriodic, fn = std::move(onTimer)] {
+    if (!bPeriodic) KillTimer(id);
+    fn();
+  });
+  FTimers[id] = timer;
+  timer->start(nIntervalMs);
+  return id;
+}
+
+void TMainForm::KillTimer(int32_t nId) {
+  auto it = FTimers.find(nId);
+  if (it == FTimers.end()) return;
+  it->second->stop();
+  it->second->deleteLater();
+  FTimers.erase(it);
+}
+
+void TMainForm::OpenURL(const std::string& sURL) {
+  // The desktop's handler is started on its own; the player does not wait.
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(sURL), QUrl::TolerantMode));
+}
+
+std::unique_ptr<TEditControl> TMainForm::CreateEdit() {
+  return std::make_unique<TQtEdit>(this, QStringLiteral("Ed%1").arg(FnEditCounter++));
+}
+
+void TMainForm::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, FrHost->Paint().Image());
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* e) {
+  FrHost->MouseMove(ShiftFromQt(e->modifiers(), e->buttons()), PointOf(e));
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* e) {
+  TMouseButton b;
+  if (ButtonFromQt(e->button(), b)) FrHost->MouseDown(b, ShiftFromQt(e->modifiers(), e->buttons()), PointOf(e));
+}
+
+// The host decides what a double click is; for it this is another press.
+void TMainForm::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
+  TMouseButton b;
+  if (ButtonFromQt(e->button(), b)) FrHost->MouseUp(b, ShiftFromQt(e->modifiers(), e->buttons()), PointOf(e));
+}
+
+void TMainForm::leaveEvent(QEvent*) { FrHost->MouseLeave(); }
+
+void TMainForm::keyPressEvent(QKeyEvent* e) {
+  const uint16_t vk = VirtualKeyFromQt(e->key(), e->nativeVirtualKey(), e->modifiers());
+  if (vk != 0) FrHost->KeyDown(vk, ShiftFromQt(e->modifiers()));
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  FrHost->CloseQuery();
+  e->accept();
+}
+
+uint16_t VirtualKeyFromQt(int k, quint32, Qt::KeyboardModifiers) {
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return uint16_t('A' + (k - Qt::Key_A));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return uint16_t('0' + (k - Qt::Key_0));
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return uint16_t(0x70 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Clear: return 0x0C;
+    case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_CapsLock: return 0x14;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Print: return 0x2C;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Help: return 0x2F;
+    case Qt::Key_Meta: return 0x5B;
+    case Qt::Key_Menu: return 0x5D;
+    case Qt::Key_NumLock: return 0x90;
+    case Qt::Key_ScrollLock: return 0x91;
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return 0xBA;
+    case Qt::Key_Plus: case Qt::Key_Equal: return 0xBB;
+    case Qt::Key_Comma: case Qt::Key_Less: return 0xBC;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return 0xBD;
+    case Qt::Key_Period: case Qt::Key_Greater: return 0xBE;
+    case Qt::Key_Slash: case Qt::Key_Question: return 0xBF;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 0xC0;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 0xDB;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return 0xDC;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 0xDD;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 0xDE;
+    default: return 0;
+  }
+}

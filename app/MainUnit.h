@@ -1,0 +1,59 @@
+// The desktop player's only window. It implements the platform the engine
+// needs (timers, the frame clock, text fields, opening addresses) with Qt and
+// hands everything else to the player host.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "player/UPlatform.h"
+#include "player/UPlayerHost.h"
+
+class QTimer;
+
+class TMainForm : public QWidget, public TPlatform {
+ public:
+  explicit TMainForm(const TStartOptions& options, const QString& sExePath);
+  ~TMainForm() override;
+
+  // Ticks counted since the window was created (for measuring the clock).
+  int64_t TickCount() const { return FnTicks; }
+
+  // TPlatform
+  void StartFrameClock(int32_t nPeriodMs, std::function<void()> onTick) override;
+  void StopFrameClock() override;
+  int32_t SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<void()> onTimer) override;
+  void KillTimer(int32_t nId) override;
+  int64_t NowMs() const override { return FClock.elapsed(); }
+  void OpenURL(const std::string& sURL) override;
+  std::unique_ptr<TEditControl> CreateEdit() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool focusNextPrevChild(bool next) override { return false; }  // Tab reaches the player
+
+ private:
+  void ApplySize();
+
+  QElapsedTimer FClock;
+  std::unique_ptr<TPlayerHost> FrHost;
+  QTimer* FrFrameClock = nullptr;
+  std::map<int32_t, QTimer*> FTimers;
+  int32_t FnNextTimerId = 1;
+  int32_t FnEditCounter = 1;
+  int64_t FnTicks = 0;
+  QString FsProblem;
+};
+
+// Maps a Qt key to the Windows virtual-key code the movie's key areas use; 0
+// for keys that have none.
+uint16_t VirtualKeyFromQt(int nQtKey, quint32 nNativeVirtualKey, Qt::KeyboardModifiers modifiers);
