@@ -5,40 +5,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolRun.h"
+
+using tvtest::Tool;
+using tvtest::ToolRun;
 
 namespace {
-
-struct ToolRun {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-ToolRun Tool(const std::vector<std::string>& args) {
-  tvtest::TempFile outFile({}, "out.txt");
-  const std::string errPath = outFile.Dir() + "/err.txt";
-  std::string cmd = TV_TOOL_PATH;
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += " >" + outFile.Path() + " 2>" + errPath;
-  ToolRun r;
-  const int status = std::system(cmd.c_str());
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadAll(outFile.Path());
-  r.err = ReadAll(errPath);
-  std::remove(errPath.c_str());
-  return r;
-}
 
 QJsonObject Json(const std::string& text) {
   QJsonParseError error;

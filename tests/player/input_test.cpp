@@ -1,0 +1,252 @@
+// What the window hands the player: click and double-click timing, the
+// item under a still mouse, rollovers, cursor shapes, addresses, the command
+// line.
+#include <gtest/gtest.h>
+
+#include "objects/UMovieObjShape.h"
+#include "tests/support/PlayerSession.h"
+
+using tvtest::PlayerSession;
+using tvw::TMovieWriter;
+using tvw::WHeader;
+using tvw::WObject;
+using tvw::WSlide;
+
+namespace {
+
+WHeader Header64() {
+  WHeader h;
+  h.Width = 64;
+  h.Height = 48;
+  return h;
+}
+
+WObject Obj(uint16_t code, uint32_t handle, int16_t l, int16_t t, int16_t w, int16_t h, int32_t first = 0,
+            int32_t count = 1000) {
+  WObject o;
+  o.Code = code;
+  o.Handle = handle;
+  o.Left = l, o.Top = t, o.Width = w, o.Height = h;
+  o.FrameFirst = first, o.CountFrames = count;
+  if (code == 12600 || code == 18500 || code == 15100) o.Image = tvw::PackedSolid32(w, h, 0xFF808080);
+  return o;
+}
+
+// A slide that waits at a click area (frames 0-999) with a success and an
+// error message.
+TMovieWriter ClickMovie(uint8_t clickCount = 1, bool bMessages = true) {
+  TMovieWriter w(Header64());
+  WSlide sl;
+  sl.CountFrames = 2000;
+  WObject area = Obj(13700, 1, 10, 10, 20, 20);
+  area.ClickCount = clickCount;
+  if (bMessages) {
+    area.HandleSuccessMessage = 2;
+    area.HandlesErrorMessages = {3};
+  }
+  area.MaxAttempts = 5;
+  sl.Objects.push_back(area);
+  WObject ok = Obj(14100, 2, 0, 0, 4, 4, 0, 5);
+  ok.HandleStopObject = 1;
+  ok.Image = tvw::PackedSolid32(4, 4, 0xFF00FF00);
+  WObject err = ok;
+  err.Code = 14300, err.Handle = 3;
+  sl.Objects.push_back(ok);
+  sl.Objects.push_back(err);
+  w.AddSlide(sl);
+  return w;
+}
+
+std::vector<std::pair<int64_t, bool>> Answers(const PlayerSession& s) {
+  std::vector<std::pair<int64_t, bool>> a;
+  for (const auto& n : s.Notices)
+    if (n.N.Type == TPlayerNotice::Kind::Answer) a.push_back({n.Tick, n.N.Correct});
+  return a;
+}
+
+}  // namespace
+
+TEST(Input, ALeftClickArrives300MsAfterItsReleaseAtThePressPoint) {
+  PlayerSession s(ClickMovie());
+  s.RunTo(2);
+  s.Move(15, 15);
+  s.Host.MouseDown(TMouseButton::mbLeft, {}, {15, 15});
+  s.Host.MouseUp(TMouseButton::mbLeft, {}, {50, 40});  // released elsewhere: the press point counts
+  s.Wait(299);
+  EXPECT_TRUE(Answers(s).empty());
+  s.Wait(1);
+  ASSERT_EQ(Answers(s).size(), 1u);
+  EXPECT_TRUE(Answers(s)[0].second);
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 2u);  // the success message plays
+}
+
+TEST(Input, TwoQuickClicksAreOneDoubleClickJudgedByCanvasAndPlayer) {
+  // Without messages the answers leave the area waiting, so both see it.
+  PlayerSession s(ClickMovie(1, false));
+  s.RunTo(2);
+  s.Click(15, 15);
+  s.Wait(200);
+  s.Click(15, 15);
+  s.Wait(1000);
+  // A single-click area double-clicked: wrong for the canvas (count 2) and
+  // wrong again for the player's own check; no single click follows.
+  EXPECT_EQ(Answers(s), (std::vector<std::pair<int64_t, bool>>{{2, false}, {2, false}}));
+
+  PlayerSession d(ClickMovie(2, false));
+  d.RunTo(2);
+  d.Click(15, 15);
+  d.Click(15, 15);
+  d.Wait(1000);
+  EXPECT_EQ(Answers(d), (std::vector<std::pair<int64_t, bool>>{{2, true}, {2, true}}));
+}
+
+TEST(Input, RightClicksArriveAtOnceAndEmptyAreaClicksAreWrong) {
+  PlayerSession s(ClickMovie());
+  s.RunTo(2);
+  s.Click(15, 15, TMouseButton::mbRight);
+  ASSERT_EQ(Answers(s).size(), 1u);
+  EXPECT_FALSE(Answers(s)[0].second);
+  PlayerSession e(ClickMovie());
+  e.RunTo(2);
+  e.Click(50, 40);
+  e.Wait(300);
+  ASSERT_EQ(Answers(e).size(), 1u);
+  EXPECT_FALSE(Answers(e)[0].second);
+}
+
+TEST(Input, TheItemUnderAStillMouseFollowsTheFramesAndRolloversOpenAndClose) {
+  TMovieWriter w(Header64());
+  WSlide sl;
+  sl.CountFrames = 100;
+  sl.Objects.push_back(Obj(15100, 1, 0, 0, 20, 20, 5, 50));  // a hyperlink from frame 5
+  WObject rollover = Obj(18300, 2, 30, 0, 20, 20);
+  rollover.HandlePopup = 3;
+  sl.Objects.push_back(rollover);
+  WObject popup = Obj(18500, 3, 30, 25, 20, 20);
+  popup.HandleRollover = 2;
+  sl.Objects.push_back(popup);
+  w.AddSlide(sl);
+  PlayerSession s(w);
+  s.RunTo(2);
+  s.Move(5, 5);
+  EXPECT_EQ(s.Cursor, crArrow);
+  s.RunTo(6);  // the link appears under the mouse that stands still
+  EXPECT_EQ(s.Cursor, crHandPoint);
+  ASSERT_NE(s.P().ItemUnderMouse(), nullptr);
+  s.Host.MouseLeave();
+  EXPECT_EQ(s.P().ItemUnderMouse(), nullptr);
+
+  s.Move(35, 5);
+  TMovieObjDecoration* pop = s.P().Movie()->GetSlide(0)->GetObjectByHandle(3);
+  EXPECT_TRUE(pop->Active());
+  s.Run(1);
+  EXPECT_EQ(s.Pixel(35, 30), 0xFF808080u);
+  s.Move(35, 22);
+  EXPECT_FALSE(pop->Active());
+  s.Move(35, 5);
+  EXPECT_TRUE(pop->Active());
+}
+
+TEST(Input, AddressesOnlyForTheWebAndMail) {
+  struct Case {
+    const char* url;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"https://example.com/a?b=c", "https://example.com/a?b=c"},
+      {"HTTP://EXAMPLE.COM", "HTTP://EXAMPLE.COM"},
+      {"mailto:help@example.com", "mailto:help@example.com"},
+      {"www.example.com", "http://www.example.com"},
+      {"  https://example.com  ", "https://example.com"},
+      {"file:///etc/passwd", ""},
+      {"/usr/bin/xterm", ""},
+      {"calc.exe", ""},
+      {"javascript:alert(1)", ""},
+      {"https://", ""},
+      {"https://example.com/\n; rm -rf /", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(URLToOpen(c.url), c.opened) << c.url;
+
+  TMovieWriter w(Header64());
+  WSlide sl;
+  sl.CountFrames = 10;
+  WObject link = Obj(15100, 1, 0, 0, 20, 20);
+  link.URL = "file:///etc/passwd";
+  sl.Objects.push_back(link);
+  WObject good = Obj(15100, 2, 30, 0, 20, 20);
+  good.URL = "www.example.com";
+  sl.Objects.push_back(good);
+  w.AddSlide(sl);
+  PlayerSession s(w);
+  s.RunTo(2);
+  s.Click(5, 5);
+  s.Wait(300);
+  s.Click(35, 5);
+  s.Wait(300);
+  EXPECT_EQ(s.Platform.OpenedURLs(), std::vector<std::string>{"http://www.example.com"});
+  std::vector<std::pair<std::string, bool>> urls;
+  for (const auto& n : s.Notices)
+    if (n.N.Type == TPlayerNotice::Kind::URL) urls.push_back({n.N.URL, n.N.Opened});
+  EXPECT_EQ(urls, (std::vector<std::pair<std::string, bool>>{{"file:///etc/passwd", false}, {"www.example.com", true}}));
+}
+
+TEST(Input, CommandLineArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int32_t slide;
+    bool preview;
+  };
+  const Case cases[] = {
+      {{"slide_index=3"}, 2, false},   {{"SLIDE_INDEX=0"}, -1, false}, {{"Slide_Index=-4"}, -5, false},
+      {{"SLIDE_INDEX=abc"}, -1, false}, {{"/SLIDE_INDEX=3"}, -1, false}, {{"SLIDE_INDEX=2", "SLIDE_INDEX=5"}, 4, false},
+      {{"preview"}, -1, true},          {{"PREVIEW=1"}, -1, false},     {{"SLIDE_INDEX="}, -1, false},
+  };
+  for (const Case& c : cases) {
+    TStartOptions o;
+    for (const std::string& a : c.args) ApplyCommandLineArgument(a, o);
+    EXPECT_EQ(o.IndexSlideStart, c.slide) << c.args[0];
+    EXPECT_EQ(o.Preview, c.preview) << c.args[0];
+  }
+}
+
+TEST(Input, PreviewModeShowsTheBadgeEverySecond) {
+  TMovieWriter w(Header64());
+  WSlide sl;
+  sl.CountFrames = 1000;
+  w.AddSlide(sl);
+  TStartOptions o;
+  o.Preview = true;
+  PlayerSession s(w, o);
+  EXPECT_EQ(s.Host.Caption(), "Tutorvane Player - Preview");
+  s.RunTo(30);  // 900 ms
+  EXPECT_FALSE(s.Host.PreviewBadgeVisible());
+  s.RunTo(34);  // 1020 ms
+  EXPECT_TRUE(s.Host.PreviewBadgeVisible());
+  EXPECT_EQ(s.Pixel(2, 2), 0xFF2E8B3Au);
+  s.RunTo(67);  // 2010 ms
+  EXPECT_FALSE(s.Host.PreviewBadgeVisible());
+}
+
+TEST(Input, AMissingOrEmptyMovieLeavesAWorkingEmptyWindow) {
+  tvtest::Bytes noSlides = tvtest::Header();
+  tvtest::TempFile f(noSlides);
+  for (const std::string& file : {std::string("/nonexistent/movie.udm"), f.Path()}) {
+    TVirtualPlatform platform;
+    TPlayerHost host(platform);
+    TStartOptions o;
+    o.MovieFile = file;
+    const std::string problem = host.Start("", o);
+    EXPECT_NE(problem.find(file), std::string::npos) << problem;
+    EXPECT_EQ(host.ClientWidth(), TPlayerHost::kDefaultClientWidth);
+    for (int t = 1; t <= 5; ++t) {
+      platform.AdvanceTo(t * 30);
+      host.FrameTick();
+      host.MouseMove({}, {10, 10});
+      host.MouseDown(TMouseButton::mbLeft, {}, {10, 10});
+      host.MouseUp(TMouseButton::mbLeft, {}, {10, 10});
+      host.KeyDown(65, {});
+      EXPECT_EQ(host.Paint().GetPixel(10, 10), TPlayerHost::kWindowColor);
+    }
+  }
+}

@@ -1,0 +1,136 @@
+// tutorvane-tool render as scripts use it: the log, the frames, the sound
+// file, the script and the exit codes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QFile>
+#include <QJsonObject>
+#include <fstream>
+
+#include "tests/support/TestSupport.h"
+#include "tests/support/ToolRun.h"
+#include "tools/URender.h"
+
+using tvtest::Tool;
+using tvtest::ToolRun;
+
+namespace {
+
+// Two slides: a click area waits on the first (frames 2-4); a right answer
+// plays its success message, whose event goes to the second slide at once.
+tvw::TMovieWriter AnswerMovie() {
+  tvw::WHeader h;
+  h.Width = 40, h.Height = 30;
+  tvw::TMovieWriter w(h);
+  tvw::WSlide s;
+  s.CountFrames = 10;
+  tvw::WObject area;
+  area.Code = 13700, area.Handle = 7, area.Left = 0, area.Top = 0, area.Width = 20, area.Height = 20;
+  area.FrameFirst = 2, area.CountFrames = 3, area.HandleSuccessMessage = 8;
+  s.Objects.push_back(area);
+  tvw::WObject ok;
+  ok.Code = 14100, ok.Handle = 8, ok.CountFrames = 5, ok.HandleStopObject = 7;
+  ok.Event.ExecuteEarly = true, ok.Event.Action = 3, ok.Event.SlideIndex = 1;
+  s.Objects.push_back(ok);
+  w.AddSlide(s);
+  tvw::WSlide last;
+  last.Kind = 1;
+  last.Image = tvw::PackedSolid24(40, 30, 0x102030);
+  last.CountFrames = 3;
+  last.Event.Action = 7;  // close
+  w.AddSlide(last);
+  return w;
+}
+
+std::vector<QJsonObject> Lines(const std::string& text) {
+  std::vector<QJsonObject> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    QJsonParseError e;
+    lines.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line), &e).object());
+    EXPECT_EQ(e.error, QJsonParseError::NoError) << line;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(ToolRender, LogFramesAndSoundFollowTheScript) {
+  tvtest::TempFile movie(AnswerMovie().Finish());
+  const std::string dir = movie.Dir();
+  tvw::WriteBytes(dir + "/script.txt", {});
+  {
+    std::ofstream script(dir + "/script.txt");
+    script << "# the learner\n\n@3 click 5 5\n";
+  }
+  ToolRun r = Tool({"render", movie.Path(), "--ticks", "30", "--script", dir + "/script.txt", "--log", "-",
+                    "--frames", dir + "/frames", "--at", "2,25", "--audio", dir + "/out.wav"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 30u);
+  EXPECT_EQ(lines[0]["tick"].toInt(), 1);
+  EXPECT_EQ(lines[0]["t"].toInt(), 30);
+  EXPECT_EQ(lines[0]["slide"].toInt(), 0);
+  EXPECT_EQ(lines[0]["frames"].toInt(), 10);
+  EXPECT_EQ(lines[0]["cursor"].toString(), "arrow");
+  EXPECT_TRUE(lines[0]["active"].toObject()["fore"].toArray().isEmpty());
+  // The click reaches the player 300 ms after its release: at tick 13, before that tick's step.
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(lines[size_t(i)]["events"].toArray().isEmpty()) << i;
+  const QJsonArray events = lines[12]["events"].toArray();
+  ASSERT_EQ(events.size(), 1);
+  EXPECT_EQ(events[0].toObject()["type"].toString(), "answer");
+  EXPECT_EQ(events[0].toObject()["handle"].toInt(), 7);
+  EXPECT_TRUE(events[0].toObject()["correct"].toBool());
+  EXPECT_EQ(lines[12]["slide"].toInt(), 1);
+  EXPECT_EQ(lines[12]["frame"].toInt(), 0);
+  // The last slide closes the player after its 4 ticks.
+  EXPECT_EQ(lines[16]["events"].toArray()[0].toObject()["type"].toString(), "close");
+  EXPECT_FALSE(lines[16]["playing"].toBool());
+  EXPECT_EQ(lines[16]["visible_slide"].toInt(), -1);
+
+  QImage early(QString::fromStdString(dir + "/frames/tick-000002.png"));
+  QImage late(QString::fromStdString(dir + "/frames/tick-000025.png"));
+  ASSERT_FALSE(early.isNull());
+  EXPECT_EQ(early.size(), QSize(40, 30));
+  EXPECT_EQ(late.pixel(5, 5), 0xFF102030u);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(dir + "/frames/tick-000003.png")));
+  const std::string wav = tvtest::ReadAll(dir + "/out.wav");
+  EXPECT_EQ(wav.size(), 44u + 30u * 1323u * 4u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+}
+
+TEST(ToolRender, ScriptLinesAndOptionsAreChecked) {
+  std::vector<TScriptEvent> events;
+  std::string error;
+  EXPECT_TRUE(ParseRenderScript("@5 key 83 ctrl\n@2 type Hello, world \n@2 dblclick 3 4\n", events, error)) << error;
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].Verb, "type");  // in tick order, file order among equals
+  EXPECT_EQ(events[0].Text, "Hello, world ");
+  EXPECT_EQ(events[1].Verb, "dblclick");
+  EXPECT_TRUE(events[2].Shift.Ctrl);
+  EXPECT_EQ(events[2].Key, 83);
+  for (const char* bad : {"@x move 1 2", "move 1 2", "@1 move 1", "@1 jump", "@1 down sideways 1 2", "@1 key 300",
+                          "@1 click 1 2 left extra", "@1 up left 1 2 hyper"}) {
+    std::vector<TScriptEvent> ev;
+    EXPECT_FALSE(ParseRenderScript(bad, ev, error)) << bad;
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+  }
+
+  tvtest::TempFile movie(AnswerMovie().Finish());
+  tvw::WriteBytes(movie.Dir() + "/bad.txt", {'@', '1', ' ', 'f', 'l', 'y', '\n'});
+  ToolRun r = Tool({"render", movie.Path(), "--script", movie.Dir() + "/bad.txt"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("bad.txt: line 1"), std::string::npos) << r.err;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"render"}, {"render", movie.Path(), "--ticks"}, {"render", movie.Path(), "--ticks", "x"},
+           {"render", movie.Path(), "--slide", "0"}, {"render", movie.Path(), "--bogus"}}) {
+    r = Tool(args);
+    EXPECT_EQ(r.code, 2) << args.back();
+    EXPECT_NE(r.err.find("Usage"), std::string::npos);
+  }
+  r = Tool({"render", "/nonexistent.udm", "--ticks", "1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("/nonexistent.udm"), std::string::npos);
+}
