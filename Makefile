@@ -14,8 +14,16 @@ release: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
+# Plays the demo tutorial in a window; without a display, renders it headless
+# to PNG frames instead and says where they are.
 run: release
-	$(RELEASE)/tutorvane-tool info $(RELEASE)/sample.udm
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(RELEASE)/tutorvane $(RELEASE)/demo.udm; \
+	else \
+	  rm -rf $(RELEASE)/demo-frames; \
+	  $(RELEASE)/tutorvane-tool render $(RELEASE)/demo.udm --ticks 750 --frames $(RELEASE)/demo-frames --every 15 --log $(RELEASE)/demo-log.jsonl; \
+	  echo "No display: the demo was rendered headless to $(RELEASE)/demo-frames (one PNG every 15 ticks, log in $(RELEASE)/demo-log.jsonl)"; \
+	fi
 
 # Tests run under AddressSanitizer and UndefinedBehaviorSanitizer; then the
 # loader's fuzz target runs for a bounded time over seeds from the movie writer.
