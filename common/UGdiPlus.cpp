@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "common/UInflate.h"
 
@@ -39,7 +40,61 @@ inline void WritePixel(uint8_t* p, int32_t nFormat, uint32_t argb) {
 
 QColor ToQColor(uint32_t argb) { return QColor::fromRgba(argb); }
 
+// The outline of a line of width w with its own cap at each end, as one closed
+// polygon: along one side, around the end cap, back along the other side and
+// around the start cap. Empty for a line of zero length, which has no direction.
+QPolygonF CappedLineOutline(QPointF p1, QPointF p2, double w, int32_t nStartCap, int32_t nEndCap) {
+  const QPointF v = p2 - p1;
+  const double len = std::hypot(v.x(), v.y());
+  if (len == 0) return {};
+  const QPointF d = v / len;
+  const QPointF n(-d.y(), d.x());
+  const double hw = w / 2;
+  QPolygonF poly;
+  // From p + nrm * hw around the end at p to p - nrm * hw; dir points away from the line.
+  auto addCap = [&](QPointF p, QPointF dir, QPointF nrm, int32_t nCap) {
+    switch (nCap) {
+      case LineCapSquare: poly << p + (nrm + dir) * hw << p + (dir - nrm) * hw; break;
+      case LineCapTriangle: poly << p + dir * hw; break;
+      case LineCapRound: {
+        constexpr int kSteps = 64;  // chords of a half circle: far below a hundredth of a pixel off
+        for (int k = 1; k < kSteps; ++k) {
+          const double theta = std::numbers::pi / 2 - std::numbers::pi * k / kSteps;
+          poly << p + (dir * std::cos(theta) + nrm * std::sin(theta)) * hw;
+        }
+        break;
+      }
+      default: break;  // flat: straight across
+    }
+  };
+  poly << p1 + n * hw << p2 + n * hw;
+  addCap(p2, d, n, nEndCap);
+  poly << p2 - n * hw << p1 - n * hw;
+  addCap(p1, -d, -n, nStartCap);
+  return poly;
+}
+
 }  // namespace
+
+// Moves smoothed vector drawing half a pixel right and down while it lives, when
+// the context puts integer coordinates on pixel centres (PixelOffsetModeNone).
+class TGPGridShift {
+ public:
+  explicit TGPGridShift(TGPGraphics& g)
+      : FPainter(g.FPainter),
+        FbOn(g.FnPixelOffsetMode == PixelOffsetModeNone && g.FPainter.testRenderHint(QPainter::Antialiasing)) {
+    if (FbOn) FPainter.translate(0.5, 0.5);
+  }
+  ~TGPGridShift() {
+    if (FbOn) FPainter.translate(-0.5, -0.5);
+  }
+  TGPGridShift(const TGPGridShift&) = delete;
+  TGPGridShift& operator=(const TGPGridShift&) = delete;
+
+ private:
+  QPainter& FPainter;
+  bool FbOn;
+};
 
 TGPBitmap::TGPBitmap(int32_t nWidth, int32_t nHeight, int32_t nPixelFormat) : FnPixelFormat(nPixelFormat) {
   const QImage::Format fmt = StorageFormat(nPixelFormat);
@@ -87,17 +142,23 @@ Status TGPBitmap::LockBits(const TGPRect& rc, uint32_t nMode, int32_t nPixelForm
   // Another format: a buffer with rows padded to four bytes, converted on unlock.
   const int bpp = BytesPerPixel(nPixelFormat);
   const int32_t stride = (rc.Width * bpp + 3) & ~3;
-  FLockBuffer.assign(size_t(stride) * size_t(rc.Height), 0);
+  const size_t size = size_t(stride) * size_t(rc.Height);
+  if (size > FnLockBufferSize) {
+    FLockBuffer.reset(new uint8_t[size]());
+    FnLockBufferSize = size;
+  }
+  // A write-only lock hands out the buffer as the last lock left it, as the
+  // drawing library does; only a read lock fills it from the picture.
   if (nMode & ImageLockModeRead) {
     const int srcBpp = BytesPerPixel(FnPixelFormat);
     for (int32_t y = 0; y < rc.Height; ++y) {
       const uint8_t* src = FImage.constScanLine(rc.Y + y) + size_t(rc.X) * srcBpp;
-      uint8_t* dst = FLockBuffer.data() + size_t(y) * stride;
+      uint8_t* dst = FLockBuffer.get() + size_t(y) * stride;
       for (int32_t x = 0; x < rc.Width; ++x) WritePixel(dst + x * bpp, nPixelFormat, ReadPixel(src + x * srcBpp, FnPixelFormat));
     }
   }
   data.Stride = stride;
-  data.Scan0 = FLockBuffer.data();
+  data.Scan0 = FLockBuffer.get();
   return Status::Ok;
 }
 
@@ -111,22 +172,20 @@ Status TGPBitmap::UnlockBits(TBitmapData& data) {
     if (FnLockFormat == PixelFormat24bppRGB && FnPixelFormat != PixelFormat24bppRGB) {
       // The common case: a 24-bit slide image written into a 32-bit bitmap.
       for (int32_t y = 0; y < FrcLock.Height; ++y) {
-        const uint8_t* src = FLockBuffer.data() + size_t(y) * stride;
+        const uint8_t* src = FLockBuffer.get() + size_t(y) * stride;
         uint32_t* dst = reinterpret_cast<uint32_t*>(FImage.scanLine(FrcLock.Y + y)) + FrcLock.X;
         for (int32_t x = 0; x < FrcLock.Width; ++x, src += 3)
           dst[x] = 0xFF000000u | (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
       }
     } else {
       for (int32_t y = 0; y < FrcLock.Height; ++y) {
-        const uint8_t* src = FLockBuffer.data() + size_t(y) * stride;
+        const uint8_t* src = FLockBuffer.get() + size_t(y) * stride;
         uint8_t* dst = FImage.scanLine(FrcLock.Y + y) + size_t(FrcLock.X) * dstBpp;
         for (int32_t x = 0; x < FrcLock.Width; ++x)
           WritePixel(dst + x * dstBpp, FnPixelFormat, ReadPixel(src + x * bpp, FnLockFormat));
       }
     }
   }
-  FLockBuffer.clear();
-  FLockBuffer.shrink_to_fit();
   data.Scan0 = nullptr;
   return Status::Ok;
 }
@@ -200,6 +259,60 @@ std::unique_ptr<TGPRegion> TGPRegion::CreatePolygon(const std::vector<TPt>& poin
   return std::unique_ptr<TGPRegion>(new TGPRegion(QRegion(poly, Qt::WindingFill)));
 }
 
+std::unique_ptr<TGPRegion> TGPRegion::CreatePolygonInRect(const std::vector<TPt>& points, int32_t nWidth,
+                                                           int32_t nHeight) {
+  struct TEdge {
+    int64_t X0, Y0, X1, Y1;  // Y0 < Y1
+    int32_t Dir;             // +1 going down, -1 going up
+  };
+  std::vector<QRect> spans;
+  std::vector<TEdge> edges;
+  const size_t n = points.size();
+  if (n >= 3 && nWidth > 0 && nHeight > 0) {
+    for (size_t i = 0; i < n; ++i) {
+      const TPt& a = points[i];
+      const TPt& b = points[(i + 1) % n];
+      if (a.Y == b.Y) continue;  // horizontal edges cross no pixel centre line
+      if (a.Y < b.Y) edges.push_back(TEdge{a.X, a.Y, b.X, b.Y, 1});
+      else edges.push_back(TEdge{b.X, b.Y, a.X, a.Y, -1});
+    }
+    std::sort(edges.begin(), edges.end(), [](const TEdge& l, const TEdge& r) { return l.Y0 < r.Y0; });
+  }
+  std::vector<const TEdge*> active;
+  std::vector<std::pair<int64_t, int32_t>> cuts;  // first pixel right of a crossing, winding change
+  size_t next = 0;
+  for (int32_t y = 0; y < nHeight && (next < edges.size() || !active.empty()); ++y) {
+    // Row y is sampled along the line through the pixels' integer points,
+    // which crosses the edges with Y0 <= y < Y1.
+    while (next < edges.size() && edges[next].Y0 <= y) active.push_back(&edges[next++]);
+    std::erase_if(active, [y](const TEdge* e) { return e->Y1 <= y; });
+    if (active.empty()) continue;
+    cuts.clear();
+    for (const TEdge* e : active) {
+      // The crossing xc = X0 + (y - Y0) (X1 - X0) / (Y1 - Y0); the first pixel at
+      // or right of it is ceil(xc) = ceil(num / den).
+      const __int128 den = e->Y1 - e->Y0;
+      const __int128 num = __int128(e->X0) * den + __int128(int64_t(y) - e->Y0) * (e->X1 - e->X0);
+      __int128 q = num / den;
+      if (num % den != 0 && num > 0) ++q;
+      const int64_t x = int64_t(std::clamp<__int128>(q, 0, nWidth));
+      cuts.emplace_back(x, e->Dir);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    int32_t winding = 0;
+    int64_t start = 0;
+    for (const auto& [x, dir] : cuts) {
+      const int32_t before = winding;
+      winding += dir;
+      if (before == 0 && winding != 0) start = x;
+      else if (before != 0 && winding == 0 && x > start) spans.emplace_back(int(start), y, int(x - start), 1);
+    }
+  }
+  QRegion region;
+  region.setRects(spans.data(), int(spans.size()));
+  return std::unique_ptr<TGPRegion>(new TGPRegion(std::move(region)));
+}
+
 TGPGraphics::TGPGraphics(TGPBitmap& bmp) {
   if (bmp.IsValid()) FPainter.begin(&bmp.Image());
 }
@@ -228,12 +341,26 @@ void TGPGraphics::Clear(uint32_t clrARGB) {
 
 void TGPGraphics::DrawLine(const TGPPen& pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (!IsValid()) return;
-  FPainter.setPen(pen.ToQPen());
-  FPainter.drawLine(x1, y1, x2, y2);
+  TGPGridShift shift(*this);
+  if (pen.StartCap() == pen.EndCap() && pen.EndCap() != LineCapTriangle) {
+    FPainter.setPen(pen.ToQPen());
+    FPainter.drawLine(x1, y1, x2, y2);
+    return;
+  }
+  // Pens narrower than a pixel are drawn one pixel wide, as the stroker does.
+  const QPolygonF outline = CappedLineOutline(QPointF(x1, y1), QPointF(x2, y2), std::max(1.0, double(pen.Width())),
+                                              pen.StartCap(), pen.EndCap());
+  if (outline.isEmpty()) return;
+  FPainter.save();
+  FPainter.setPen(Qt::NoPen);
+  FPainter.setBrush(ToQColor(pen.Color()));
+  FPainter.drawPolygon(outline, Qt::WindingFill);
+  FPainter.restore();
 }
 
 void TGPGraphics::DrawRectangle(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!IsValid()) return;
+  TGPGridShift shift(*this);
   FPainter.setPen(pen.ToQPen());
   FPainter.setBrush(Qt::NoBrush);
   FPainter.drawRect(x, y, w, h);
@@ -241,21 +368,27 @@ void TGPGraphics::DrawRectangle(const TGPPen& pen, int32_t x, int32_t y, int32_t
 
 void TGPGraphics::DrawEllipse(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!IsValid()) return;
+  TGPGridShift shift(*this);
   FPainter.setPen(pen.ToQPen());
   FPainter.setBrush(Qt::NoBrush);
   FPainter.drawEllipse(x, y, w, h);
 }
 
 void TGPGraphics::FillRectangle(const TGPBrush& brush, float x, float y, float w, float h) {
-  if (IsValid()) FPainter.fillRect(QRectF(x, y, w, h), brush.ToQBrush());
+  if (!IsValid()) return;
+  TGPGridShift shift(*this);
+  FPainter.fillRect(QRectF(x, y, w, h), brush.ToQBrush());
 }
 
 void TGPGraphics::FillRectangle(const TGPBrush& brush, int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (IsValid()) FPainter.fillRect(QRect(x, y, w, h), brush.ToQBrush());
+  if (!IsValid()) return;
+  TGPGridShift shift(*this);
+  FPainter.fillRect(QRect(x, y, w, h), brush.ToQBrush());
 }
 
 void TGPGraphics::FillEllipse(const TGPBrush& brush, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!IsValid()) return;
+  TGPGridShift shift(*this);
   FPainter.setPen(Qt::NoPen);
   FPainter.setBrush(brush.ToQBrush());
   FPainter.drawEllipse(x, y, w, h);

@@ -34,6 +34,16 @@ constexpr uint32_t ImageLockModeWrite = 2;
 constexpr int32_t SmoothingModeNone = 3;
 constexpr int32_t SmoothingModeAntiAlias = 4;
 
+// Where integer coordinates lie on the pixel grid in smoothed drawing.
+// PixelOffsetModeHalf puts them on pixel corners (QPainter's own grid, and the
+// layer's default); PixelOffsetModeNone puts them on pixel centres, as the
+// original drawing library does by default: a one-pixel line at x = 3 then
+// covers exactly column 3, and a smoothed fill of (1, 1, 5, 2) has half-covered
+// edge pixels. Without smoothing both grids give the same pixels for integer
+// coordinates, so the mode only moves anti-aliased lines, outlines and fills.
+constexpr int32_t PixelOffsetModeNone = 3;
+constexpr int32_t PixelOffsetModeHalf = 4;
+
 constexpr int32_t LineCapFlat = 0;
 constexpr int32_t LineCapSquare = 1;
 constexpr int32_t LineCapRound = 2;
@@ -93,7 +103,10 @@ class TGPBitmap {
   TGPRect FrcLock;
   uint32_t FnLockMode = 0;
   int32_t FnLockFormat = 0;
-  std::vector<uint8_t> FLockBuffer;
+  // Kept between locks: a slide bitmap is locked once per slide change, and
+  // allocating and clearing a new buffer each time costs more than the copy.
+  std::unique_ptr<uint8_t[]> FLockBuffer;
+  size_t FnLockBufferSize = 0;
 };
 
 class TGPPen {
@@ -152,6 +165,14 @@ class TGPRegion {
   static std::unique_ptr<TGPRegion> CreateElliptic(int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom);
   // A polygon filled with the winding rule.
   static std::unique_ptr<TGPRegion> CreatePolygon(const std::vector<TPt>& points);
+  // The part of that polygon's region inside (0, 0, nWidth, nHeight), built
+  // row by row with the same pixels as CreatePolygon: pixel (x, y) is inside
+  // when the point (x, y) has a non-zero winding number, points on a left or
+  // top edge counting as inside. Its cost grows with the rows and the edges,
+  // not with how far the points reach: points anywhere in the 32-bit range
+  // are safe, where the general polygon region fails or takes minutes.
+  static std::unique_ptr<TGPRegion> CreatePolygonInRect(const std::vector<TPt>& points, int32_t nWidth,
+                                                        int32_t nHeight);
 
   bool IsVisible(int32_t x, int32_t y) const { return FRegion.contains(QPoint(x, y)); }
   const QRegion& Region() const { return FRegion; }
@@ -170,9 +191,14 @@ class TGPGraphics {
 
   bool IsValid() const { return FPainter.isActive(); }
   void SetSmoothingMode(int32_t nMode);
+  void SetPixelOffsetMode(int32_t nMode) { FnPixelOffsetMode = nMode; }
   void TranslateTransform(float dx, float dy);
   void Clear(uint32_t clrARGB);
 
+  // A line with the pen's own start and end caps. Equal flat, square or round
+  // caps go through the painter's stroker; different caps and triangle caps
+  // (a triangle on the end, its apex half the pen width beyond the end point)
+  // are outlined here and filled. A line of zero length draws nothing then.
   void DrawLine(const TGPPen& pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void DrawRectangle(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h);
   void DrawEllipse(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h);
@@ -187,5 +213,7 @@ class TGPGraphics {
   QPainter& Painter() { return FPainter; }
 
  private:
+  friend class TGPGridShift;
   QPainter FPainter;
+  int32_t FnPixelOffsetMode = PixelOffsetModeHalf;
 };

@@ -36,15 +36,24 @@ std::unique_ptr<TGPBitmap> CreateBitmapFromPacked32(int32_t nWidth, int32_t nHei
 
 bool ApplyPacked24(TGPBitmap& slideBmp, int32_t nWidth, int32_t nHeight, const uint8_t* pPacked, size_t nSizePacked) {
   const size_t decodedSize = CheckedImageBytes(nWidth, nHeight, 3);
-  const std::vector<uint8_t> decoded = InflateBlock(pPacked, nSizePacked, decodedSize);
+  // One decode buffer per thread, reused from slide to slide: a fresh 6 MB
+  // buffer a slide change costs page faults and clearing for nothing.
+  thread_local std::unique_ptr<uint8_t[]> buffer;
+  thread_local size_t bufferSize = 0;
+  if (decodedSize > bufferSize) {
+    buffer.reset(new uint8_t[decodedSize]);
+    bufferSize = decodedSize;
+  }
+  InflateBlockInto(pPacked, nSizePacked, buffer.get(), decodedSize);
+  const uint8_t* decoded = buffer.get();
   TBitmapData data;
   if (slideBmp.LockBits(TGPRect{0, 0, nWidth, nHeight}, ImageLockModeWrite, PixelFormat24bppRGB, data) != Status::Ok)
     return false;
   const size_t row = size_t(nWidth) * 3;
   if (size_t(data.Stride) == row) {
-    std::memcpy(data.Scan0, decoded.data(), decoded.size());
+    std::memcpy(data.Scan0, decoded, decodedSize);
   } else {
-    for (int32_t y = 0; y < nHeight; ++y) std::memcpy(data.Scan0 + size_t(y) * data.Stride, decoded.data() + size_t(y) * row, row);
+    for (int32_t y = 0; y < nHeight; ++y) std::memcpy(data.Scan0 + size_t(y) * data.Stride, decoded + size_t(y) * row, row);
   }
   slideBmp.UnlockBits(data);
   return true;

@@ -24,8 +24,12 @@ class TPSBaseButton : public TPSPlacedItem {
   void SetImageDown(std::unique_ptr<TPSPicture> p) { FrImageDown = std::move(p); }
   TPSBaseButtonState PSBBS() const { return FnPSBBS; }
   void SetPSBBS(TPSBaseButtonState s) { FnPSBBS = s; }
+  // The picture of the current state: over, down, or up for any other state.
+  TPSPicture* ImageOfState() const;
 
   void Initialize() override;
+  // Draws the picture of the current state; the clickable area follows it.
+  void Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
 
  private:
   int32_t FnKind;
@@ -38,6 +42,10 @@ class TPSHint : public TPSPlacedImageItem {
   using TPSPlacedImageItem::TPSPlacedImageItem;
   bool Visible() const { return FbVisible; }
   void SetVisible(bool b) { FbVisible = b; }
+  // Draws whenever it is asked; the panel canvas asks only for visible hints.
+  void Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override {
+    ShowImage(rGPGraphics, nOffsetX, nOffsetY);
+  }
 
  private:
   bool FbVisible = false;
@@ -64,6 +72,9 @@ class TPSLogo : public TPSPlacedImageItem {
   using TPSPlacedImageItem::TPSPlacedImageItem;
   const std::string& URL() const { return FsURL; }
   void SetURL(std::string s) { FsURL = std::move(s); }
+  void Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override {
+    ShowImage(rGPGraphics, nOffsetX, nOffsetY);
+  }
 
  private:
   std::string FsURL;
@@ -72,6 +83,9 @@ class TPSLogo : public TPSPlacedImageItem {
 class TPSDecorator : public TPSPlacedImageItem {
  public:
   using TPSPlacedImageItem::TPSPlacedImageItem;
+  void Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override {
+    ShowImage(rGPGraphics, nOffsetX, nOffsetY);
+  }
 };
 
 class TPSProgressBar : public TPSPlacedItem {
@@ -85,6 +99,10 @@ class TPSProgressBar : public TPSPlacedItem {
   void SetColor(uint32_t c) { Fclr = c; }
   bool Transparency() const { return FbTransparency; }
   void SetTransparency(bool b) { FbTransparency = b; }
+  // Paints nothing: the skin's colour and transparency are kept but unused.
+  // Only the rectangle from the top-left to the inclusive bottom-right corner
+  // is recorded.
+  void Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
 
  private:
   int32_t FnRight, FnBottom;
@@ -115,10 +133,35 @@ class TPSSlider : public TPSPlacedItem {
   TPSPicture* ImageBar() const { return FrImageBar.get(); }
   void SetImageBar(std::unique_ptr<TPSPicture> p) { FrImageBar = std::move(p); }
   const TRc& RectAbsoluteBar() const { return FrcAbsoluteBar; }
+  // The track between the gaps, in window coordinates: where a press moves the bar.
+  TRc RectAbsoluteBarArea() const;
+  bool Dragging() const { return FbDragging; }
+  int32_t PosBar() const { return FnPosBar; }
+  int32_t PosDrag() const { return FnPosDrag; }
 
   void Initialize() override;
+  // Draws the caps, the tiled track between them and the bar.
+  void Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
+
+  // Begins a drag at pt: with bMoveBar the bar jumps to the pressed point of
+  // the track, otherwise the grabbed bar starts from where it stands.
+  void StartDrag(const TPt& pt, bool bMoveBar);
+  // Follows the mouse; true when the bar's clamped position changed.
+  bool DragTo(const TPt& pt);
+  void StopDrag() { FbDragging = false; }
+  // The slide the dragged bar points at; 0 when no drag is in progress.
+  int32_t GetSlideIndexFromBarDragPos() const;
 
  private:
+  // The bar centre for the visible slide, in pixels from the leading edge.
+  int32_t UpdatePosBar();
+  int32_t Length() const { return FnOrientation == 0 ? Width() : Height(); }
+  // Pixels between the gaps; never negative, so that gaps wider than the
+  // slider leave a track of one position at GapBeginning.
+  int32_t Span() const;
+  int32_t ClampToTrack(int64_t nnPos) const;
+  int32_t SlidesTotal() const;
+
   int32_t FnRight, FnBottom;
   int32_t FnOrientation = 0;
   std::unique_ptr<TPSPicture> FrImageBeginning, FrImageCentral, FrImageEnding;
@@ -152,8 +195,13 @@ class TPSInfoDlg : public TPSPlacedImageItem {
   const TRc& RectEMail() const { return FrcEMail; }
   bool Visible() const { return FbVisible; }
   void SetVisible(bool b) { FbVisible = b; }
+  // The first own placed item whose last drawn rectangle contains pt, or null.
+  TPSPlacedItem* ItemFromPoint(const TPt& pt) const;
 
   void Initialize() override;
+  // Draws nothing while closed, keeping the rectangle of its last showing;
+  // open, the picture and then its own items with the same offsets.
+  void Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
 
  private:
   std::vector<std::unique_ptr<TPSItem>> FrListItems;

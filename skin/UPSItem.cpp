@@ -11,6 +11,18 @@ void TPSPicture::Initialize() {
 
 std::unique_ptr<TGPBitmap> TPSPicture::CreateGPBmp(const TPSPicture& rImage) {
   auto bmp = std::make_unique<TGPBitmap>(rImage.Width(), rImage.Height(), PixelFormat32bppARGB);
-  if (!rImage.FpDataBitmap.empty()) CopyPixels32IntoBitmap(*bmp, rImage.FpDataBitmap.data(), rImage.FpDataBitmap.size());
+  if (!rImage.FpDataBitmap.empty())
+    CopyPixels32IntoBitmap(*bmp, rImage.FpDataBitmap.data(), rImage.FpDataBitmap.size());
   return bmp;
+}
+
+TRc DrawPSPicture(TGPGraphics& rGPGraphics, const TPSPicture* rImage, int32_t x, int32_t y) {
+  TGPBitmap* bmp = rImage ? rImage->GPBmp() : nullptr;
+  if (!bmp) return TRc{x, y, 0, 0};
+  rGPGraphics.DrawImage(*bmp, x, y);
+  return TRc{x, y, bmp->GetWidth(), bmp->GetHeight()};
+}
+
+void TPSPlacedImageItem::ShowImage(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
+  SetRectAbsolute(DrawPSPicture(rGPGraphics, Image(), nOffsetX + Left(), nOffsetY + Top()));
 }

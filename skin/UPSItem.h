@@ -40,6 +40,11 @@ class TPSPicture : public TPSItem {
   std::unique_ptr<TGPBitmap> FrGPBmp;
 };
 
+// Draws a picture's bitmap with its top-left corner at (x, y) and returns the
+// rectangle it covers, sized by the bitmap; an absent picture or bitmap draws
+// nothing and covers an empty rectangle at that corner.
+TRc DrawPSPicture(TGPGraphics& rGPGraphics, const TPSPicture* rImage, int32_t x, int32_t y);
+
 class TPSPlacedItem : public TPSItem {
  public:
   TPSPlacedItem(TPlayerCore* rPlayerCore, int32_t nLeft, int32_t nTop)
@@ -67,6 +72,11 @@ class TPSPlacedImageItem : public TPSPlacedItem {
   void Initialize() override {
     if (FrImage) FrImage->Initialize();
   }
+
+ protected:
+  // Draws the picture at its natural size at (nOffsetX + Left, nOffsetY + Top)
+  // and records the rectangle it covered.
+  void ShowImage(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY);
 
  private:
   std::unique_ptr<TPSPicture> FrImage;

@@ -1,5 +1,7 @@
 #include "skin/UPSPanelCanvas.h"
 
+#include <algorithm>
+
 #include "player/UPlayer.h"
 #include "skin/UPSControls.h"
 #include "skin/UPSPanel.h"
@@ -16,41 +18,235 @@ TPSPanel* TPSPanelCanvas::Panel() const {
   return player ? player->PSPanel() : nullptr;
 }
 
+TPSInfoDlg* TPSPanelCanvas::VisibleInfoDlg() const {
+  TPSPanel* panel = Panel();
+  TPSInfoDlg* dlg = panel ? panel->PSInfoDlg() : nullptr;
+  return dlg && dlg->Visible() ? dlg : nullptr;
+}
+
 bool TPSPanelCanvas::Initialized() const {
   TPSPanel* panel = Panel();
   return panel && panel->Initialized();
 }
+
+// ---- Drawing ----
 
 void TPSPanelCanvas::Show(TGPGraphics& rBackBuf) {
   if (!Initialized()) return;
   TPSPanel* panel = Panel();
   TGPBitmap* bk = panel->ImageBk()->GPBmp();
   if (panel->PanelViewKind() >= 0 && panel->PanelViewKind() <= 3) {
+    // Tiled over the whole panel, the tiles starting at its corner.
     if (bk && bk->IsValid()) {
       TGPTextureBrush brush(*bk);
       brush.TranslateTransform(float(Frc.Left), float(Frc.Top));
       rBackBuf.FillRectangle(brush, Frc.Left, Frc.Top, Frc.Width, Frc.Height);
     }
   } else if (bk) {
+    // Once, with its bottom-right corner on the panel's.
     rBackBuf.DrawImage(*bk, Frc.Left + Frc.Width - bk->GetWidth(), Frc.Top + Frc.Height - bk->GetHeight());
+  }
+  // Later items cover earlier ones; the information dialog is placed in window
+  // coordinates, everything else in panel coordinates.
+  for (const auto& item : panel->Items()) {
+    if (auto* dlg = dynamic_cast<TPSInfoDlg*>(item.get())) dlg->Show(rBackBuf, 0, 0);
+    else if (auto* placed = dynamic_cast<TPSPlacedItem*>(item.get())) placed->Show(rBackBuf, Frc.Left, Frc.Top);
+  }
+  // Visible hints cover everything, the open dialog included.
+  for (const auto& item : panel->Items())
+    if (auto* button = dynamic_cast<TPSButton*>(item.get()); button && button->Hint() && button->Hint()->Visible())
+      button->Hint()->Show(rBackBuf, Frc.Left, Frc.Top);
+}
+
+// ---- Hit test ----
+
+TPSItem* TPSPanelCanvas::ItemFromPoint(const TPt& pt) const {
+  TPSPanel* panel = Panel();
+  if (!panel) return nullptr;
+  // An open dialog is modal: only its buttons can be found, and a spot of it
+  // without a button lets the movie area be reached.
+  if (TPSInfoDlg* dlg = VisibleInfoDlg()) return dlg->ItemFromPoint(pt);
+  const auto& items = panel->Items();
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    auto* placed = dynamic_cast<TPSPlacedItem*>(it->get());
+    if (!placed || placed->NonInteractive()) continue;
+    // A closed dialog keeps the rectangle of its last showing; it must not
+    // hide what lies there.
+    if (auto* dlg = dynamic_cast<TPSInfoDlg*>(placed); dlg && !dlg->Visible()) continue;
+    if (PtInRc(placed->RectAbsolute(), pt)) return placed;
+  }
+  return nullptr;
+}
+
+// ---- Mouse ----
+
+void TPSPanelCanvas::DoMouseIn(TPSItem* rPSItem, const TPt& pt, int32_t& cr) {
+  TPSItem* item = rPSItem;
+  if (!item && FrPSItemWhichCapturesMouse) {
+    item = FrPSItemWhichCapturesMouse;
+    FbInsideItemWhichCapturesMouse = true;
+  }
+  cr = crArrow;
+  auto* button = dynamic_cast<TPSBaseButton*>(item);
+  if (!button) return;
+  if (TPSInfoDlg* dlg = VisibleInfoDlg(); dlg && !dlg->Contains(button)) return;
+  button->SetPSBBS(button == FrPSItemWhichCapturesMouse ? PSBBS_Down : PSBBS_Over);
+  cr = crHandPoint;
+}
+
+void TPSPanelCanvas::DoMouseMove(TPSItem* rPSItem, const TPt& pt, bool bRepeat, int32_t& cr) {
+  if (!rPSItem) {
+    // Captured: the pressed control follows the mouse wherever it goes.
+    TPSPlacedItem* captured = FrPSItemWhichCapturesMouse;
+    if (auto* button = dynamic_cast<TPSBaseButton*>(captured)) {
+      button->SetPSBBS(PtInRc(button->RectAbsolute(), pt) ? PSBBS_Down : PSBBS_Up);
+    } else if (auto* slider = dynamic_cast<TPSSlider*>(captured)) {
+      if (slider->DragTo(pt)) ExecuteCommand(50, slider->GetSlideIndexFromBarDragPos(), std::string());
+    }
+    return;
+  }
+  cr = crArrow;
+  if (TPSInfoDlg* dlg = VisibleInfoDlg()) {
+    if (dlg->Contains(rPSItem) && dynamic_cast<TPSBaseButton*>(rPSItem)) cr = crHandPoint;
+    return;
+  }
+  if (auto* button = dynamic_cast<TPSButton*>(rPSItem)) {
+    // Every real move over a button hides its hint and starts the delay again;
+    // the player's repeats of a still mouse do not.
+    if (!bRepeat) {
+      StartHintTimer(button);
+      if (button->Hint()) button->Hint()->SetVisible(false);
+    }
+    cr = crHandPoint;
+  } else if (auto* slider = dynamic_cast<TPSSlider*>(rPSItem)) {
+    if (PtInRc(slider->RectAbsoluteBar(), pt) || PtInRc(slider->RectAbsoluteBarArea(), pt)) cr = crHandPoint;
+  } else if (auto* logo = dynamic_cast<TPSLogo*>(rPSItem)) {
+    if (!logo->URL().empty()) cr = crHandPoint;
   }
 }
 
-TPSItem* TPSPanelCanvas::ItemFromPoint(const TPt&) const { return nullptr; }
-
-void TPSPanelCanvas::DoMouseIn(TPSItem*, const TPt&, int32_t& cr) { cr = crArrow; }
-
-void TPSPanelCanvas::DoMouseMove(TPSItem* rPSItem, const TPt&, bool, int32_t& cr) {
-  if (rPSItem) cr = crArrow;
+void TPSPanelCanvas::DoMouseOut(TPSItem* rPSItem) {
+  TPSItem* item = rPSItem;
+  if (!item && FrPSItemWhichCapturesMouse) {
+    item = FrPSItemWhichCapturesMouse;
+    FbInsideItemWhichCapturesMouse = false;
+  }
+  auto* button = dynamic_cast<TPSBaseButton*>(item);
+  if (!button) return;
+  button->SetPSBBS(PSBBS_Up);
+  if (auto* panelButton = dynamic_cast<TPSButton*>(button)) {
+    StopHintTimer();
+    if (panelButton->Hint()) panelButton->Hint()->SetVisible(false);
+  }
 }
 
-void TPSPanelCanvas::DoMouseOut(TPSItem*) {}
+void TPSPanelCanvas::DoMouseDown(TPSItem* rPSItem, TMouseButton Button, const TShiftState&, const TPt& pt) {
+  TPSItem* item = rPSItem ? rPSItem : FrPSItemWhichCapturesMouse;
+  if (!item || Button != TMouseButton::mbLeft) return;
+  auto capture = [this](TPSPlacedItem* rItem) {
+    FrPSItemWhichCapturesMouse = rItem;
+    FbInsideItemWhichCapturesMouse = true;
+  };
+  if (TPSInfoDlg* dlg = VisibleInfoDlg()) {
+    // The open dialog is modal: only its own buttons react.
+    if (auto* button = dynamic_cast<TPSBaseButton*>(item); button && dlg->Contains(button)) {
+      button->SetPSBBS(PSBBS_Down);
+      capture(button);
+    }
+    return;
+  }
+  if (auto* button = dynamic_cast<TPSBaseButton*>(item)) {
+    button->SetPSBBS(PSBBS_Down);
+    capture(button);
+    if (auto* panelButton = dynamic_cast<TPSButton*>(button)) {
+      StopHintTimer();
+      if (panelButton->Hint()) panelButton->Hint()->SetVisible(false);
+    }
+  } else if (auto* slider = dynamic_cast<TPSSlider*>(item)) {
+    const bool bOnBar = PtInRc(slider->RectAbsoluteBar(), pt);
+    if (!bOnBar && !PtInRc(slider->RectAbsoluteBarArea(), pt)) return;  // the caps and the gaps
+    capture(slider);
+    if (TPlayer* player = Player()) player->DoPSSliderBarStartDrag();
+    if (bOnBar) {
+      slider->StartDrag(pt, false);
+    } else {
+      // A press on the track beside the bar moves the bar there at once.
+      slider->StartDrag(pt, true);
+      ExecuteCommand(50, slider->GetSlideIndexFromBarDragPos(), std::string());
+    }
+  } else if (auto* logo = dynamic_cast<TPSLogo*>(item)) {
+    if (!logo->URL().empty()) ExecuteCommand(51, 0, logo->URL());
+  }
+}
 
-void TPSPanelCanvas::DoMouseDown(TPSItem*, TMouseButton, const TShiftState&, const TPt&) {}
+void TPSPanelCanvas::DoMouseUp(TPSItem* rPSItem, TMouseButton Button, const TShiftState&, const TPt& pt) {
+  // Only the left button's release ends a capture; any other release leaves it.
+  if (Button != TMouseButton::mbLeft || !FrPSItemWhichCapturesMouse) return;
+  TPSItem* item = rPSItem ? rPSItem : FrPSItemWhichCapturesMouse;
+  auto* placed = dynamic_cast<TPSPlacedItem*>(item);
+  auto* button = dynamic_cast<TPSBaseButton*>(item);
+  const bool bInside = placed && PtInRc(placed->RectAbsolute(), pt);
+  if (TPSInfoDlg* dlg = VisibleInfoDlg()) {
+    if (bInside && dlg->Contains(item)) {
+      if (auto* dlgButton = dynamic_cast<TPSDlgButton*>(item)) {
+        if (dlgButton->Kind() == 0 || dlgButton->Kind() == 1) dlg->SetVisible(false);
+      }
+    }
+    if (button) button->SetPSBBS(PSBBS_Up);
+  } else if (button) {
+    if (bInside) {
+      ExecuteCommand(button->Kind(), 0, std::string());
+      // A command that opened the dialog over the button leaves it up: the
+      // mouse can no longer reach it.
+      TPSInfoDlg* dlg = VisibleInfoDlg();
+      button->SetPSBBS(dlg && !dlg->Contains(button) ? PSBBS_Up : PSBBS_Over);
+    } else {
+      // Released outside: nothing is sent, and the button is up even when no
+      // move came between the press and the release.
+      button->SetPSBBS(PSBBS_Up);
+    }
+  } else if (auto* slider = dynamic_cast<TPSSlider*>(item)) {
+    const int32_t nIndex = slider->GetSlideIndexFromBarDragPos();  // while the drag is still on
+    slider->StopDrag();
+    ExecuteCommand(50, nIndex, std::string());
+  }
+  FrPSItemWhichCapturesMouse = nullptr;
+  FbInsideItemWhichCapturesMouse = false;
+}
 
-void TPSPanelCanvas::DoMouseUp(TPSItem*, TMouseButton, const TShiftState&, const TPt&) {}
+// ---- Hint timer ----
+
+void TPSPanelCanvas::StartHintTimer(TPSButton* rButton) {
+  StopHintTimer();
+  if (!rButton->Hint() || MouseCaptured()) return;
+  TPlayer* player = Player();
+  TPSPanel* panel = Panel();
+  TPlatform* platform = player ? player->Platform() : nullptr;
+  if (!platform || !panel) return;
+  FrPSHintToActivate = rButton->Hint();
+  FrTimerPlatform = platform;
+  // A delay of 0 or less shows the hint at the timer's first turn.
+  FnTimerHint = platform->SetTimer(std::max(0, panel->HintDelay()), false, [this] {
+    FnTimerHint = 0;  // a one-shot timer is gone once it fires
+    TimerHintTimer();
+  });
+}
+
+void TPSPanelCanvas::StopHintTimer() {
+  if (FnTimerHint != 0 && FrTimerPlatform) FrTimerPlatform->KillTimer(FnTimerHint);
+  FnTimerHint = 0;
+  FrPSHintToActivate = nullptr;
+}
+
+void TPSPanelCanvas::TimerHintTimer() {
+  if (FrPSHintToActivate) FrPSHintToActivate->SetVisible(true);
+  StopHintTimer();
+}
+
+// ---- Commands ----
 
 void TPSPanelCanvas::ExecuteCommand(int32_t nKind, int32_t nParam, const std::string& sParam) {
+  if (OnExecuteCommand) OnExecuteCommand(nKind, nParam, sParam);
   TPlayer* player = Player();
   if (!player) return;
   switch (nKind) {

@@ -2,6 +2,7 @@
 // over it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/UGdiPlus.h"
@@ -14,6 +15,8 @@ class TPSPlacedItem;
 class TPSHint;
 class TPSButton;
 class TPSPanel;
+class TPSInfoDlg;
+class TPlatform;
 
 class TPSPanelCanvas {
  public:
@@ -39,15 +42,24 @@ class TPSPanelCanvas {
   void DoMouseDoubleClicked(TPSItem* rPSItem, TMouseButton Button, const TPt& pt) {}
   void ExecuteCommand(int32_t nKind, int32_t nParam, const std::string& sParam);
 
+  // Fired for every command the canvas executes, before it is carried out;
+  // for logs and tests.
+  std::function<void(int32_t nKind, int32_t nParam, const std::string& sParam)> OnExecuteCommand;
+
  private:
   TPlayer* Player() const;
   TPSPanel* Panel() const;
+  // The panel's information dialog while it is open, else null.
+  TPSInfoDlg* VisibleInfoDlg() const;
+  void StartHintTimer(TPSButton* rButton);
+  void StopHintTimer();
+  void TimerHintTimer();
 
   TRc Frc;
   TPlayerCore* FrPlayerCore = nullptr;
   TPSPlacedItem* FrPSItemWhichCapturesMouse = nullptr;
   bool FbInsideItemWhichCapturesMouse = false;
-  int32_t FnTimerHint = 0;
-  class TPlatform* FrTimerPlatform = nullptr;  // where the hint timer runs
+  int32_t FnTimerHint = 0;               // the running hint timer, 0 when none
+  TPlatform* FrTimerPlatform = nullptr;  // where the hint timer runs; kept so the destructor needs no player
   TPSHint* FrPSHintToActivate = nullptr;
 };
