@@ -1,5 +1,195 @@
 #include "objects/UMovieObjEffects.h"
 
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+
+bool FitsInt32(int64_t n) { return n >= kInt32Min && n <= kInt32Max; }
+
+// Draws an effect's bitmap unscaled at the object's place.
+void DrawActiveBitmap(const TMovieObjDecoration& obj, TGPGraphics& g, int32_t nOffsetX, int32_t nOffsetY) {
+  if (TGPBitmap* bmp = obj.GPBmpActive()) g.DrawImage(*bmp, nOffsetX + obj.Left(), nOffsetY + obj.Top());
+}
+
+// Fills the part of (x, y, w, h) that lies on the bitmap. A rectangle with a
+// negative width or height is empty; cutting to the bitmap keeps the pixels
+// and keeps coordinates from the movie file within range.
+void FillOnBitmap(TGPGraphics& g, const TGPBrush& brush, const TGPBitmap& bmp, int64_t x, int64_t y, int64_t w,
+                  int64_t h) {
+  if (w <= 0 || h <= 0) return;
+  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(x + w, bmp.GetWidth()), y1 = std::min<int64_t>(y + h, bmp.GetHeight());
+  if (x0 >= x1 || y0 >= y1) return;
+  g.FillRectangle(brush, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
+}
+
+}  // namespace
+
+void FigureInsets(int32_t nFigureForm, int32_t nThickness, int32_t& nDeltaL, int32_t& nDeltaT, int32_t& nDeltaR,
+                  int32_t& nDeltaB) {
+  int32_t nLeftTop = 0, nRightBottom = 0;
+  if (nFigureForm == 0) {
+    switch (nThickness) {
+      case 1:
+      case 2: nLeftTop = nRightBottom = 1; break;
+      case 3:
+      case 4: nLeftTop = nRightBottom = 2; break;
+      case 5: nLeftTop = nRightBottom = 3; break;
+      default: break;
+    }
+  } else if (nFigureForm == 1) {
+    switch (nThickness) {
+      case 1: nLeftTop = 0, nRightBottom = 1; break;
+      case 2: nLeftTop = 1, nRightBottom = 1; break;
+      case 3: nLeftTop = 1, nRightBottom = 2; break;
+      case 4: nLeftTop = 2, nRightBottom = 2; break;
+      case 5: nLeftTop = 3, nRightBottom = 3; break;
+      default: break;
+    }
+  }
+  nDeltaL = nDeltaT = nLeftTop;
+  nDeltaR = nDeltaB = nRightBottom;
+}
+
+float OutlineWidth(int32_t nThickness) { return float(std::clamp<int32_t>(nThickness, 0, 32767)); }
+
+// --- Rubber -------------------------------------------------------------------
+
+void TMovieObjRubber::Activate(int32_t nTarget) {
+  if (Active()) return;
+  TMovieObjDecoration::Activate(nTarget);
+  FigureInsets(FnFigureForm, FnThickness, FnDeltaL, FnDeltaT, FnDeltaR, FnDeltaB);
+  FbJustActivated = true;
+  // Each step moves every side in by one pixel; the smallest figure keeps
+  // room for the outline on both sides.
+  const int64_t nInner = std::min(int64_t(Width()) - FnDeltaL - FnDeltaR, int64_t(Height()) - FnDeltaT - FnDeltaB) -
+                         2 * int64_t(FnThickness);
+  const int64_t nSteps = nInner / 2;  // rounds towards zero
+  FnSteps = nSteps <= 0 ? 1 : int32_t(std::min(nSteps, kInt32Max));
+  FnStepNumber = 0;  // the direction keeps its value: both lead to step 1 next
+  RenderBitmap();
+}
+
+bool TMovieObjRubber::StepForward() {
+  if (FnStepNumber >= FnSteps - 1) return false;
+  ++FnStepNumber;
+  RenderBitmap();
+  return true;
+}
+
+bool TMovieObjRubber::StepBackward() {
+  if (FnStepNumber <= 0) return false;
+  --FnStepNumber;
+  RenderBitmap();
+  return true;
+}
+
+void TMovieObjRubber::AdvanceToFrame(int32_t nFrameIndex) {
+  // The frame of the activation shows the figure at full size.
+  if (FbJustActivated) {
+    FbJustActivated = false;
+    return;
+  }
+  if (FbDirectionForward) {
+    if (!StepForward()) {
+      FbDirectionForward = false;
+      StepBackward();
+    }
+  } else if (!StepBackward()) {
+    FbDirectionForward = true;
+    StepForward();
+  }
+}
+
+void TMovieObjRubber::RenderBitmap() {
+  TGPBitmap* bmp = GPBmpActive();
+  if (!bmp) return;
+  TGPGraphics g(*bmp);
+  g.SetSmoothingMode(SmoothingModeAntiAlias);
+  g.SetPixelOffsetMode(PixelOffsetModeNone);
+  g.Clear(0);
+  const TGPPen pen(ColorOpaque(Fclr), OutlineWidth(FnThickness));
+  const int64_t s = FnStepNumber;
+  const int64_t x = FnDeltaL + s, y = FnDeltaT + s;
+  const int64_t w = int64_t(Width()) - 2 * s - FnDeltaL - FnDeltaR;
+  const int64_t h = int64_t(Height()) - 2 * s - FnDeltaT - FnDeltaB;
+  if (!FitsInt32(w) || !FitsInt32(h)) return;
+  if (FnFigureForm == 0) g.DrawEllipse(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+  else if (FnFigureForm == 1) g.DrawRectangle(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+}
+
+bool TMovieObjRubber::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
+  DrawActiveBitmap(*this, rGPGraphics, nOffsetX, nOffsetY);
+  return true;
+}
+
+// --- Attractor ----------------------------------------------------------------
+
+void TMovieObjAtAttractor::Activate(int32_t nTarget) {
+  if (Active()) return;
+  TMovieObjDecoration::Activate(nTarget);
+  FbJustActivated = true;
+  FnLineIndexHighlighted = 0;
+  RenderBitmap();
+}
+
+void TMovieObjAtAttractor::AdvanceToFrame(int32_t nFrameIndex) {
+  if (FbJustActivated) {
+    FbJustActivated = false;
+    return;
+  }
+  // Without bars there is nothing to highlight: the index stays at 0.
+  FnLineIndexHighlighted = FnLinesCount > 0 ? (FnLineIndexHighlighted + 1) % FnLinesCount : 0;
+  RenderBitmap();
+}
+
+void TMovieObjAtAttractor::RenderBitmap() {
+  TGPBitmap* bmp = GPBmpActive();
+  // Bars of no thickness have no pixels.
+  if (!bmp || FnDirection < 0 || FnDirection > 3 || FnThickness <= 0) return;
+  // No clearing: every rendering paints every bar again, and the gaps
+  // between them stay as the new bitmap had them.
+  TGPGraphics g(*bmp);
+  // One-pixel bars cover both of their end points.
+  TGPPen penBase(ColorOpaque(FclrBase), 1);
+  TGPPen penHighlight(ColorOpaque(FclrHighlight), 1);
+  for (TGPPen* pen : {&penBase, &penHighlight}) {
+    pen->SetStartCap(LineCapSquare);
+    pen->SetEndCap(LineCapSquare);
+  }
+  const int64_t W = Width(), H = Height();
+  // Columns (or rows) beyond the bitmap's edge show nothing: the loops stop
+  // there, so that a huge count of bars or a huge thickness costs no more
+  // than the bitmap's size.
+  const int64_t nExtent = (FnDirection == 0 || FnDirection == 2) ? W : H;
+  const int64_t T = FnThickness;
+  for (int64_t i = 0; i < FnLinesCount && (T + 1) * i < nExtent; ++i) {
+    const TGPPen& pen = i == FnLineIndexHighlighted ? penHighlight : penBase;
+    for (int64_t s = 0; s < T; ++s) {
+      const int64_t p = (T + 1) * i + s;
+      if (p >= nExtent) break;
+      switch (FnDirection) {
+        case 0: g.DrawLine(pen, int32_t(p), int32_t(2 * i), int32_t(p), int32_t(H - 1 - 2 * i)); break;
+        case 1: g.DrawLine(pen, int32_t(2 * i), int32_t(p), int32_t(W - 1 - 2 * i), int32_t(p)); break;
+        case 2: g.DrawLine(pen, int32_t(W - 1 - p), int32_t(2 * i), int32_t(W - 1 - p), int32_t(H - 1 - 2 * i)); break;
+        case 3: g.DrawLine(pen, int32_t(2 * i), int32_t(H - 1 - p), int32_t(W - 1 - 2 * i), int32_t(H - 1 - p)); break;
+        default: break;
+      }
+    }
+  }
+}
+
+bool TMovieObjAtAttractor::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
+  DrawActiveBitmap(*this, rGPGraphics, nOffsetX, nOffsetY);
+  return true;
+}
+
+// --- Teletype -----------------------------------------------------------------
+
 int32_t TMovieObjTeletype::MarksCount(int32_t nIndexLine) const {
   if (!FrListXsOfMarksOnLines || nIndexLine < 0 || size_t(nIndexLine) >= FrListXsOfMarksOnLines->size()) return 0;
   const auto& marks = (*FrListXsOfMarksOnLines)[size_t(nIndexLine)];
@@ -9,4 +199,77 @@ int32_t TMovieObjTeletype::MarksCount(int32_t nIndexLine) const {
 int32_t TMovieObjTeletype::GetXMark(int32_t nIndexLine, int32_t nIndexMark) const {
   if (nIndexMark < 0 || nIndexMark >= MarksCount(nIndexLine)) return 0;
   return (*(*FrListXsOfMarksOnLines)[size_t(nIndexLine)])[size_t(nIndexMark)];
+}
+
+void TMovieObjTeletype::Activate(int32_t nTarget) {
+  if (Active()) return;
+  TMovieObjDecoration::Activate(nTarget);
+  FbJustActivated = true;
+  FnAnimLine = 0;
+  FnAnimMark = 0;
+  FnFramesRemain = FnFramesPerAnimationStep;
+  RenderBitmap();
+}
+
+void TMovieObjTeletype::AdvanceToFrame(int32_t nFrameIndex) {
+  if (FbJustActivated) {
+    FbJustActivated = false;
+    return;
+  }
+  // A step of 0 frames or less would count down past zero and never come
+  // back to it: the cover stays as it is.
+  if (FnFramesRemain <= 0) return;
+  if (--FnFramesRemain != 0) return;
+  if (FnAnimLine < LinesCount()) {
+    ++FnAnimMark;
+    if (MarksCount(FnAnimLine) <= FnAnimMark) {
+      ++FnAnimLine;
+      FnAnimMark = 0;
+    }
+  }
+  FnFramesRemain = FnFramesPerAnimationStep;
+  RenderBitmap();
+}
+
+void TMovieObjTeletype::RenderBitmap() {
+  TGPBitmap* bmp = GPBmpActive();
+  if (!bmp) return;
+  TGPGraphics g(*bmp);
+  g.Clear(0);
+  const TGPSolidBrush brush(ColorOpaque(FclrBk));
+  if (!FrListYsOfLines || !FrListXsOfMarksOnLines) return;
+  const int64_t W = Width(), H = Height();
+  if (FnAnimLine == 0 && FnAnimMark == 0) {
+    FillOnBitmap(g, brush, *bmp, 0, 0, W, H);
+  } else if (FnAnimLine < LinesCount()) {
+    // The rest of the current line, from the mark on, and every line below.
+    const int64_t nTop = FnAnimLine == 0 ? 0 : (*FrListYsOfLines)[size_t(FnAnimLine) - 1];
+    const int64_t nBottom = (*FrListYsOfLines)[size_t(FnAnimLine)];
+    const int64_t x = GetXMark(FnAnimLine, FnAnimMark);
+    FillOnBitmap(g, brush, *bmp, x, nTop, W - x, nBottom - nTop);
+    FillOnBitmap(g, brush, *bmp, 0, nBottom, W, H - nBottom);
+  }
+  // Every line done: the text is fully uncovered.
+}
+
+bool TMovieObjTeletype::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
+  DrawActiveBitmap(*this, rGPGraphics, nOffsetX, nOffsetY);
+  return true;
+}
+
+// --- Teletype stub --------------------------------------------------------------
+
+void TMovieObjTeletypeStub::Activate(int32_t nTarget) {
+  if (Active()) return;
+  TMovieObjDecoration::Activate(nTarget);
+  TGPBitmap* bmp = GPBmpActive();
+  if (!bmp) return;
+  TGPGraphics g(*bmp);
+  const TGPRect& rc = GPRectActive();
+  g.FillRectangle(TGPSolidBrush(ColorOpaque(FclrBk)), rc.X, rc.Y, rc.Width, rc.Height);
+}
+
+bool TMovieObjTeletypeStub::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
+  DrawActiveBitmap(*this, rGPGraphics, nOffsetX, nOffsetY);
+  return true;
 }

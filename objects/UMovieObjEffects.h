@@ -8,6 +8,18 @@
 #include "objects/UMovieObjDecoration.h"
 #include "objects/UMovieObjInterfaces.h"
 
+// Insets of an ellipse (form 0) or rectangle (form 1) outline from the left,
+// top, right and bottom edges of its object for an outline of the given
+// width, so that the outline stays inside the object's bitmap. Other forms
+// and widths get no insets. Shared by the rubber frame and the shapes.
+void FigureInsets(int32_t nFigureForm, int32_t nThickness, int32_t& nDeltaL, int32_t& nDeltaT, int32_t& nDeltaR,
+                  int32_t& nDeltaB);
+
+// The pen width for an outline of the given thickness. The painter takes
+// widths from 0 to 32767 only; a negative thickness draws the thinnest line,
+// and 32767 is already wider than any object of a movie.
+float OutlineWidth(int32_t nThickness);
+
 class TMovieObjRubber : public TMovieObjDecoration, public IMovieAnimatedObject {
  public:
   using TMovieObjDecoration::TMovieObjDecoration;
@@ -18,17 +30,28 @@ class TMovieObjRubber : public TMovieObjDecoration, public IMovieAnimatedObject 
   uint32_t Color() const { return Fclr; }
   void SetColor(uint32_t c) { Fclr = c; }
 
+  // The number of sizes the figure takes and the current inset.
+  int32_t Steps() const { return FnSteps; }
+  int32_t StepNumber() const { return FnStepNumber; }
+
+  void Activate(int32_t nTarget) override;
+  bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
+
   bool GetJustActivated() const override { return FbJustActivated; }
-  void AdvanceToFrame(int32_t nFrameIndex) override {}
+  void AdvanceToFrame(int32_t nFrameIndex) override;
 
  protected:
+  bool StepForward();
+  bool StepBackward();
+  void RenderBitmap();
+
   bool FbJustActivated = false;
   int32_t FnFigureForm = 0;
   int32_t FnThickness = 0;
   uint32_t Fclr = 0;
   int32_t FnSteps = 1;
   int32_t FnStepNumber = 0;
-  bool FbDirectionForward = true;
+  bool FbDirectionForward = false;
   int32_t FnDeltaL = 0, FnDeltaT = 0, FnDeltaR = 0, FnDeltaB = 0;
 };
 
@@ -47,10 +70,15 @@ class TMovieObjAtAttractor : public TMovieObjDecoration, public IMovieAnimatedOb
   void SetColorHighlight(uint32_t c) { FclrHighlight = c; }
   int32_t LineIndexHighlighted() const { return FnLineIndexHighlighted; }
 
+  void Activate(int32_t nTarget) override;
+  bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
+
   bool GetJustActivated() const override { return FbJustActivated; }
-  void AdvanceToFrame(int32_t nFrameIndex) override {}
+  void AdvanceToFrame(int32_t nFrameIndex) override;
 
  protected:
+  void RenderBitmap();
+
   bool FbJustActivated = false;
   int32_t FnDirection = 0;
   int32_t FnLinesCount = 0;
@@ -79,11 +107,19 @@ class TMovieObjTeletype : public TMovieObjDecoration, public IMovieAnimatedObjec
   // The x of a mark; 0 for a line or mark outside the lists or a line without marks.
   int32_t GetXMark(int32_t nIndexLine, int32_t nIndexMark) const;
 
+  // The line being uncovered and the mark reached on it.
+  int32_t AnimLine() const { return FnAnimLine; }
+  int32_t AnimMark() const { return FnAnimMark; }
+
+  void Activate(int32_t nTarget) override;
+  bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
+
   bool GetJustActivated() const override { return FbJustActivated; }
-  void AdvanceToFrame(int32_t nFrameIndex) override {}
+  void AdvanceToFrame(int32_t nFrameIndex) override;
 
  protected:
   int32_t MarksCount(int32_t nIndexLine) const;
+  void RenderBitmap();
 
   bool FbJustActivated = false;
   uint32_t FclrBk = 0;
@@ -100,6 +136,9 @@ class TMovieObjTeletypeStub : public TMovieObjDecoration {
   using TMovieObjDecoration::TMovieObjDecoration;
   uint32_t ColorBk() const { return FclrBk; }
   void SetColorBk(uint32_t c) { FclrBk = c; }
+
+  void Activate(int32_t nTarget) override;
+  bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
 
  private:
   uint32_t FclrBk = 0;

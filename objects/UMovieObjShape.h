@@ -42,7 +42,22 @@ class TMovieObjShape : public TMovieObjDecoration {
   TMovieEvent* Event() const { return FrEvent.get(); }
   void SetEvent(std::unique_ptr<TMovieEvent> rEvent) { FrEvent = std::move(rEvent); }
 
+  // The hit region while the shape is active (ellipses, rectangles, polygons
+  // with at least one pixel inside); null otherwise.
+  const TGPRegion* GPRegion() const { return FrGPRegion.get(); }
+
+  // The hit test follows the figure: the base rectangle test and the region.
+  bool ContainsPosition(const TPt& ptAbsolute) const override;
+  void Activate(int32_t nTarget) override;
+  void Deactivate() override;
+  bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
+
  private:
+  // Draws the figure into the active bitmap and builds the hit region.
+  void RenderBitmap();
+  // The border points, as many as both lists have.
+  std::vector<TPt> BorderPoints() const;
+
   int32_t FnFigureForm = 0;
   std::optional<std::vector<int32_t>> FrListXsOfBorder;
   std::optional<std::vector<int32_t>> FrListYsOfBorder;
