@@ -41,11 +41,16 @@ class TQtEdit : public TEditControl {
   TQtEdit(QWidget* parent, const QString& name) : FrEdit(new QLineEdit(parent)) {
     FrEdit->setObjectName(name);
     QObject::connect(FrEdit, &QLineEdit::returnPressed, [this] {
-      if (OnKeyPress) OnKeyPress(*this, U'\r');
+      // A copy: judging the text may take this field away while it runs.
+      if (auto fn = OnKeyPress) fn(*this, U'\r');
     });
     FrEdit->show();
   }
-  ~TQtEdit() override { delete FrEdit; }
+  // Deleted later: the field may go away inside its own Enter handler.
+  ~TQtEdit() override {
+    FrEdit->hide();
+    FrEdit->deleteLater();
+  }
   void SetLeft(int32_t n) override { FrEdit->move(n, FrEdit->y()); }
   void SetTop(int32_t n) override { FrEdit->move(FrEdit->x(), n); }
   void SetWidth(int32_t n) override { FrEdit->resize(n, FrEdit->height()); }

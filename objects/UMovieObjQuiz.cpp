@@ -121,3 +121,20 @@ bool TMovieObjQuizButton::CheckCorrectness() const {
   }
   return true;
 }
+
+void TMovieObjQuizTextArea::Activate(int32_t nTarget) {
+  if (Active()) return;
+  TMovieObjDecoration::Activate(nTarget);
+  FrEdit.Open(*this);
+}
+
+void TMovieObjQuizTextArea::Deactivate() {
+  if (!Active()) return;
+  TMovieObjDecoration::Deactivate();
+  FrEdit.Close(*this);
+}
+
+bool TMovieObjQuizTextArea::Draw(TGPGraphics&, int32_t nOffsetX, int32_t nOffsetY) {
+  FrEdit.Place(nOffsetX + Left(), nOffsetY + Top());
+  return true;
+}

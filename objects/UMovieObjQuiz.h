@@ -84,11 +84,16 @@ class TMovieObjQuizTextArea : public TMovieObjDecoration, public TQuizPartnerSta
   const std::vector<std::string>& Texts() const { return FrStringListTexts; }
   bool CaseSensitive() const { return FbCaseSensitive; }
   void SetCaseSensitive(bool b) { FbCaseSensitive = b; }
+  TEditControl* Edit() const { return FrEdit.Edit(); }
+
+  void Activate(int32_t nTarget) override;
+  void Deactivate() override;
+  bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
 
  private:
   std::vector<std::string> FrStringListTexts;
   bool FbCaseSensitive = false;
-  TEditControl* FrEdit = nullptr;  // not owned
+  TTextEntryField FrEdit;
 };
 
 class TMovieObjQuizButton : public TMovieImgStopObjectWithScore, public IMovieConnectionMasterObject {

@@ -1,6 +1,7 @@
 #include "objects/UMovieStopObjectWithScore.h"
 
 #include "objects/UMovieObjMessage.h"
+#include "player/UPlayer.h"
 
 TMovieObjErrorMessage* TStopObjectState::GetErrorMessage(int32_t i) const {
   if (i < 0 || size_t(i) >= FrListErrorMessages.size()) return nullptr;
@@ -47,5 +48,53 @@ bool TextMatches(const std::string& sEntered, const std::string& sExpected, bool
   auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
   for (size_t i = 0; i < sEntered.size(); ++i)
     if (fold(sEntered[i]) != fold(sExpected[i])) return false;
+  return true;
+}
+
+TTextEntryField::~TTextEntryField() = default;
+
+void TTextEntryField::Open(TMovieObjDecoration& rOwner) {
+  auto* player = dynamic_cast<TPlayer*>(rOwner.PlayerCore());
+  if (!player) return;
+  FrEdit = player->ActivateEdit();
+  if (!FrEdit) return;  // without a field the area cannot be answered
+  FrEdit->SetLeft(rOwner.Left());
+  FrEdit->SetTop(rOwner.Top());
+  FrEdit->SetWidth(rOwner.Width());
+  FrEdit->SetText(std::string());
+  TMovieObjDecoration* owner = &rOwner;
+  FrEdit->OnKeyPress = [owner, player](TEditControl& edit, char32_t cKey) {
+    if (cKey == U'\r') player->AnalyzeEnteredText(owner, edit.Text());
+  };
+  FrEdit->SetFocus();
+}
+
+void TTextEntryField::Close(TMovieObjDecoration& rOwner) {
+  if (!FrEdit) return;
+  if (auto* player = dynamic_cast<TPlayer*>(rOwner.PlayerCore())) player->DeactivateEdit(std::move(FrEdit));
+  FrEdit.reset();
+}
+
+void TTextEntryField::Place(int32_t nLeft, int32_t nTop) {
+  if (FrEdit && (FrEdit->Left() != nLeft || FrEdit->Top() != nTop)) {
+    FrEdit->SetLeft(nLeft);
+    FrEdit->SetTop(nTop);
+  }
+}
+
+void TMovieObjTextArea::Activate(int32_t nTarget) {
+  if (Active()) return;
+  TMovieStopObjectWithScore::Activate(nTarget);
+  FrEdit.Open(*this);
+}
+
+void TMovieObjTextArea::Deactivate() {
+  if (!Active()) return;
+  TMovieStopObjectWithScore::Deactivate();
+  FrEdit.Close(*this);
+}
+
+bool TMovieObjTextArea::Draw(TGPGraphics&, int32_t nOffsetX, int32_t nOffsetY) {
+  FrEdit.Place(nOffsetX + Left(), nOffsetY + Top());
   return true;
 }

@@ -2,6 +2,7 @@
 // and the pictured stop object the quiz button builds on.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,23 @@
 #include "objects/UMovieObjInterfaces.h"
 
 class TEditControl;
+
+// The text-entry field that a text area or a quiz text area holds while it
+// is active; the player hands it out and takes it back.
+class TTextEntryField {
+ public:
+  ~TTextEntryField();
+  // Asks the player for a field, places it over the owner, empties it and
+  // gives it the focus; Enter hands the text to the player for judging.
+  void Open(TMovieObjDecoration& rOwner);
+  void Close(TMovieObjDecoration& rOwner);
+  // Keeps the field over the owner where the owner was drawn.
+  void Place(int32_t nLeft, int32_t nTop);
+  TEditControl* Edit() const { return FrEdit.get(); }
+
+ private:
+  std::unique_ptr<TEditControl> FrEdit;
+};
 
 // The state every stop object with score keeps: hold mode, attempts, messages
 // and weight, with the stop-object and score interfaces over it.
@@ -98,11 +116,16 @@ class TMovieObjTextArea : public TMovieStopObjectWithScore {
   void SetText(std::string s) { FsText = std::move(s); }
   bool CaseSensitive() const { return FbCaseSensitive; }
   void SetCaseSensitive(bool b) { FbCaseSensitive = b; }
+  TEditControl* Edit() const { return FrEdit.Edit(); }
+
+  void Activate(int32_t nTarget) override;
+  void Deactivate() override;
+  bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
 
  private:
   std::string FsText;
   bool FbCaseSensitive = false;
-  TEditControl* FrEdit = nullptr;  // the text-entry control while active; not owned
+  TTextEntryField FrEdit;
 };
 
 // True when the entered text matches: exactly, or with only the letters a-z

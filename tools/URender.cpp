@@ -245,7 +245,8 @@ int RunRender(const TRenderOptions& options) {
       } else if (ev.Verb == "key") {
         if (TVirtualEdit* edit = platform.FocusedEdit()) {
           if (ev.Key == 13) {
-            if (edit->OnKeyPress) edit->OnKeyPress(*edit, U'\r');
+            // A copy: judging may take the field away while it runs.
+            if (auto fn = edit->OnKeyPress) fn(*edit, U'\r');
           } else if (ev.Key == 8) {
             std::string s = edit->Text();
             while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
@@ -258,7 +259,8 @@ int RunRender(const TRenderOptions& options) {
       } else if (ev.Verb == "type") {
         if (TVirtualEdit* edit = platform.FocusedEdit()) edit->SetText(edit->Text() + ev.Text);
       } else if (ev.Verb == "enter") {
-        if (TVirtualEdit* edit = platform.FocusedEdit(); edit && edit->OnKeyPress) edit->OnKeyPress(*edit, U'\r');
+        if (TVirtualEdit* edit = platform.FocusedEdit())
+          if (auto fn = edit->OnKeyPress) fn(*edit, U'\r');
       }
     }
     if (platform.ClockRunning()) {

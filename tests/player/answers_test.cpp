@@ -1,0 +1,214 @@
+// Stop objects answered: messages in their own scopes, attempts, score,
+// typed text, key areas and quizzes, driven as the learner would.
+#include <gtest/gtest.h>
+
+#include "objects/UMovieObjQuiz.h"
+#include "objects/UMovieStopObjectWithScore.h"
+#include "tests/support/PlayerSession.h"
+
+using tvtest::PlayerSession;
+using tvw::TMovieWriter;
+using tvw::WHeader;
+using tvw::WObject;
+using tvw::WSlide;
+
+namespace {
+
+WObject Obj(uint16_t code, uint32_t handle, int16_t l, int16_t t, int16_t w, int16_t h, int32_t first, int32_t count) {
+  WObject o;
+  o.Code = code;
+  o.Handle = handle;
+  o.Left = l, o.Top = t, o.Width = w, o.Height = h;
+  o.FrameFirst = first, o.CountFrames = count;
+  if (code == 14100 || code == 14300 || code == 17500 || code == 17100) o.Image = tvw::PackedSolid32(w, h, 0xFFC0C0C0);
+  return o;
+}
+
+WObject Message(uint16_t code, uint32_t handle, uint32_t stop, int32_t frames) {
+  WObject m = Obj(code, handle, 40, 0, 8, 8, 0, frames);
+  m.HandleStopObject = stop;
+  return m;
+}
+
+// A slide of 20 frames holding at a stop object (frames 2-4) with a success
+// message (handle 2) and two error messages (3, 4), each 3 frames long.
+TMovieWriter StopMovie(WObject stop, uint8_t scoring = 1) {
+  WHeader h;
+  h.Width = 64, h.Height = 48, h.ScoringType = scoring;
+  TMovieWriter w(h);
+  WSlide s;
+  s.CountFrames = 20;
+  s.Event.Action = 3;
+  s.Event.SlideIndex = 1;
+  stop.Handle = 1;
+  stop.FrameFirst = 2, stop.CountFrames = 3;
+  stop.HandleSuccessMessage = 2;
+  stop.HandlesErrorMessages = {3, 4};
+  s.Objects = {stop, Message(14100, 2, 1, 3), Message(14300, 3, 1, 3), Message(14300, 4, 1, 3)};
+  w.AddSlide(s);
+  WSlide end;
+  end.CountFrames = 100;
+  w.AddSlide(end);
+  return w;
+}
+
+// The scope entered by each answer, and the frame play goes on at.
+std::vector<uint32_t> ScopesAfterAnswers(PlayerSession& s, const std::vector<bool>& keys) {
+  std::vector<uint32_t> scopes;
+  for (bool right : keys) {
+    s.Host.KeyDown(right ? 83 : 65, {.Shift = false, .Alt = false, .Ctrl = true});
+    scopes.push_back(s.P().HandleScopeMasterActive());
+    s.Run(5);  // the 3-frame message plays out (4 ticks) and play moves on
+  }
+  return scopes;
+}
+
+}  // namespace
+
+TEST(Answers, ErrorMessagesInTurnThenTheLastRepeats) {
+  WObject key = Obj(13900, 1, 0, 0, 0, 0, 0, 0);
+  key.KeyCode = 83, key.KeyFlagCtrl = true, key.MaxAttempts = 9;
+  PlayerSession s(StopMovie(key));
+  s.RunTo(4);
+  EXPECT_EQ(ScopesAfterAnswers(s, {false, false, false}), (std::vector<uint32_t>{3, 4, 4}));
+  EXPECT_EQ(s.P().IndexSlideActive(), 0);
+  EXPECT_GE(s.P().IndexFrameActive(), 2);  // still holding at the key area
+  EXPECT_LE(s.P().IndexFrameActive(), 4);
+  // While a message plays only its objects are in the slide list.
+  s.Host.KeyDown(65, {});
+  EXPECT_EQ(s.ActiveSlideHandles(), std::vector<uint32_t>{4});
+}
+
+TEST(Answers, AttemptsUsedUpGoOnAfterTheStopObject) {
+  WObject key = Obj(13900, 1, 0, 0, 0, 0, 0, 0);
+  key.KeyCode = 83, key.KeyFlagCtrl = true, key.MaxAttempts = 2;
+  PlayerSession s(StopMovie(key));
+  s.RunTo(4);
+  ScopesAfterAnswers(s, {false, false});
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);
+  EXPECT_GT(s.P().IndexFrameActive(), 4);
+  auto* area = dynamic_cast<TMovieObjKeyArea*>(s.P().Movie()->GetSlide(0)->GetObjectByHandle(1));
+  EXPECT_EQ(area->GetAttempts(), 2);
+  EXPECT_EQ(s.P().ScoreRaw(), 0);
+}
+
+TEST(Answers, ARightAnswerScoresPlaysTheSuccessMessageAndMovesOn) {
+  WObject key = Obj(13900, 1, 0, 0, 0, 0, 0, 0);
+  key.KeyCode = 83, key.KeyFlagCtrl = true, key.Weight = 7;
+  PlayerSession s(StopMovie(key));
+  s.RunTo(4);
+  s.Host.KeyDown(83, {.Shift = false, .Alt = false, .Ctrl = true});
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 2u);
+  EXPECT_EQ(s.P().ScoreRaw(), 7);
+  // While the message shows only its objects wait: another key answers nothing.
+  s.Host.KeyDown(83, {.Shift = false, .Alt = false, .Ctrl = true});
+  EXPECT_EQ(s.P().ScoreRaw(), 7);
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 2u);
+  s.Run(4);
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);
+  EXPECT_EQ(s.P().IndexFrameActive(), 5);
+  // Bare modifier keys never reach the key area.
+  s.Host.KeyDown(17, {.Shift = false, .Alt = false, .Ctrl = true});
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);
+}
+
+TEST(Answers, AnEarlySuccessEventGoesStraightToItsSlide) {
+  WHeader h;
+  h.Width = 64, h.Height = 48;
+  TMovieWriter w(h);
+  WSlide sl;
+  sl.CountFrames = 20;
+  WObject key = Obj(13900, 1, 0, 0, 0, 0, 0, 10);
+  key.KeyCode = 65, key.HandleSuccessMessage = 2;
+  WObject ok = Message(14100, 2, 1, 3);
+  ok.Event.ExecuteEarly = true, ok.Event.Action = 3, ok.Event.SlideIndex = 2;
+  sl.Objects = {key, ok};
+  w.AddSlide(sl);
+  for (int i = 0; i < 2; ++i) {
+    WSlide other;
+    other.CountFrames = 50;
+    w.AddSlide(other);
+  }
+  PlayerSession s(w);
+  s.RunTo(3);
+  s.Host.KeyDown(65, {});
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);
+  s.Run(1);
+  EXPECT_EQ(s.P().IndexSlideActive(), 2);
+}
+
+TEST(Answers, TypedTextIsJudgedOnEnter) {
+  WObject text = Obj(15700, 1, 10, 10, 40, 12, 0, 0);
+  text.Text = "Next";
+  text.MaxAttempts = 5;
+  PlayerSession s(StopMovie(text));
+  s.RunTo(3);
+  ASSERT_EQ(s.ActiveSlideHandles(), std::vector<uint32_t>{1});
+  auto* area = dynamic_cast<TMovieObjTextArea*>(s.P().Movie()->GetSlide(0)->GetObjectByHandle(1));
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(area->Edit(), nullptr);
+  TVirtualEdit* edit = s.Platform.FocusedEdit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->Left(), 10);
+  EXPECT_EQ(edit->Width(), 40);
+  for (const char* typed : {"Next ", "nexT"}) {
+    edit = s.Platform.FocusedEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(typed);
+    auto fn = edit->OnKeyPress;
+    fn(*edit, U'\r');
+    s.Run(5);
+  }
+  std::vector<bool> verdicts;
+  for (const auto& n : s.Notices)
+    if (n.N.Type == TPlayerNotice::Kind::Answer) verdicts.push_back(n.N.Correct);
+  EXPECT_EQ(verdicts, (std::vector<bool>{false, true}));
+  s.Run(20);
+  EXPECT_EQ(s.P().IndexSlideActive(), 1);
+  EXPECT_EQ(s.Platform.FocusedEdit(), nullptr);  // the field went with the area
+}
+
+TEST(Answers, SingleChoiceQuiz) {
+  WHeader h;
+  h.Width = 200, h.Height = 100, h.ScoringType = 1;
+  TMovieWriter w(h);
+  w.AddChkRadImages({tvw::WChkRadImage{80, 10, tvw::PackedSolid32(80, 10, 0xFF000000)}});
+  WSlide sl;
+  sl.CountFrames = 30;
+  for (uint32_t i = 0; i < 3; ++i) {
+    WObject a = Obj(17500, 10 + i, 0, int16_t(20 * i), 100, 16, 0, 30);
+    a.HandleMasterObject = 20;
+    a.Correct = i == 0;
+    a.ChkRadImageLocations = {{2, 2}};
+    sl.Objects.push_back(a);
+  }
+  WObject button = Obj(17100, 20, 150, 80, 40, 16, 0, 30);
+  button.HandlesConnectionPartners = {10, 11, 12};
+  button.QuizAnswerKind = 1;
+  button.QuizType = 0;
+  button.Weight = 3;
+  sl.Objects.push_back(button);
+  w.AddSlide(sl);
+  PlayerSession s(w);
+  s.RunTo(2);
+  auto answer = [&](int i) {
+    return dynamic_cast<TMovieObjQuizAnswer*>(s.P().Movie()->GetSlide(0)->GetObjectByHandle(10 + i));
+  };
+  auto click = [&](int x, int y) {
+    s.Click(x, y);
+    s.Wait(300);
+  };
+  click(50, 5);    // A
+  click(50, 25);   // B unchecks A
+  EXPECT_EQ(answer(0)->IndexCheck(), -1);
+  EXPECT_EQ(answer(1)->IndexCheck(), 0);
+  click(50, 25);   // B again: nothing checked
+  EXPECT_EQ(answer(1)->IndexCheck(), -1);
+  click(50, 5);    // A
+  s.Move(160, 85);
+  EXPECT_EQ(s.Cursor, crHandPoint);
+  click(160, 85);  // submit
+  ASSERT_FALSE(s.Notices.empty());
+  EXPECT_TRUE(s.Notices.back().N.Correct);
+  EXPECT_EQ(s.P().ScoreRaw(), 3);
+}
