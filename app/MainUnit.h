@@ -53,7 +53,3 @@ class TMainForm : public QWidget, public TPlatform {
   int64_t FnTicks = 0;
   QString FsProblem;
 };
-
-// Maps a Qt key to the Windows virtual-key code the movie's key areas use; 0
-// for keys that have none.
-uint16_t VirtualKeyFromQt(int nQtKey, quint32 nNativeVirtualKey, Qt::KeyboardModifiers modifiers);

@@ -257,6 +257,38 @@ TMovieWriter SampleMovie() {
   return mw;
 }
 
+TMovieWriter ClickAnswerMovie() {
+  WHeader h;
+  h.Width = 200;
+  h.Height = 120;
+  h.ColorBk = 0x2040C0;
+  h.ScoringType = 1;
+  TMovieWriter mw(h);
+  WSlide s;
+  s.CountFrames = 20;
+  s.Event.Action = 3;
+  s.Event.SlideIndex = 1;
+  WObject area = Obj(13700, 1, 20, 20, 60, 40, 0, 10);
+  area.HandleSuccessMessage = 2;
+  area.HandlesErrorMessages = {3};
+  area.MaxAttempts = 9;
+  area.Weight = 1;
+  s.Objects.push_back(area);
+  WObject ok = ImgObj(14100, 2, 100, 10, 40, 30, 0, 30, 0xFF00C000);
+  ok.HandleStopObject = 1;
+  s.Objects.push_back(ok);
+  WObject err = ImgObj(14300, 3, 100, 10, 40, 30, 0, 30, 0xFFFFFF00);
+  err.HandleStopObject = 1;
+  s.Objects.push_back(err);
+  mw.AddSlide(s);
+  WSlide next;
+  next.Kind = 1;
+  next.Image = PackedSolid24(200, 120, 0xC02020);
+  next.CountFrames = 100000;
+  mw.AddSlide(next);
+  return mw;
+}
+
 TMovieWriter StillMovie() {
   WHeader h;
   h.Width = 300;

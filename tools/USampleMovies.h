@@ -14,6 +14,11 @@ TMovieWriter SampleMovie();
 // every frame after the first looks the same.
 TMovieWriter StillMovie();
 
+// A movie that waits for a click: a blue slide with a click area at
+// (20, 20, 60, 40); the right click shows a green success message at
+// (100, 10) for 30 frames, then a red slide follows.
+TMovieWriter ClickAnswerMovie();
+
 // A picture of w x h pixels in one colour, packed.
 Bytes PackedSolid32(int w, int h, uint32_t argb);
 Bytes PackedSolid24(int w, int h, uint32_t rgb);

@@ -7,13 +7,14 @@
 #include "tools/USampleMovies.h"
 
 int main(int argc, char** argv) {
-  const bool bStill = argc == 3 && std::string(argv[1]) == "--still";
-  if (argc != 2 && !bStill) {
-    std::fprintf(stderr, "usage: %s [--still] OUTPUT.udm\n", argv[0]);
+  const std::string kind = argc == 3 ? argv[1] : "";
+  if (argc != 2 && kind != "--still" && kind != "--click") {
+    std::fprintf(stderr, "usage: %s [--still | --click] OUTPUT.udm\n", argv[0]);
     return 2;
   }
   try {
-    if (bStill) tvw::StillMovie().WriteFile(argv[2]);
+    if (kind == "--still") tvw::StillMovie().WriteFile(argv[2]);
+    else if (kind == "--click") tvw::ClickAnswerMovie().WriteFile(argv[2]);
     else tvw::SampleMovie().WriteFile(argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
