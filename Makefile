@@ -21,8 +21,8 @@ run: release
 	  $(RELEASE)/tutorvane $(RELEASE)/demo.udm; \
 	else \
 	  rm -rf $(RELEASE)/demo-frames; \
-	  $(RELEASE)/tutorvane-tool render $(RELEASE)/demo.udm --ticks 750 --frames $(RELEASE)/demo-frames --every 15 --log $(RELEASE)/demo-log.jsonl; \
-	  echo "No display: the demo was rendered headless to $(RELEASE)/demo-frames (one PNG every 15 ticks, log in $(RELEASE)/demo-log.jsonl)"; \
+	  $(RELEASE)/tutorvane-tool render $(RELEASE)/demo.udm --ticks 900 --script demo/walkthrough.script --frames $(RELEASE)/demo-frames --every 15 --log $(RELEASE)/demo-log.jsonl; \
+	  echo "No display: the demo was rendered headless, answered by demo/walkthrough.script, to $(RELEASE)/demo-frames (one PNG every 15 ticks, log in $(RELEASE)/demo-log.jsonl)"; \
 	fi
 
 # Tests run under AddressSanitizer and UndefinedBehaviorSanitizer; then the

@@ -3,6 +3,7 @@
 #include "common/UKeyMap.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -102,14 +103,33 @@ void TMainForm::StartFrameClock(int32_t nPeriodMs, std::function<void()>) {
   if (!FrFrameClock) {
     FrFrameClock = new QTimer(this);
     FrFrameClock->setTimerType(Qt::PreciseTimer);
-    // A timer never queues timeouts: a tick that comes while the window is
-    // busy is dropped, so at most one is pending.
-    connect(FrFrameClock, &QTimer::timeout, this, [this] {
-      ++FnTicks;
-      FrHost->FrameTick();
-    });
+    FrFrameClock->setSingleShot(true);
+    connect(FrFrameClock, &QTimer::timeout, this, [this] { FrameClockFired(); });
   }
-  FrFrameClock->start(nPeriodMs);
+  FnClockPeriodMs = std::max(1, nPeriodMs);
+  FnnClockStartMs = NowMs();
+  FnnClockTick = 0;
+  ArmFrameClock();
+}
+
+// Ticks fall due at fixed times from the start of the clock, so that slow
+// frames do not make the clock drift; ticks that were missed while the
+// window was busy are dropped, never queued.
+void TMainForm::ArmFrameClock() {
+  const int64_t now = NowMs();
+  ++FnnClockTick;
+  int64_t due = FnnClockStartMs + FnnClockTick * FnClockPeriodMs;
+  if (due < now) {
+    FnnClockTick = (now - FnnClockStartMs) / FnClockPeriodMs + 1;
+    due = FnnClockStartMs + FnnClockTick * FnClockPeriodMs;
+  }
+  FrFrameClock->start(int(due - now));
+}
+
+void TMainForm::FrameClockFired() {
+  ++FnTicks;
+  FrHost->FrameTick();
+  if (FrHost->Player().Playing()) ArmFrameClock();
 }
 
 void TMainForm::StopFrameClock() {

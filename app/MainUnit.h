@@ -43,10 +43,15 @@ class TMainForm : public QWidget, public TPlatform {
 
  private:
   void ApplySize();
+  void ArmFrameClock();
+  void FrameClockFired();
 
   QElapsedTimer FClock;
   std::unique_ptr<TPlayerHost> FrHost;
   QTimer* FrFrameClock = nullptr;
+  int32_t FnClockPeriodMs = 30;
+  int64_t FnnClockStartMs = 0;
+  int64_t FnnClockTick = 0;
   std::map<int32_t, QTimer*> FTimers;
   int32_t FnNextTimerId = 1;
   int32_t FnEditCounter = 1;

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
   TMainForm form(options, QCoreApplication::applicationFilePath());
   form.show();
   if (countTicksSeconds > 0) {
-    QTimer::singleShot(countTicksSeconds * 1000, &form, [&] {
-      std::printf("%lld ticks in %d s\n", static_cast<long long>(form.TickCount()), countTicksSeconds);
+    const int64_t ticksBefore = form.TickCount();
+    QTimer::singleShot(countTicksSeconds * 1000, Qt::PreciseTimer, &form, [&form, countTicksSeconds, ticksBefore] {
+      std::printf("%lld ticks in %d s\n", static_cast<long long>(form.TickCount() - ticksBefore), countTicksSeconds);
       std::fflush(stdout);
       form.close();
     });

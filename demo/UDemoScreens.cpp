@@ -435,7 +435,7 @@ void DrawToolbar(QPainter& p) {
   button(696, icAlignRight);
 }
 
-void DrawDocument(QPainter& p) {
+void DrawDocument(QPainter& p, const TEditorState& s) {
   const TScreenLayout& l = Layout();
   p.fillRect(0, kDocTop, kScreenWidth, kStatusTop - kDocTop, QColor(0xD9, 0xDC, 0xE1));
   DrawShadow(p, l.Page, 4, 60);
@@ -459,9 +459,10 @@ void DrawDocument(QPainter& p) {
         "Growth came mainly from the new online store, which now takes a third of all orders.",
         UiFont(13), kInk, 14);
   block("Highlights", UiFont(15, QFont::Bold), QColor(0x1F, 0x3A, 0x5F), 6);
-  const QStringList bullets = {"Online orders grew by 35% compared with the spring.",
-                               "Two new regional partners signed contracts in August.",
-                               "Support answered customers in under four hours on average."};
+  QStringList bullets = {"Online orders grew by 35% compared with the spring.",
+                         "Two new regional partners signed contracts in August.",
+                         "Support answered customers in under four hours on average."};
+  if (s.ExtraHighlight) bullets << "Returns fell to 2% of all orders.";
   for (const QString& b : bullets) {
     p.setFont(UiFont(13));
     p.setPen(kInk);
@@ -644,18 +645,28 @@ QImage DrawScreen(const TEditorState& state) {
   img.fill(Qt::white);
   QPainter p(&img);
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  DrawDocument(p);
+  DrawDocument(p, state);
   DrawToolbar(p);
   DrawMenuBar(p, state);
   DrawTitleBar(p, state);
   DrawStatusBar(p, state);
   if (state.FileMenuOpen) DrawFileMenu(p);
   if (state.SaveDialog) DrawSaveDialog(p, state);
+  if (state.Dimmed) p.fillRect(img.rect(), QColor(0x10, 0x18, 0x24, 150));
   p.end();
   return img;
 }
 
-TCallout DrawNote(const QString& text, int textWidth) {
+TCallout DrawNote(const QString& text, int textWidth, TNoteTone tone) {
+  struct TColors {
+    QColor Face, Rim, Fold, Text;
+  };
+  const TColors colors = tone == TNoteTone::Right   ? TColors{QColor(0xD3, 0xF5, 0xD8), QColor(0x3F, 0xA3, 0x52),
+                                                            QColor(0xA9, 0xE2, 0xB3), QColor(0x0F, 0x3D, 0x1A)}
+                         : tone == TNoteTone::Wrong ? TColors{QColor(0xFF, 0xDD, 0xD8), QColor(0xD9, 0x4F, 0x3D),
+                                                            QColor(0xF5, 0xB4, 0xAA), QColor(0x5C, 0x14, 0x0C)}
+                                                    : TColors{QColor(0xFF, 0xF1, 0x9E), QColor(0xD9, 0xB8, 0x3E),
+                                                            QColor(0xF0, 0xD8, 0x6A), QColor(0x3D, 0x32, 0x0C)};
   const QFont font = UiFont(13);
   const QFontMetrics fm(font);
   const QRect textRect = fm.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, text);
@@ -672,15 +683,15 @@ TCallout DrawNote(const QString& text, int textWidth) {
     p.setBrush(QColor(0, 0, 0, 36 / i));
     p.drawPolygon(body.translated(i, i));
   }
-  p.setBrush(QColor(0xFF, 0xF1, 0x9E));
-  p.setPen(QPen(QColor(0xD9, 0xB8, 0x3E), 1));
+  p.setBrush(colors.Face);
+  p.setPen(QPen(colors.Rim, 1));
   p.drawPolygon(body);
   QPolygonF corner;
   corner << QPointF(w - 0.5, h - fold) << QPointF(w - fold, h - fold) << QPointF(w - fold, h - 0.5);
-  p.setBrush(QColor(0xF0, 0xD8, 0x6A));
+  p.setBrush(colors.Fold);
   p.drawPolygon(corner);
   p.setFont(font);
-  p.setPen(QColor(0x3D, 0x32, 0x0C));
+  p.setPen(colors.Text);
   p.drawText(QRect(padX, padY, textRect.width(), textRect.height()), Qt::TextWordWrap, text);
   p.end();
   return TCallout{Straight(img), QPoint(0, 0)};
@@ -752,6 +763,118 @@ QImage DrawTooltip(const QString& text) {
   p.setFont(font);
   p.setPen(kInk);
   p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, text);
+  p.end();
+  return Straight(img);
+}
+
+QImage DrawTutorialButton(const QString& text, QSize size) {
+  QImage img = NewTransparent(size.width(), size.height());
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const QRectF body = QRectF(0, 0, size.width() - 3, size.height() - 3);
+  p.setPen(Qt::NoPen);
+  for (int i = 3; i >= 1; --i) {
+    p.setBrush(QColor(0, 0, 0, 45 / i));
+    p.drawRoundedRect(body.translated(i, i), 8, 8);
+  }
+  QLinearGradient g(0, 0, 0, body.height());
+  g.setColorAt(0, QColor(0xF9, 0xB2, 0x3C));
+  g.setColorAt(1, QColor(0xE0, 0x84, 0x0B));
+  p.setBrush(g);
+  p.setPen(QPen(QColor(0xB4, 0x62, 0x05), 1.2));
+  p.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  p.setFont(UiFont(14, QFont::Bold));
+  p.setPen(Qt::white);
+  p.drawText(body, Qt::AlignCenter, text);
+  p.end();
+  return Straight(img);
+}
+
+QImage DrawQuizScreen(const TEditorState& state, QRect card, const QString& title) {
+  TEditorState dimmed = state;
+  dimmed.Dimmed = true;
+  QImage img = DrawScreen(dimmed);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  for (int i = 8; i >= 1; --i) {
+    p.setBrush(QColor(0, 0, 0, 90 / i));
+    p.drawRoundedRect(QRectF(card).translated(i / 2.0, i), 12, 12);
+  }
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(card), 12, 12);
+  // The title band.
+  QPainterPath rounded, lower;
+  rounded.addRoundedRect(QRectF(card.left(), card.top(), card.width(), 44), 12, 12);
+  lower.addRect(QRectF(card.left(), card.top() + 22, card.width(), 22));
+  p.setBrush(kBlue);
+  p.drawPath(rounded.united(lower));
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setFont(UiFont(16, QFont::Bold));
+  p.setPen(Qt::white);
+  p.drawText(QRect(card.left() + 20, card.top(), card.width() - 40, 44), Qt::AlignLeft | Qt::AlignVCenter, title);
+  p.end();
+  return img;
+}
+
+QImage DrawQuizQuestion(const QString& text, int width) {
+  const QFont font = UiFont(15, QFont::Bold);
+  const QFontMetrics fm(font);
+  const QRect textRect = fm.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, text);
+  QImage img = NewTransparent(width, textRect.height() + 4);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setFont(font);
+  p.setPen(kInk);
+  p.drawText(QRect(0, 0, width, textRect.height() + 4), Qt::TextWordWrap, text);
+  p.end();
+  return Straight(img);
+}
+
+QImage DrawQuizAnswer(const QString& text, int width) {
+  const int height = kQuizBoxSize + 2 * kQuizBoxAt.y();
+  QImage img = NewTransparent(width, height);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(QColor(0xD5, 0xD9, 0xDE), 1));
+  p.setBrush(QColor(0xF7, 0xF8, 0xFA));
+  p.drawRoundedRect(QRectF(0.5, 0.5, width - 1, height - 1), 6, 6);
+  p.setFont(UiFont(14));
+  p.setPen(kInk);
+  const int textLeft = kQuizBoxAt.x() + kQuizBoxSize + 12;
+  p.drawText(QRect(textLeft, 0, width - textLeft - 8, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+  p.end();
+  return Straight(img);
+}
+
+QImage DrawChkRadStrip() {
+  const int c = kQuizBoxSize;
+  QImage img = NewTransparent(8 * c, c);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  for (int cell = 0; cell < 8; ++cell) {
+    const bool radio = cell >= 4, checked = cell % 4 < 2, hover = cell % 2 == 1;
+    const QRectF box = QRectF(cell * c, 0, c, c).adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setPen(QPen(hover ? kFocus : QColor(0x6B, 0x72, 0x80), hover ? 2 : 1.4));
+    p.setBrush(hover ? QColor(0xE5, 0xF1, 0xFB) : Qt::white);
+    if (radio)
+      p.drawEllipse(box);
+    else
+      p.drawRoundedRect(box, 3, 3);
+    if (!checked) continue;
+    if (radio) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(kFocus);
+      p.drawEllipse(box.center(), c / 4.5, c / 4.5);
+    } else {
+      p.setPen(QPen(kFocus, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::NoBrush);
+      QPolygonF tick;
+      tick << QPointF(box.left() + 3.5, box.center().y()) << QPointF(box.left() + 6.5, box.bottom() - 3.5)
+           << QPointF(box.right() - 3, box.top() + 3.5);
+      p.drawPolyline(tick);
+    }
+  }
   p.end();
   return Straight(img);
 }

@@ -26,6 +26,8 @@ struct TEditorState {
   bool SaveDialog = false;   // the Save As dialog over the window
   QString TypedName;         // the text in the dialog's file-name field
   bool NameCaret = false;    // the caret after the typed name
+  bool ExtraHighlight = false;  // a fourth item in the report's list of highlights
+  bool Dimmed = false;       // everything darkened, as behind a card laid over the window
   QString StatusText = "Page 1 of 1    118 words";
 };
 
@@ -57,13 +59,33 @@ struct TCallout {
   QPoint Anchor;
 };
 
-// A yellow sticky note with a folded corner; the text wraps at textWidth.
-TCallout DrawNote(const QString& text, int textWidth);
+// The colour of a note: plain yellow, or green and red for the answers to
+// what the learner did.
+enum class TNoteTone { Plain, Right, Wrong };
+
+// A sticky note with a folded corner; the text wraps at textWidth.
+TCallout DrawNote(const QString& text, int textWidth, TNoteTone tone = TNoteTone::Plain);
 // A speech balloon whose tail ends at tipOffset, given relative to the
 // balloon body's top-left corner (it lies outside the body).
 TCallout DrawBalloon(const QString& text, int textWidth, QPoint tipOffset);
 // The toolbar's tooltip.
 QImage DrawTooltip(const QString& text);
+// A push button of the tutorial itself (not of the editor), size x height.
+QImage DrawTutorialButton(const QString& text, QSize size);
+
+// The quiz card: a white card laid over the darkened screen, with its title.
+QImage DrawQuizScreen(const TEditorState& state, QRect card, const QString& title);
+// The question text on the card, transparent around it.
+QImage DrawQuizQuestion(const QString& text, int width);
+// One answer: room for its box at kQuizBoxAt, then the text.
+QImage DrawQuizAnswer(const QString& text, int width);
+constexpr QPoint kQuizBoxAt{10, 8};
+constexpr int kQuizBoxSize = 18;
+// The boxes of a quiz: eight kQuizBoxSize cells side by side, check box
+// checked, checked under the mouse, unchecked, unchecked under the mouse,
+// then the same four for the radio box.
+QImage DrawChkRadStrip();
+
 // The badge shown on every slide.
 QImage DrawLogo();
 // The arrow mouse pointer, 32 x 32, with its hotspot at kPointerHotspot.

@@ -1,7 +1,9 @@
-// Writes the demo tutorial: five slides that show how to save a new report
+// Writes the demo tutorial: seven slides that show how to save a new report
 // under a name of its own in "Inkwell Writer", a made-up text editor. The
-// screens and callouts are drawn in code (demo/UDemoScreens.cpp); this file
-// lays the timed objects over them and writes the movie.
+// learner takes part: clicks the File menu, types the report's name, presses
+// Ctrl+S and answers a short quiz at the end; each answer is met by a message.
+// The screens and callouts are drawn in code (demo/UDemoScreens.cpp); this
+// file lays the timed objects over them and writes the movie.
 //
 //   tv-make-demo OUTPUT.udm [--png DIR]
 //
@@ -27,15 +29,22 @@ namespace {
 using tvdemo::Layout;
 using tvdemo::TCallout;
 using tvdemo::TEditorState;
+using tvdemo::TNoteTone;
 using tvw::WObject;
 using tvw::WSlide;
 
 // Object kinds used here.
-constexpr uint16_t kMouseCursorInfo = 10600, kNote = 12600, kBalloon = 12700, kAttractor = 16100, kRubber = 16500,
-                   kTeletype = 16700, kTeletypeStub = 16850, kShape = 18100, kRollover = 18300, kPopup = 18500;
+constexpr uint16_t kMouseCursorInfo = 10600, kNote = 12600, kBalloon = 12700, kClickArea = 13700, kKeyArea = 13900,
+                   kSuccessMessage = 14100, kErrorMessage = 14300, kPauseButton = 15300, kTextArea = 15700,
+                   kAttractor = 16100, kRubber = 16500, kQuizQuestion = 16900, kQuizButton = 17100,
+                   kQuizAnswer = 17500, kShape = 18100, kRollover = 18300, kPopup = 18500;
 constexpr uint8_t kGoToSlide = 3;
-constexpr int kSlideCount = 5;
+constexpr int kSlideCount = 7;
 constexpr uint16_t kPointerZPos = 500;
+constexpr uint16_t kStopZPos = 400;      // click areas above the highlights drawn over their targets
+constexpr int kMessageFrames = 40;       // how long an answer's message stays
+constexpr uint8_t kQuizChoice = 0, kRadioBoxes = 1;
+constexpr uint8_t kVkS = 83;
 const QString kReportName = "Quarterly report.txt";
 
 class TDemoBuilder {
@@ -49,7 +58,12 @@ class TDemoBuilder {
   WObject& Add(WSlide& slide, uint16_t code, QRect rect, int first, int last);
   WObject& AddPicture(WSlide& slide, uint16_t code, const QImage& image, QPoint topLeft, int first, int last);
   WObject& AddCallout(WSlide& slide, uint16_t code, const TCallout& callout, QPoint anchorAt, int first, int last);
-  void AddPointer(WSlide& slide, QPoint from, QPoint to, int wait, int travel, int clickFrames, double bow);
+  void AddPointer(WSlide& slide, QPoint from, QPoint to, int wait, int travel, int clickFrames, double bow,
+                  int last = -1);
+  uint32_t AddMessage(WSlide& slide, uint16_t code, uint32_t stop, const QString& text, int textWidth, QPoint at);
+  void AddMessages(WSlide& slide, uint32_t stop, const QString& right, const std::vector<QString>& wrong,
+                   int textWidth, QPoint at);
+  static WObject& Find(WSlide& slide, uint32_t handle);
   void AddArrow(WSlide& slide, QPoint from, QPoint to, int first, int last);
   void Png(const QImage& image, const std::string& name) const;
 
@@ -108,11 +122,42 @@ WObject& TDemoBuilder::AddCallout(WSlide& slide, uint16_t code, const TCallout& 
   return AddPicture(slide, code, callout.Image, anchorAt - callout.Anchor, first, last);
 }
 
+WObject& TDemoBuilder::Find(WSlide& slide, uint32_t handle) {
+  for (WObject& o : slide.Objects)
+    if (o.Handle == handle) return o;
+  throw std::logic_error("no object with handle " + std::to_string(handle));
+}
+
+// A message that answers the stop object `stop`: a note at `at`, shown on its own for kMessageFrames frames.
+uint32_t TDemoBuilder::AddMessage(WSlide& slide, uint16_t code, uint32_t stop, const QString& text, int textWidth,
+                                  QPoint at) {
+  const TCallout note =
+      tvdemo::DrawNote(text, textWidth, code == kSuccessMessage ? TNoteTone::Right : TNoteTone::Wrong);
+  WObject& o = AddPicture(slide, code, note.Image, at, 0, kMessageFrames - 1);
+  o.HandleStopObject = stop;
+  return o.Handle;
+}
+
+// The success message and the error messages of a stop object; the first wrong answer shows the first error
+// message, later ones the next, and the last one repeats.
+void TDemoBuilder::AddMessages(WSlide& slide, uint32_t stop, const QString& right, const std::vector<QString>& wrong,
+                               int textWidth, QPoint at) {
+  const uint32_t success = AddMessage(slide, kSuccessMessage, stop, right, textWidth, at);
+  std::vector<uint32_t> errors;
+  for (const QString& text : wrong) errors.push_back(AddMessage(slide, kErrorMessage, stop, text, textWidth, at));
+  WObject& o = Find(slide, stop);
+  o.HandleSuccessMessage = success;
+  o.HandlesErrorMessages = errors;
+}
+
 // The recorded pointer: it rests with its hotspot at `from` for `wait` frames, travels to `to` in `travel` frames
 // along a gentle curve (bow: how far the middle of the way swings aside, in pixels) and stays there; with
-// clickFrames > 0 the last clickFrames frames of the slide show the click.
+// clickFrames > 0 the last clickFrames frames of its life show the click. It lives up to the frame `last`, by
+// default the slide's last frame; where the learner acts next it leaves before, so that only the learner's own
+// pointer is on the screen while the movie waits.
 void TDemoBuilder::AddPointer(WSlide& slide, QPoint from, QPoint to, int wait, int travel, int clickFrames,
-                              double bow) {
+                              double bow, int last) {
+  if (last < 0) last = slide.CountFrames - 1;
   const QPoint start = from - tvdemo::kPointerHotspot;
   const QPoint end = to - tvdemo::kPointerHotspot;
   const double dx = end.x() - start.x(), dy = end.y() - start.y();
@@ -131,9 +176,9 @@ void TDemoBuilder::AddPointer(WSlide& slide, QPoint from, QPoint to, int wait, i
     const double y = start.y() + dy * e + dx / len * swing;
     slide.CursorPath.emplace_back(int16_t(std::lround(x)), int16_t(std::lround(y)));
   }
-  if (wait + travel + clickFrames > slide.CountFrames) throw std::logic_error("the pointer needs a longer slide");
+  if (wait + travel + clickFrames > last + 1) throw std::logic_error("the pointer needs a longer slide");
   const uint16_t zpos = FnZPos;
-  WObject& o = Add(slide, kMouseCursorInfo, QRect(start, QSize(32, 32)), 0, slide.CountFrames - 1);
+  WObject& o = Add(slide, kMouseCursorInfo, QRect(start, QSize(32, 32)), 0, last);
   o.ZPos = kPointerZPos;  // above everything else on the slide
   FnZPos = zpos;
   o.CountFramesWait = wait;
@@ -169,6 +214,11 @@ tvw::TMovieWriter TDemoBuilder::Build() {
   header.Height = tvdemo::kScreenHeight;
   header.ColorBk = 0x2B2B2B;
   header.MouseDelayInFrames = 1;
+  // Every right answer scores: one point for each step, two for the quiz; four of five pass.
+  header.ScoringType = 1;
+  header.Weights = true;
+  header.ScoringWeightSuccess = 4;
+  header.ScoringWeightTotal = 5;
   tvw::TMovieWriter mw(header);
 
   const QImage pointer = tvdemo::DrawPointer();
@@ -196,14 +246,16 @@ tvw::TMovieWriter TDemoBuilder::Build() {
   const QPoint saveAs(l.ItemSaveAs.left() + 64, l.ItemSaveAs.center().y());
   const QPoint aside(118, 330);
   const QPoint saveButton = l.ButtonSave.center();
+  const QString typedName = "Quarterly report";  // the editor adds ".txt"
 
-  // 1. The report is written but has no name yet; the pointer goes to the File menu.
+  // 1. The report is written but has no name yet; the pointer shows the File menu, then the learner clicks it.
   {
     TEditorState screen;
     WSlide s = NewSlide(screen, 180);
+    const int holdFirst = 140, holdLast = 179;
     AddCallout(s, kNote,
                tvdemo::DrawNote("In this tutorial you save a new report under a name of your choice, in your "
-                                "Documents folder.",
+                                "Documents folder. You will try each step yourself.",
                                 250),
                QPoint(360, 482), 5, 179);
     // Hovering over the toolbar's Save button shows its tooltip.
@@ -211,14 +263,35 @@ tvw::TMovieWriter TDemoBuilder::Build() {
     WObject& popup = AddPicture(s, kPopup, tvdemo::DrawTooltip("Save (Ctrl+S)"),
                                 QPoint(l.ToolSave.left() + 12, l.ToolSave.bottom() + 8), 0, 179);
     popup.HandleRollover = rollover;
-    s.Objects[s.Objects.size() - 2].HandlePopup = popup.Handle;
+    Find(s, rollover).HandlePopup = popup.Handle;
     AddCallout(s, kBalloon, tvdemo::DrawBalloon("Click File to open the File menu.", 240, QPoint(6, -44)),
                QPoint(fileMenu.x(), l.MenuFile.bottom() + 3), 60, 179);
     WObject& rubber = Add(s, kRubber, l.MenuFile.adjusted(-4, -3, 4, 3), 60, 179);
     rubber.FigureForm = 1;
     rubber.Thickness = 3;
     rubber.Color = 0xD92D20;
-    AddPointer(s, QPoint(430, 300), fileMenu, 70, 36, 24, 40);
+    AddPointer(s, QPoint(430, 300), fileMenu, 70, 36, 0, 40, holdFirst - 1);
+    // The movie waits here until File is clicked.
+    WObject& click = Add(s, kClickArea, l.MenuFile, holdFirst, holdLast);
+    click.ZPos = kStopZPos;
+    click.Mode = 0;
+    click.MaxAttempts = 3;
+    click.MouseButton = 0;
+    click.ClickCount = 1;
+    click.Weight = 1;
+    const uint32_t stop = click.Handle;
+    AddMessages(s, stop, "Right! The File menu opens.",
+                {"Not quite — click the File menu, at the left end of the menu bar.",
+                 "Not quite — click the word File in the upper left corner."},
+                230, QPoint(150, 120));
+    // While an error message shows, the File menu is ringed once more.
+    for (uint32_t error : Find(s, stop).HandlesErrorMessages) {
+      WObject& ring = Add(s, kRubber, l.MenuFile.adjusted(-4, -3, 4, 3), 0, kMessageFrames - 1);
+      ring.FigureForm = 1;
+      ring.Thickness = 3;
+      ring.Color = 0xD92D20;
+      s.ScopeMasters.emplace_back(error, ring.Handle);
+    }
     mw.AddSlide(s);
     ++FnSlide;
   }
@@ -243,24 +316,28 @@ tvw::TMovieWriter TDemoBuilder::Build() {
     ++FnSlide;
   }
 
-  // 3. The Save As dialog; the name is typed into the file-name field.
+  // 3. The Save As dialog; the learner types the name into the file-name field and presses Enter.
   {
     TEditorState screen;
     screen.SaveDialog = true;
-    screen.TypedName = kReportName;  // uncovered letter by letter
-    WSlide s = NewSlide(screen, 150);
-    WObject& stub = Add(s, kTeletypeStub, l.NameText, 0, 29);
-    stub.ColorBk = 0xFFFFFF;
-    WObject& typing = Add(s, kTeletype, l.NameText, 30, 149);
-    typing.ColorBk = 0xFFFFFF;
-    typing.FramesPerAnimationStep = 3;
-    typing.ListYsOfLines = {l.NameText.height()};
-    typing.ListXsOfMarksOnLines = {tvdemo::TypingMarks(kReportName)};
+    WSlide s = NewSlide(screen, 90);
+    const int holdFirst = 40, holdLast = 89;
     AddCallout(s, kBalloon,
-               tvdemo::DrawBalloon("Type a name for the report. The dialog already shows your Documents folder.",
+               tvdemo::DrawBalloon("Type Quarterly report as the report's name and press Enter. The dialog already "
+                                   "shows your Documents folder.",
                                    300, QPoint(40, 76)),
-               QPoint(l.NameField.left() + 20, l.NameField.top() - 2), 5, 149);
-    AddPointer(s, saveAs, aside, 8, 24, 0, 12);
+               QPoint(l.NameField.left() + 20, l.NameField.top() - 2), 5, 89);
+    AddPointer(s, saveAs, aside, 8, 24, 0, 12, holdFirst - 1);
+    // The entry field lies over the dialog's own name box, inside its focus frame.
+    WObject& text = Add(s, kTextArea, l.NameField.adjusted(2, 2, -2, -2), holdFirst, holdLast);
+    text.Mode = 0;
+    text.MaxAttempts = 3;
+    text.Text = typedName.toStdString();
+    text.CaseSensitive = false;
+    text.Weight = 1;
+    AddMessages(s, text.Handle, "Right! That is the report's new name.",
+                {"Not quite — type Quarterly report, then press Enter."}, 250,
+                QPoint(l.NameField.left() + 20, l.NameField.bottom() + 50));
     mw.AddSlide(s);
     ++FnSlide;
   }
@@ -269,7 +346,7 @@ tvw::TMovieWriter TDemoBuilder::Build() {
   {
     TEditorState screen;
     screen.SaveDialog = true;
-    screen.TypedName = kReportName;
+    screen.TypedName = typedName;
     screen.NameCaret = true;
     WSlide s = NewSlide(screen, 120);
     WObject& frame = Add(s, kShape, l.ButtonSave.adjusted(-6, -6, 6, 6), 15, 119);
@@ -290,7 +367,7 @@ tvw::TMovieWriter TDemoBuilder::Build() {
     ++FnSlide;
   }
 
-  // 5. Saved: the title bar and the status bar show the new name.
+  // 5. Saved: the title bar and the status bar show the new name. Continue goes on to the practice.
   {
     TEditorState screen;
     screen.DocumentName = kReportName;
@@ -307,7 +384,112 @@ tvw::TMovieWriter TDemoBuilder::Build() {
                                    "where it was saved.",
                                    380, QPoint(-40, 80)),
                tip, 10, 149);
-    AddPointer(s, saveButton, QPoint(610, 470), 15, 30, 0, -25);
+    AddPointer(s, saveButton, QPoint(610, 470), 15, 30, 0, -25, 59);
+    const QImage button = tvdemo::DrawTutorialButton("Continue", QSize(124, 38));
+    WObject& pause = AddPicture(s, kPauseButton, button, QPoint(620, 470), 60, 149);
+    pause.Mode = 0;
+    // The button's event takes the place of the slide's own when it is clicked: it must name the next slide.
+    pause.Event = s.Event;
+    mw.AddSlide(s);
+    ++FnSlide;
+  }
+
+  // 6. A change after saving: the learner saves it with Ctrl+S.
+  {
+    TEditorState screen;
+    screen.DocumentName = kReportName;
+    screen.ExtraHighlight = true;
+    screen.StatusText = "Page 1 of 1    125 words";
+    WSlide s = NewSlide(screen, 100);
+    const int holdFirst = 40, holdLast = 99;
+    WObject& rubber = Add(s, kRubber, QRect(l.TitleCaption.left() - 5, 4, 17, 22), 10, 99);
+    rubber.FigureForm = 1;
+    rubber.Thickness = 2;
+    rubber.Color = 0xFFC233;
+    AddCallout(s, kNote,
+               tvdemo::DrawNote("You added a fourth highlight. The asterisk in the title bar means the change is "
+                                "not saved yet. The report has a name now, so Save stores it at once: press Ctrl+S.",
+                                250),
+               QPoint(470, 150), 10, 99);
+    WObject& key = Add(s, kKeyArea, QRect(), holdFirst, holdLast);
+    key.Mode = 0;
+    key.MaxAttempts = 3;
+    key.KeyCode = kVkS;
+    key.KeyFlagCtrl = true;
+    key.Weight = 1;
+    AddMessages(s, key.Handle, "Right! Ctrl+S saved the change under the same name.",
+                {"Not quite — hold down Ctrl, then press S."}, 270, QPoint(470, 330));
+    mw.AddSlide(s);
+    ++FnSlide;
+  }
+
+  // 7. A quick check: one question, three answers, one of them right.
+  {
+    TEditorState screen;
+    screen.DocumentName = kReportName;
+    screen.Modified = false;
+    screen.ExtraHighlight = true;
+    screen.StatusText = "Saved to Documents/" + kReportName;
+    const QRect card(150, 120, 500, 330);
+    const QImage backdrop = tvdemo::DrawQuizScreen(screen, card, "Quick check");
+    Png(backdrop, "slide-" + std::to_string(FnSlide));
+    WSlide s;
+    s.Kind = 1;
+    s.Image = tvw::Pack(tvdemo::Pixels24(backdrop));
+    s.CountFrames = 130;
+    s.Event.Action = kGoToSlide;  // past the last slide: the movie pauses there
+    s.Event.SlideIndex = FnSlide + 1;
+    FnZPos = 1;
+    const int first = 5, holdLast = 69;
+    const int inner = card.width() - 48;
+    const QPoint origin(card.left() + 24, card.top() + 60);
+    // The button is the master of the quiz; the others name it.
+    const QImage check = tvdemo::DrawTutorialButton("Check", QSize(110, 38));
+    WObject& button =
+        AddPicture(s, kQuizButton, check, QPoint(card.right() - 24 - check.width(), card.bottom() - 58), first,
+                   holdLast);
+    button.Mode = 0;
+    button.MaxAttempts = 2;
+    button.QuizType = kQuizChoice;
+    button.QuizAnswerKind = kRadioBoxes;
+    const QImage strip = tvdemo::DrawChkRadStrip();
+    Png(strip, "object-" + std::to_string(FnSlide) + "-" + std::to_string(button.Handle) + "-boxes");
+    button.OwnChkRadImage = true;
+    button.ChkRadImageWidth = int16_t(strip.width());
+    button.ChkRadImageHeight = int16_t(strip.height());
+    button.ChkRadImage = tvw::Pack(tvdemo::Pixels32(strip));
+    button.Weight = 2;
+    const uint32_t master = button.Handle;
+    const QImage question = tvdemo::DrawQuizQuestion(
+        "The report already has a name. How do you save it under a different name?", inner);
+    AddPicture(s, kQuizQuestion, question, origin, first, holdLast).HandleMasterObject = master;
+    struct TAnswer {
+      QString Text;
+      bool Correct;
+    };
+    const TAnswer answers[] = {{"Press Ctrl+S", false},
+                               {"Choose File › Save As… and type the new name", true},
+                               {"Click Save on the toolbar", false}};
+    int y = origin.y() + question.height() + 14;
+    std::vector<uint32_t> partners;
+    for (const TAnswer& a : answers) {
+      const QImage picture = tvdemo::DrawQuizAnswer(a.Text, inner);
+      WObject& o = AddPicture(s, kQuizAnswer, picture, QPoint(origin.x(), y), first, holdLast);
+      o.HandleMasterObject = master;
+      o.Correct = a.Correct;
+      o.ChkRadImageLocations = {{int16_t(tvdemo::kQuizBoxAt.x()), int16_t(tvdemo::kQuizBoxAt.y())}};
+      partners.push_back(o.Handle);
+      y += picture.height() + 8;
+    }
+    Find(s, master).HandlesConnectionPartners = partners;
+    AddMessages(s, master, "Right! Save As… asks for a name; Ctrl+S and Save keep the one the report has.",
+                {"Not quite — Ctrl+S and the toolbar's Save keep the report's current name."}, 260,
+                QPoint(card.left() + 24, card.bottom() - 70));
+    AddCallout(s, kNote,
+               tvdemo::DrawNote("Well done! You can now save a report under a name of your own, and save your "
+                                "changes with Ctrl+S.",
+                                260),
+               QPoint(card.left() + 100, card.top() + 120), holdLast + 1, 129);
     mw.AddSlide(s);
     ++FnSlide;
   }
