@@ -470,9 +470,19 @@ void TPlayer::ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect) {
     const int32_t a = stop->GetAttempts(), n = stop->GetErrorMessagesCount();
     message = stop->GetErrorMessage(a < n ? a : n - 1);
   }
-  // A missing message (none in the movie, or its handle unresolved) shows
-  // nothing; the stop object keeps holding.
-  if (!message) return;
+  if (!message) {
+    // The movie gives no message for this answer. Nothing is shown, but the
+    // learner must not be stuck: a right answer goes on after the stop
+    // object, a wrong one counts as an attempt and goes on once they are used up.
+    if (FnELHScopeMasterActive != 0 || !FrSlideActive || !stop) return;
+    const bool bGoOn = bCorrect || !stop->IncAttempts();
+    if (bGoOn && std::find(FrListActiveObjDecorSlide->begin(), FrListActiveObjDecorSlide->end(), rObj) !=
+                     FrListActiveObjDecorSlide->end()) {
+      FnIndexFrameActive = rObj->FrameLast();
+      StepFrame(true);
+    }
+    return;
+  }
   if (message->Event() && message->Event()->ExecuteEarly()) {
     ActiveEventSetAndExecute(message->Event());
     return;

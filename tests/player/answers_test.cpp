@@ -212,3 +212,132 @@ TEST(Answers, SingleChoiceQuiz) {
   EXPECT_TRUE(s.Notices.back().N.Correct);
   EXPECT_EQ(s.P().ScoreRaw(), 3);
 }
+
+TEST(Answers, WithSeveralKeyAreasTheExpectedKeyAnswersItsOwn) {
+  WHeader h;
+  h.Width = 64, h.Height = 48;
+  TMovieWriter w(h);
+  WSlide sl;
+  sl.CountFrames = 30;
+  WObject save = Obj(13900, 1, 0, 0, 0, 0, 2, 3);
+  save.KeyCode = 83, save.KeyFlagCtrl = true, save.MaxAttempts = 9;
+  WObject a = Obj(13900, 2, 0, 0, 0, 0, 2, 3);
+  a.KeyCode = 65, a.MaxAttempts = 9;
+  sl.Objects = {save, a};
+  w.AddSlide(sl);
+  PlayerSession s(w);
+  s.RunTo(3);
+  s.Host.KeyDown(66, {});  // expected by neither: wrong for the first
+  s.Host.KeyDown(65, {});  // right for the second
+  std::vector<std::pair<uint32_t, bool>> got;
+  for (const auto& n : s.Notices) got.push_back({n.N.Handle, n.N.Correct});
+  EXPECT_EQ(got, (std::vector<std::pair<uint32_t, bool>>{{1, false}, {2, true}}));
+}
+
+TEST(Answers, WithoutMessagesTheLearnerIsNeverStuck) {
+  WHeader h;
+  h.Width = 64, h.Height = 48;
+  TMovieWriter w(h);
+  WSlide sl;
+  sl.CountFrames = 30;
+  WObject key = Obj(13900, 1, 0, 0, 0, 0, 2, 3);
+  key.KeyCode = 65, key.MaxAttempts = 2;
+  sl.Objects = {key};
+  w.AddSlide(sl);
+  PlayerSession s(w);
+  s.RunTo(4);
+  s.Host.KeyDown(66, {});
+  s.Run(3);
+  EXPECT_LE(s.P().IndexFrameActive(), 4);  // one attempt left: still holding
+  s.Host.KeyDown(66, {});                   // attempts used up: goes on
+  EXPECT_EQ(s.P().IndexFrameActive(), 5);
+  PlayerSession r(w);
+  r.RunTo(4);
+  r.Host.KeyDown(65, {});                   // right: goes on
+  EXPECT_EQ(r.P().IndexFrameActive(), 5);
+}
+
+TEST(Answers, PauseButtonsAndShapesJumpToTheRightFrame) {
+  WHeader h;
+  h.Width = 100, h.Height = 60;
+  TMovieWriter w(h);
+  WSlide sl;
+  sl.CountFrames = 60;
+  WObject pause = Obj(15300, 1, 0, 0, 20, 20, 2, 3);  // holds at frames 2-4
+  pause.Image = tvw::PackedSolid32(20, 20, 0xFF0000FF);
+  pause.Event.Action = 8;
+  WObject area = Obj(13700, 2, 30, 0, 10, 10, 20, 5);  // holds at 20-24
+  WObject area2 = Obj(13700, 3, 30, 0, 10, 10, 20, 7);
+  WObject shape = Obj(18100, 4, 50, 0, 20, 20, 10, 40);
+  shape.FigureForm = 1, shape.ColorBk = 0xFF0000;
+  shape.Event.Action = 6, shape.Event.URL = "https://example.com/";
+  sl.Objects = {pause, area, area2, shape};
+  w.AddSlide(sl);
+  PlayerSession s(w);
+  s.RunTo(8);
+  EXPECT_LE(s.P().IndexFrameActive(), 4);
+  s.Move(5, 5);
+  EXPECT_EQ(s.Cursor, crHandPoint);
+  s.Click(5, 5);
+  s.Wait(300);
+  EXPECT_EQ(s.P().IndexFrameActive(), 5);  // the frame after the button
+  s.RunTo(30);
+  ASSERT_GE(s.P().IndexFrameActive(), 20);
+  s.Click(55, 5);
+  s.Wait(300);
+  EXPECT_EQ(s.P().IndexFrameActive(), 27);  // past every stop object: 20 + 7
+  // The shape's event replaced the slide's: it runs when the slide ends.
+  EXPECT_TRUE(s.Platform.OpenedURLs().empty());
+  s.Run(40);
+  EXPECT_EQ(s.Platform.OpenedURLs(), std::vector<std::string>{"https://example.com/"});
+}
+
+TEST(Answers, MultipleChoiceRatingAndOtherQuizzes) {
+  struct Case {
+    uint8_t type;
+    std::vector<bool> correct;
+    std::vector<std::vector<std::pair<int, int>>> clicks;  // per step, points clicked before submitting
+    bool expected;
+  };
+  // Answers lie at y = 0, 20, 40; boxes 10 x 10 at x 2 and (for rating) x 20.
+  const Case cases[] = {
+      {0, {true, false, true}, {{{5, 5}, {5, 45}}}, true},
+      {0, {true, false, true}, {{{5, 5}}}, false},
+      {0, {true, false, true}, {{{5, 5}, {5, 25}, {5, 45}}}, false},
+      {1, {false, false, false}, {{{5, 5}, {25, 25}, {5, 45}}}, true},
+      {1, {false, false, false}, {{{5, 5}, {25, 25}}}, false},
+      {1, {false, false, false}, {{{5, 5}, {25, 25}, {5, 45}, {60, 45}}}, false},  // a click beside the boxes unchecks
+      {7, {false, false, false}, {{}}, true},
+  };
+  for (const Case& c : cases) {
+    WHeader h;
+    h.Width = 200, h.Height = 100;
+    TMovieWriter w(h);
+    w.AddChkRadImages({tvw::WChkRadImage{80, 10, tvw::PackedSolid32(80, 10, 0xFF000000)}});
+    WSlide sl;
+    sl.CountFrames = 30;
+    for (uint32_t i = 0; i < 3; ++i) {
+      WObject a = Obj(17500, 10 + i, 0, int16_t(20 * i), 100, 16, 0, 30);
+      a.HandleMasterObject = 20;
+      a.Correct = c.correct[i];
+      a.ChkRadImageLocations = {{2, 2}, {20, 2}};
+      sl.Objects.push_back(a);
+    }
+    WObject button = Obj(17100, 20, 150, 80, 40, 16, 0, 30);
+    button.HandlesConnectionPartners = {10, 11, 12, 99};  // 99 names nothing
+    button.QuizType = c.type;
+    button.MaxAttempts = 5;
+    sl.Objects.push_back(button);
+    w.AddSlide(sl);
+    PlayerSession s(w);
+    s.RunTo(2);
+    for (const auto& [x, y] : c.clicks[0]) {
+      s.Click(x, y);
+      s.Wait(300);
+    }
+    s.Click(160, 85);
+    s.Wait(300);
+    ASSERT_EQ(s.Notices.size(), 1u) << int(c.type);
+    EXPECT_EQ(s.Notices[0].N.Correct, c.expected) << int(c.type) << " " << c.clicks[0].size();
+  }
+}
