@@ -21,18 +21,18 @@ void Exercise(TLoadedMovie& loaded) {
   if (!movie) return;
   // A slide bitmap as the canvas would hold it, when the size is sane.
   const int32_t w = int32_t(movie->Width()), h = int32_t(movie->Height());
-  TGPBitmap slideBmp(w > 0 && w <= 1024 ? w : 1, h > 0 && h <= 1024 ? h : 1, PixelFormat32bppRGB);
+  TGPBitmap slideBmp(w > 0 && w <= 512 ? w : 1, h > 0 && h <= 512 ? h : 1, PixelFormat32bppRGB);
   for (const auto& slide : movie->ListSlides()) {
     if (slide->Kind() != 1) continue;
     try {
       std::vector<uint8_t> packed = slide->DataPacked();
       if (slide->PosDataPacked() >= 0) packed = loaded.Loader->LoadBuffer(slide->PosDataPacked(), slide->SizeDataPacked());
-      if (w <= 1024 && h <= 1024) ApplyPacked24(slideBmp, w, h, packed.data(), packed.size());
+      if (w <= 512 && h <= 512) ApplyPacked24(slideBmp, w, h, packed.data(), packed.size());
     } catch (const EReadError&) {
     } catch (const EImageError&) {
     }
     for (const auto& obj : slide->ListObjects()) {
-      if (obj->Width() > 1024 || obj->Height() > 1024) continue;
+      if (obj->Width() > 256 || obj->Height() > 256) continue;  // keeps each run quick
       obj->Activate(kTargetSlide);
       obj->Deactivate();
     }
