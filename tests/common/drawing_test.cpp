@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/UGdiPlus.h"
-#include "tests/common/PixelAsserts.h"
+#include "tests/support/PixelAsserts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "common/UGlobal.h"
-#include "tests/common/PixelAsserts.h"
+#include "tests/support/PixelAsserts.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/UErrors.h"
 #include "common/UGdiPlus.h"
 #include "common/UPackedImage.h"
-#include "tests/common/PixelAsserts.h"
+#include "tests/support/PixelAsserts.h"
 #include "tools/UMovieWriter.h"
 
 namespace {

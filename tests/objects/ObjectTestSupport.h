@@ -19,27 +19,15 @@
 #include "model/UMovieCursor.h"
 #include "model/UMovieSlide.h"
 #include "objects/UMovieObjDecoration.h"
+#include "tests/support/PixelAsserts.h"
 #include "tools/UMovieWriter.h"
 
 namespace tvobj {
 
 inline uint8_t Alpha(uint32_t argb) { return uint8_t(argb >> 24); }
 
-inline std::string Hex(uint32_t argb) {
-  char s[16];
-  std::snprintf(s, sizeof s, "0x%08X", argb);
-  return s;
-}
-
-// Every channel within `tolerance` of the expected one.
-inline ::testing::AssertionResult ColorNear(uint32_t actual, uint32_t expected, int tolerance) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-    if (std::abs(a - e) > tolerance)
-      return ::testing::AssertionFailure() << Hex(actual) << " is not within " << tolerance << " of " << Hex(expected);
-  }
-  return ::testing::AssertionSuccess();
-}
+using tvtest::ColorNear;
+using tvtest::Hex;
 
 // A packed w x h picture whose pixel (x, y) is argb(x, y) (0xAARRGGBB).
 inline std::vector<uint8_t> PackedPicture(int w, int h, const std::function<uint32_t(int, int)>& argb) {

@@ -2,7 +2,7 @@
 // state, and the slider's bar position, drag and slide index.
 #include <gtest/gtest.h>
 
-#include "tests/common/PixelAsserts.h"
+#include "tests/support/PixelAsserts.h"
 #include "tests/skin/SkinSession.h"
 
 using namespace skintest;

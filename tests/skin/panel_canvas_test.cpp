@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "canvas/UMovieCanvas.h"
-#include "tests/common/PixelAsserts.h"
+#include "tests/support/PixelAsserts.h"
 #include "tests/skin/SkinSession.h"
 
 using namespace skintest;
