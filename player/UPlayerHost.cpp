@@ -149,21 +149,28 @@ void TPlayerHost::FrameTick() {
 }
 
 const TGPBitmap& TPlayerHost::Paint() {
-  const int32_t w = ClientWidth(), h = ClientHeight();
-  if (!FrPicture || FrPicture->GetWidth() != w || FrPicture->GetHeight() != h)
-    FrPicture = std::make_unique<TGPBitmap>(w, h, PixelFormat32bppRGB);
-  if (FrPlayer->Initialized()) FrPlayer->ShowFrame();
-  TGPGraphics g(*FrPicture);
-  if (TGPBitmap* back = FrPlayer->GPBmpBackBuf()) g.DrawImage(*back, 0, 0);
-  else g.Clear(kWindowColor);
-  if (FbBadgeVisible) {
-    if (!FrBadge) FrBadge = CreatePreviewBadge();
-    g.DrawImage(*FrBadge, 0, 0);
+  // The back buffer is the picture: composed anew on every paint, with the
+  // preview badge drawn over it.
+  if (FrPlayer->Initialized()) {
+    FrPlayer->ShowFrame();
+    TGPBitmap& back = *FrPlayer->GPBmpBackBuf();
+    if (FbBadgeVisible) {
+      if (!FrBadge) FrBadge = CreatePreviewBadge();
+      TGPGraphics(back).DrawImage(*FrBadge, 0, 0);
+    }
+    FrLastPicture = &back;
+    return back;
   }
+  // No movie to show: an empty window of the default size.
+  if (!FrPicture) {
+    FrPicture = std::make_unique<TGPBitmap>(ClientWidth(), ClientHeight(), PixelFormat32bppRGB);
+    TGPGraphics(*FrPicture).Clear(kWindowColor);
+  }
+  FrLastPicture = FrPicture.get();
   return *FrPicture;
 }
 
-const TGPBitmap& TPlayerHost::Picture() { return FrPicture ? *FrPicture : Paint(); }
+const TGPBitmap& TPlayerHost::Picture() { return FrLastPicture ? *FrLastPicture : Paint(); }
 
 void TPlayerHost::MouseMove(const TShiftState& Shift, const TPt& pt) { FrPlayer->MouseMove(Shift, pt, false); }
 

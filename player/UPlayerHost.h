@@ -92,7 +92,8 @@ class TPlayerHost {
   bool FbSwallowNextLeftRelease = false;
   TPt FptMouseDown;
   TMouseButton FnMouseButton = TMouseButton::mbLeft;
-  std::unique_ptr<TGPBitmap> FrPicture;
+  std::unique_ptr<TGPBitmap> FrPicture;  // the empty window's picture
+  const TGPBitmap* FrLastPicture = nullptr;
   std::unique_ptr<TGPBitmap> FrBadge;
 };
 
