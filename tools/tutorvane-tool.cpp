@@ -1,13 +1,18 @@
 // tutorvane-tool: the command-line companion of the player. It works without
 // a display.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/UErrors.h"
+#include "swf/USwfReader.h"
+#include "swf/USwfTags.h"
+#include "tools/UJsonWriter.h"
 #include "tools/UMovieInfo.h"
 #include "tools/URender.h"
 
@@ -31,6 +36,8 @@ constexpr const char* kUsage =
     "      --audio FILE     the sound output as a WAV file\n"
     "      --slide N        start slide, 1-based\n"
     "      --preview        preview mode\n"
+    "  swf FILE       read the Flash (SWF) file FILE and print its header and\n"
+    "                 tag counts as JSON\n"
     "  help           show this text\n"
     "\n"
     "Exit codes: 0 success, 1 an input file could not be used, 2 usage error.\n";
@@ -137,6 +144,81 @@ int CmdRender(const std::vector<std::string>& args) {
   }
 }
 
+// Reads a whole file of at most 'limit' bytes; false with 'why' set otherwise.
+bool ReadWholeFile(const std::string& file, size_t limit, std::vector<uint8_t>& out, std::string& why) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    why = std::string("cannot open the file: ") + std::strerror(errno);
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) {
+    why = "cannot read the file";
+    return false;
+  }
+  if (uint64_t(size) > limit) {
+    why = "the file is larger than " + std::to_string(limit >> 20) + " MiB";
+    return false;
+  }
+  in.seekg(0, std::ios::beg);
+  out.resize(size_t(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
+    why = "cannot read the file";
+    return false;
+  }
+  return true;
+}
+
+std::string SwfInfoJson(const TSwfMovie& m) {
+  TJsonWriter w;
+  w.BeginObject();
+  w.Field("version", uint32_t(m.Version));
+  w.Field("compression", SwfCompressionName(m.Compression));
+  w.Field("width", m.StageWidth());
+  w.Field("height", m.StageHeight());
+  w.Field("frameRate", m.FrameRate());
+  w.Field("totalFrames", m.TotalFrames());
+  w.Key("tags").BeginObject();
+  for (size_t code = 0; code < m.TagCounts.size(); ++code)
+    if (m.TagCounts[code] != 0) w.Field(SwfTagDisplayName(uint16_t(code)).c_str(), m.TagCounts[code]);
+  w.EndObject();
+  w.Key("warnings").BeginArray();
+  for (const std::string& warning : m.Warnings) w.Value(warning);
+  w.EndArray();
+  w.EndObject();
+  return w.Str();
+}
+
+int CmdSwf(const std::vector<std::string>& args) {
+  std::string file;
+  bool bFile = false;
+  for (const std::string& a : args) {
+    if (!a.empty() && a[0] == '-' && a != "-") return UsageError("unknown option '" + a + "'");
+    if (bFile) return UsageError("swf takes one FILE");
+    file = a;
+    bFile = true;
+  }
+  if (!bFile) return UsageError("swf needs a FILE");
+  const TSwfLimits limits;
+  std::string json;
+  try {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!ReadWholeFile(file, limits.MaxDecompressedSize, bytes, why)) return Fail(file, why);
+    json = SwfInfoJson(TSwfMovie::Read(bytes, limits));
+  } catch (const ESwfError& e) {
+    return Fail(file, std::string("unusable SWF file: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    return Fail(file, "not enough memory to read the SWF file");
+  } catch (const std::exception& e) {
+    return Fail(file, e.what());
+  }
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  std::fputc('\n', stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +228,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (cmd == "info") return CmdInfo(args);
   if (cmd == "render") return CmdRender(args);
+  if (cmd == "swf") return CmdSwf(args);
   if (cmd == "help" || cmd == "--help" || cmd == "-h") {
     std::cout << kUsage;
     return 0;
