@@ -30,6 +30,18 @@ WObject Message(uint16_t code, uint32_t handle, uint32_t stop, int32_t frames) {
   return m;
 }
 
+// A movie of one slide with the given objects.
+TMovieWriter OneSlide(std::vector<WObject> objects, int32_t frames, int16_t width = 64, int16_t height = 48) {
+  WHeader h;
+  h.Width = uint16_t(width), h.Height = uint16_t(height);
+  TMovieWriter w(h);
+  WSlide sl;
+  sl.CountFrames = frames;
+  sl.Objects = std::move(objects);
+  w.AddSlide(sl);
+  return w;
+}
+
 // A slide of 20 frames holding at a stop object (frames 2-4) with a success
 // message (handle 2) and two error messages (3, 4), each 3 frames long.
 TMovieWriter StopMovie(WObject stop, uint8_t scoring = 1) {
@@ -214,18 +226,11 @@ TEST(Answers, SingleChoiceQuiz) {
 }
 
 TEST(Answers, WithSeveralKeyAreasTheExpectedKeyAnswersItsOwn) {
-  WHeader h;
-  h.Width = 64, h.Height = 48;
-  TMovieWriter w(h);
-  WSlide sl;
-  sl.CountFrames = 30;
   WObject save = Obj(13900, 1, 0, 0, 0, 0, 2, 3);
   save.KeyCode = 83, save.KeyFlagCtrl = true, save.MaxAttempts = 9;
   WObject a = Obj(13900, 2, 0, 0, 0, 0, 2, 3);
   a.KeyCode = 65, a.MaxAttempts = 9;
-  sl.Objects = {save, a};
-  w.AddSlide(sl);
-  PlayerSession s(w);
+  PlayerSession s(OneSlide({save, a}, 30));
   s.RunTo(3);
   s.Host.KeyDown(66, {});  // expected by neither: wrong for the first
   s.Host.KeyDown(65, {});  // right for the second
@@ -235,15 +240,9 @@ TEST(Answers, WithSeveralKeyAreasTheExpectedKeyAnswersItsOwn) {
 }
 
 TEST(Answers, WithoutMessagesTheLearnerIsNeverStuck) {
-  WHeader h;
-  h.Width = 64, h.Height = 48;
-  TMovieWriter w(h);
-  WSlide sl;
-  sl.CountFrames = 30;
   WObject key = Obj(13900, 1, 0, 0, 0, 0, 2, 3);
   key.KeyCode = 65, key.MaxAttempts = 2;
-  sl.Objects = {key};
-  w.AddSlide(sl);
+  const TMovieWriter w = OneSlide({key}, 30);
   PlayerSession s(w);
   s.RunTo(4);
   s.Host.KeyDown(66, {});
@@ -258,11 +257,6 @@ TEST(Answers, WithoutMessagesTheLearnerIsNeverStuck) {
 }
 
 TEST(Answers, PauseButtonsAndShapesJumpToTheRightFrame) {
-  WHeader h;
-  h.Width = 100, h.Height = 60;
-  TMovieWriter w(h);
-  WSlide sl;
-  sl.CountFrames = 60;
   WObject pause = Obj(15300, 1, 0, 0, 20, 20, 2, 3);  // holds at frames 2-4
   pause.Image = tvw::PackedSolid32(20, 20, 0xFF0000FF);
   pause.Event.Action = 8;
@@ -271,9 +265,7 @@ TEST(Answers, PauseButtonsAndShapesJumpToTheRightFrame) {
   WObject shape = Obj(18100, 4, 50, 0, 20, 20, 10, 40);
   shape.FigureForm = 1, shape.ColorBk = 0xFF0000;
   shape.Event.Action = 6, shape.Event.URL = "https://example.com/";
-  sl.Objects = {pause, area, area2, shape};
-  w.AddSlide(sl);
-  PlayerSession s(w);
+  PlayerSession s(OneSlide({pause, area, area2, shape}, 60, 100, 60));
   s.RunTo(8);
   EXPECT_LE(s.P().IndexFrameActive(), 4);
   s.Move(5, 5);
