@@ -1,6 +1,7 @@
 #include "app/MainUnit.h"
 
 #include "common/UKeyMap.h"
+#include "media/UFlashPlayerControl.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -165,6 +166,12 @@ void TMainForm::OpenURL(const std::string& sURL) {
 
 std::unique_ptr<TEditControl> TMainForm::CreateEdit() {
   return std::make_unique<TQtEdit>(this, QStringLiteral("Ed%1").arg(FnEditCounter++));
+}
+
+// The clip objects draw the control's frames themselves; the control is
+// windowless, so nothing of it is placed on the window.
+std::unique_ptr<TFlashPlayerControl> TMainForm::CreateFlashPlayer() {
+  return std::make_unique<TSwfFlashPlayerControl>("FPC" + std::to_string(FnFlashPlayerCounter++));
 }
 
 void TMainForm::paintEvent(QPaintEvent*) {

@@ -1,6 +1,6 @@
 // The desktop player's only window. It implements the platform the engine
-// needs (timers, the frame clock, text fields, opening addresses) with Qt and
-// hands everything else to the player host.
+// needs (timers, the frame clock, text fields, Flash controls, opening
+// addresses) with Qt and hands everything else to the player host.
 #pragma once
 
 #include <QElapsedTimer>
@@ -29,6 +29,7 @@ class TMainForm : public QWidget, public TPlatform {
   int64_t NowMs() const override { return FClock.elapsed(); }
   void OpenURL(const std::string& sURL) override;
   std::unique_ptr<TEditControl> CreateEdit() override;
+  std::unique_ptr<TFlashPlayerControl> CreateFlashPlayer() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -55,6 +56,7 @@ class TMainForm : public QWidget, public TPlatform {
   std::map<int32_t, QTimer*> FTimers;
   int32_t FnNextTimerId = 1;
   int32_t FnEditCounter = 1;
+  int32_t FnFlashPlayerCounter = 1;
   int64_t FnTicks = 0;
   QString FsProblem;
 };

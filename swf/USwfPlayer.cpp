@@ -1,12 +1,1030 @@
 #include "swf/USwfPlayer.h"
 
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTextDocument>
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 
-// Placeholder until the display list lands: frames render transparent.
+#include "swf/USwfBitmap.h"
+#include "swf/USwfBits.h"
+#include "swf/USwfShape.h"
+#include "swf/USwfTags.h"
+#include "swf/USwfVideo.h"
+
+namespace {
+
+// Objects alive on all display lists together; a hostile clip placing
+// sprites inside sprites must not multiply without bound.
+constexpr size_t kMaxLiveObjects = 100000;
+// Pictures kept decoded at once, in bytes; older ones are decoded again
+// when they are needed.
+constexpr size_t kBitmapCacheBytes = size_t(256) << 20;
+
+enum class TCharKind : uint8_t { Shape, Morph, Bitmap, Sprite, Font, Text, EditText, Button, Video };
+
+// A display-list change, in tag order within a frame.
+struct TCommand {
+  enum TKind : uint8_t { Place, Remove, Define, Free } Kind = Place;
+  bool HasChar = false, Move = false, HasMatrix = false, HasCxform = false, HasRatio = false, HasClipDepth = false;
+  uint16_t Depth = 0, CharId = 0, Ratio = 0, ClipDepth = 0;
+  int32_t DefIndex = -1;  // Define: the definition made
+  TSwfMatrix Matrix;
+  TSwfCxform Cxform;
+};
+
+struct TTimelineDef {
+  std::vector<std::vector<TCommand>> Frames;
+};
+
+struct TCharacter {
+  explicit TCharacter(TCharKind kind) : Kind(kind) {}
+  virtual ~TCharacter() = default;
+  TCharKind Kind;
+};
+
+struct TShapeChar : TCharacter {
+  TShapeChar() : TCharacter(TCharKind::Shape) {}
+  TSwfShapeDraw Draw;
+  mutable bool HaveCoverage = false;
+  mutable QPainterPath Coverage;
+};
+
+struct TMorphChar : TCharacter {
+  TMorphChar() : TCharacter(TCharKind::Morph) {}
+  TSwfMorphShape Morph;
+  mutable int32_t CachedRatio = -1;
+  mutable TSwfShapeDraw Cached;
+  const TSwfShapeDraw& At(uint16_t ratio) const {
+    if (CachedRatio != ratio) {
+      Cached = BuildShapeDraw(Morph.At(ratio / 65535.0f));
+      CachedRatio = ratio;
+    }
+    return Cached;
+  }
+};
+
+struct TBitmapChar : TCharacter {
+  TBitmapChar() : TCharacter(TCharKind::Bitmap) {}
+  uint16_t Code = 0;
+  size_t Offset = 0, Size = 0;  // the body after the character id
+  mutable QImage Image;
+  mutable bool Failed = false;
+  mutable uint64_t LastUse = 0;
+};
+
+struct TSpriteChar : TCharacter {
+  TSpriteChar() : TCharacter(TCharKind::Sprite) {}
+  TTimelineDef Timeline;
+};
+
+struct TButtonChar : TCharacter {
+  TButtonChar() : TCharacter(TCharKind::Button) {}
+  TTimelineDef Timeline;  // one frame: the up state
+};
+
+struct TFontChar : TCharacter {
+  TFontChar() : TCharacter(TCharKind::Font) {}
+  std::vector<QPainterPath> Glyphs;
+  double EmUnits = 1024;  // DefineFont3 outlines are 20 times finer
+  std::string Name;
+  bool Bold = false, Italic = false;
+};
+
+struct TTextChar : TCharacter {
+  TTextChar() : TCharacter(TCharKind::Text) {}
+  struct TGlyph {
+    uint32_t Index;
+    double X;
+  };
+  struct TRun {
+    uint16_t FontId = 0;
+    uint32_t Color = 0xff000000u;
+    double Y = 0;
+    double Height = 0;
+    std::vector<TGlyph> Glyphs;
+  };
+  TSwfMatrix Matrix;
+  std::vector<TRun> Runs;
+};
+
+struct TEditTextChar : TCharacter {
+  TEditTextChar() : TCharacter(TCharKind::EditText) {}
+  QRectF Bounds;
+  uint16_t FontId = 0;
+  bool HasFont = false;
+  double Height = 240;
+  uint32_t Color = 0xff000000u;
+  uint8_t Align = 0;
+  double LeftMargin = 0, RightMargin = 0;
+  bool WordWrap = false, Multiline = false, Password = false, Border = false, Html = false;
+  std::string Text;
+};
+
+struct TVideoChar : TCharacter {
+  TVideoChar() : TCharacter(TCharKind::Video) {}
+  uint8_t Codec = 0;
+  int32_t Width = 0, Height = 0;
+  bool Smoothing = false;
+  std::map<uint16_t, std::pair<size_t, size_t>> Frames;  // frame number -> body offset, size
+  std::unique_ptr<TSwfVideoDecoder> Decoder;
+  bool Failed = false;
+  int32_t LastDecoded = -1;
+  QImage Picture;  // premultiplied, the frame last decoded
+};
+
+struct TTimelineState;
+
+struct TDisplayObject {
+  int32_t DefIndex = -1;
+  TSwfMatrix Matrix;
+  TSwfCxform Cxform;
+  uint16_t Ratio = 0;
+  uint16_t ClipDepth = 0;
+  std::unique_ptr<TTimelineState> Children;  // sprites and buttons
+};
+
+struct TTimelineState {
+  const TTimelineDef* Def = nullptr;
+  int32_t Frame = -1;
+  int Level = 0;
+  std::map<uint16_t, TDisplayObject> List;
+};
+
+std::string Hex(size_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%zx", v);
+  return buf;
+}
+
+}  // namespace
+
 class TSwfTimeline {
  public:
-  int32_t Current = 0;
+  TSwfTimeline(const TSwfMovie& movie, const TSwfLimits& limits) : FMovie(movie), FLimits(limits) {
+    FDict.assign(65536, -1);
+    Parse();
+  }
+
+  int32_t Current() const { return FMain.Frame; }
+  int32_t Total() const { return int32_t(FMainDef.Frames.size()); }
+
+  void Goto(int32_t n) {
+    if (n == FMain.Frame) return;
+    if (n < FMain.Frame) Reset();
+    while (FMain.Frame < n) Advance(FMain);
+  }
+
+  QImage Render(int32_t w, int32_t h);
+
+  std::vector<std::string> Warnings;
+
+ private:
+  void Warn(const std::string& s) {
+    if (FSaid.insert(s).second) Warnings.push_back(s);
+  }
+
+  // --- reading -------------------------------------------------------------
+  void Parse();
+  void ParseTimeline(size_t begin, size_t end, TTimelineDef& def, int level);
+  void ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c);
+  int32_t AddDefinition(std::unique_ptr<TCharacter> ch) {
+    FDefs.push_back(std::move(ch));
+    return int32_t(FDefs.size() - 1);
+  }
+  std::unique_ptr<TCharacter> ReadDefinition(const TSwfTag& tag, TSwfBits& bits);
+  void ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font);
+  void ReadText(uint16_t code, TSwfBits& bits, TTextChar& text);
+  void ReadEditText(TSwfBits& bits, TEditTextChar& text);
+  void ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button);
+
+  // --- playing -------------------------------------------------------------
+  void Reset() {
+    FLive = 0;
+    FMain.List.clear();
+    FMain.Frame = -1;
+    std::fill(FDict.begin(), FDict.end(), -1);
+    FDirty = true;
+  }
+  void Advance(TTimelineState& t);
+  void Execute(TTimelineState& t, const TCommand& c);
+  void Instantiate(TTimelineState& parent, TDisplayObject& o);
+  size_t CountObjects(const TTimelineState& t) const {
+    size_t n = t.List.size();
+    for (const auto& [depth, o] : t.List)
+      if (o.Children) n += CountObjects(*o.Children);
+    return n;
+  }
+  void Drop(TDisplayObject& o) {
+    FLive -= 1 + (o.Children ? CountObjects(*o.Children) : 0);
+    o.Children.reset();
+  }
+  const TCharacter* Lookup(int32_t defIndex) const {
+    return defIndex >= 0 && size_t(defIndex) < FDefs.size() ? FDefs[size_t(defIndex)].get() : nullptr;
+  }
+  const TCharacter* ById(uint16_t id) const { return Lookup(FDict[id]); }
+
+  // --- drawing -------------------------------------------------------------
+  const QImage* Bitmap(uint16_t id);
+  const QImage* DecodeBitmap(const TBitmapChar& b);
+  const QImage* VideoFrame(TVideoChar& v, uint16_t ratio);
+  void DrawList(QPainter& p, TTimelineState& t, const QTransform& m, const TSwfCxform& cx);
+  void DrawObject(QPainter& p, TDisplayObject& o, const QTransform& m, const TSwfCxform& cx);
+  void AddCoverage(QPainterPath& out, TDisplayObject& o, const QTransform& m);
+  void DrawText(QPainter& p, const TTextChar& text, const QTransform& m, const TSwfCxform& cx);
+  void DrawEditText(QPainter& p, const TEditTextChar& text, const QTransform& m, const TSwfCxform& cx);
+
+  const TSwfMovie& FMovie;
+  TSwfLimits FLimits;
+  std::vector<std::unique_ptr<TCharacter>> FDefs;
+  TTimelineDef FMainDef;
+  std::vector<int32_t> FDict;  // character id -> definition, as of the frame shown
+  TTimelineState FMain;
+  size_t FLive = 0;
+  std::set<std::string> FSaid;
+  size_t FJpegTablesOffset = 0, FJpegTablesSize = 0;
+  bool FDirty = true;
+  QImage FCanvas, FOutput;
+  uint64_t FStamp = 0;
+  size_t FBitmapBytes = 0;
 };
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void TSwfTimeline::Parse() {
+  FMain.Def = &FMainDef;
+  ParseTimeline(FMovie.FirstTagOffset, FMovie.Data.size(), FMainDef, 0);
+  // Tags after the last ShowFrame are never shown.
+  if (FMainDef.Frames.size() > FMovie.TotalFrames()) FMainDef.Frames.resize(FMovie.TotalFrames());
+}
+
+void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, int level) {
+  const uint8_t* data = FMovie.Data.data();
+  TSwfTagReader reader(data, begin, end);
+  TSwfTag tag;
+  std::vector<TCommand> frame;
+  // The dictionary while reading, to attach video frames to their stream.
+  std::map<uint16_t, int32_t> parseDict;
+  while (reader.Next(tag)) {
+    TSwfBits bits(data, tag.Offset, tag.Offset + tag.Length);
+    const std::string name = SwfTagDisplayName(tag.Code);
+    try {
+      switch (tag.Code) {
+        case 0:
+          break;
+        case 1:
+          def.Frames.push_back(std::move(frame));
+          frame.clear();
+          break;
+        case 4:
+        case 26:
+        case 70: {
+          TCommand c;
+          ReadPlace(tag.Code, bits, c);
+          frame.push_back(c);
+          break;
+        }
+        case 5:
+        case 28: {
+          TCommand c;
+          c.Kind = TCommand::Remove;
+          if (tag.Code == 5) bits.U16();
+          c.Depth = bits.U16();
+          frame.push_back(c);
+          break;
+        }
+        case 3:
+          if (level == 0) {
+            TCommand c;
+            c.Kind = TCommand::Free;
+            c.CharId = bits.U16();
+            parseDict.erase(c.CharId);
+            frame.push_back(c);
+          }
+          break;
+        case 8:
+          FJpegTablesOffset = tag.Offset;
+          FJpegTablesSize = tag.Length;
+          break;
+        case 61: {
+          const uint16_t stream = bits.U16();
+          const uint16_t number = bits.U16();
+          auto it = parseDict.find(stream);
+          TCharacter* ch = it == parseDict.end() ? nullptr : FDefs[size_t(it->second)].get();
+          if (!ch || ch->Kind != TCharKind::Video) {
+            Warn("VideoFrame for stream " + std::to_string(stream) + ", which is not a video stream, is ignored");
+            break;
+          }
+          static_cast<TVideoChar*>(ch)->Frames[number] = {bits.Pos(), bits.Remaining()};
+          break;
+        }
+        case 12:
+        case 59:
+        case 72:
+        case 82:
+          Warn(name + ": scripts are not run");
+          break;
+        case 14:
+        case 15:
+        case 18:
+        case 19:
+        case 45:
+        case 89:
+          Warn(name + ": sounds are not played");
+          break;
+        case 78:
+          Warn(name + ": scaling grids are not applied");
+          break;
+        case 9: case 13: case 24: case 41: case 43: case 56: case 57: case 58: case 62: case 63: case 64:
+        case 65: case 66: case 69: case 71: case 73: case 74: case 76: case 77: case 86: case 87: case 88:
+        case 93: case 23: case 17:
+          break;  // nothing to draw
+        default: {
+          if (level > 0) {
+            Warn(name + " inside a sprite is ignored");
+            break;
+          }
+          if (tag.Code == 39 && tag.Length >= 4 && level + 1 > FLimits.MaxSpriteDepth) break;
+          const uint16_t id = bits.U16();
+          std::unique_ptr<TCharacter> ch = ReadDefinition(tag, bits);
+          if (!ch) {
+            Warn("tag " + name + " is not understood and is skipped");
+            break;
+          }
+          const int32_t index = AddDefinition(std::move(ch));
+          if (FDefs[size_t(index)]->Kind == TCharKind::Sprite) {
+            // Sprites are read after being stored: their bodies hold only
+            // control tags.
+            auto* sprite = static_cast<TSpriteChar*>(FDefs[size_t(index)].get());
+            ParseTimeline(tag.Offset + 4, tag.Offset + tag.Length, sprite->Timeline, level + 1);
+            if (sprite->Timeline.Frames.empty()) sprite->Timeline.Frames.emplace_back();
+          }
+          if (!parseDict.count(id)) parseDict[id] = index;
+          TCommand c;
+          c.Kind = TCommand::Define;
+          c.CharId = id;
+          c.DefIndex = index;
+          frame.push_back(c);
+          break;
+        }
+      }
+    } catch (const ESwfParse& e) {
+      Warn(name + " at offset " + Hex(tag.HeaderOffset) + " is damaged (" + e.what() + ") and is skipped");
+    } catch (const std::bad_alloc&) {
+      Warn(name + " at offset " + Hex(tag.HeaderOffset) + " needs too much memory and is skipped");
+    }
+  }
+  // Changes after the last ShowFrame of a sprite still belong to its last
+  // frame only if there is no frame at all.
+  if (def.Frames.empty() && !frame.empty()) def.Frames.push_back(std::move(frame));
+}
+
+void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
+  c.Kind = TCommand::Place;
+  if (code == 4) {
+    c.HasChar = true;
+    c.CharId = bits.U16();
+    c.Depth = bits.U16();
+    c.HasMatrix = true;
+    c.Matrix = bits.Matrix();
+    if (!bits.AtEnd()) {
+      c.HasCxform = true;
+      c.Cxform = bits.Cxform(false);
+    }
+    return;
+  }
+  const uint8_t flags = bits.U8();
+  uint8_t flags2 = 0;
+  if (code == 70) flags2 = bits.U8();
+  c.Move = flags & 1;
+  c.HasChar = flags & 2;
+  c.HasMatrix = flags & 4;
+  c.HasCxform = flags & 8;
+  c.HasRatio = flags & 16;
+  const bool hasName = flags & 32;
+  c.HasClipDepth = flags & 64;
+  c.Depth = bits.U16();
+  if (code == 70 && ((flags2 & 8) || ((flags2 & 16) && c.HasChar))) bits.String();  // class name
+  if (c.HasChar) c.CharId = bits.U16();
+  if (c.HasMatrix) c.Matrix = bits.Matrix();
+  if (c.HasCxform) c.Cxform = bits.Cxform(true);
+  if (c.HasRatio) c.Ratio = bits.U16();
+  if (hasName) bits.String();
+  if (c.HasClipDepth) c.ClipDepth = bits.U16();
+  if (code == 70 && (flags2 & 3)) Warn("PlaceObject3: filters and blend modes are not drawn");
+  if (flags & 128) Warn(SwfTagDisplayName(code) + ": clip actions are not run");
+}
+
+std::unique_ptr<TCharacter> TSwfTimeline::ReadDefinition(const TSwfTag& tag, TSwfBits& bits) {
+  switch (tag.Code) {
+    case 2:
+    case 22:
+    case 32:
+    case 83: {
+      auto s = std::make_unique<TShapeChar>();
+      const int version = tag.Code == 2 ? 1 : tag.Code == 22 ? 2 : tag.Code == 32 ? 3 : 4;
+      s->Draw = BuildShapeDraw(ReadDefineShape(bits, version));
+      return s;
+    }
+    case 46:
+    case 84: {
+      auto m = std::make_unique<TMorphChar>();
+      m->Morph = ReadDefineMorphShape(bits, tag.Code == 46 ? 1 : 2);
+      return m;
+    }
+    case 6:
+    case 20:
+    case 21:
+    case 35:
+    case 36:
+    case 90: {
+      auto b = std::make_unique<TBitmapChar>();
+      b->Code = tag.Code;
+      b->Offset = bits.Pos();
+      b->Size = bits.Remaining();
+      return b;
+    }
+    case 39: {
+      bits.U16();  // frame count: the ShowFrame tags decide
+      return std::make_unique<TSpriteChar>();
+    }
+    case 10:
+    case 48:
+    case 75: {
+      auto f = std::make_unique<TFontChar>();
+      ReadFont(tag.Code, bits, *f);
+      return f;
+    }
+    case 11:
+    case 33: {
+      auto t = std::make_unique<TTextChar>();
+      ReadText(tag.Code, bits, *t);
+      return t;
+    }
+    case 37: {
+      auto t = std::make_unique<TEditTextChar>();
+      ReadEditText(bits, *t);
+      return t;
+    }
+    case 7:
+    case 34: {
+      auto b = std::make_unique<TButtonChar>();
+      ReadButton(tag.Code, bits, *b);
+      return b;
+    }
+    case 60: {
+      auto v = std::make_unique<TVideoChar>();
+      bits.U16();  // frame count: the VideoFrame tags decide
+      v->Width = bits.U16();
+      v->Height = bits.U16();
+      const uint8_t flags = bits.U8();
+      v->Smoothing = flags & 1;
+      v->Codec = bits.U8();
+      if (!TSwfVideoDecoder::Supported(v->Codec)) {
+        Warn("DefineVideoStream: video codec " + std::to_string(v->Codec) + " is not supported");
+        v->Failed = true;
+      }
+      return v;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
+  const size_t tableStart = bits.Pos();
+  std::vector<size_t> offsets;
+  size_t codeTableOffset = 0;
+  if (code == 10) {
+    const size_t first = bits.U16();
+    const size_t n = first / 2;
+    if (n * 2 > bits.Remaining() + 2) throw ESwfParse("the glyph offset table exceeds the tag");
+    offsets.push_back(first);
+    for (size_t i = 1; i < n; ++i) offsets.push_back(bits.U16());
+    codeTableOffset = bits.End() - tableStart;
+  } else {
+    const uint8_t flags = bits.U8();
+    font.Bold = flags & 1;
+    font.Italic = flags & 2;
+    const bool wideOffsets = flags & 8;
+    bits.U8();  // language
+    const size_t nameLength = bits.U8();
+    if (nameLength > bits.Remaining()) throw ESwfParse("the font name exceeds the tag");
+    for (size_t i = 0; i < nameLength; ++i) {
+      const char ch = char(bits.U8());
+      if (ch) font.Name.push_back(ch);
+    }
+    const size_t n = bits.U16();
+    const size_t start = bits.Pos();
+    if (n * (wideOffsets ? 4 : 2) > bits.Remaining()) throw ESwfParse("the glyph offset table exceeds the tag");
+    for (size_t i = 0; i < n; ++i) offsets.push_back(wideOffsets ? bits.U32() : bits.U16());
+    codeTableOffset = n > 0 ? (wideOffsets ? bits.U32() : bits.U16()) : 0;
+    if (code == 75) font.EmUnits = 20480;
+    // Offsets count from the start of the offset table.
+    for (size_t& o : offsets) o += start - tableStart;
+    codeTableOffset += start - tableStart;
+  }
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    const size_t from = tableStart + offsets[i];
+    const size_t to = std::min(bits.End(), tableStart + (i + 1 < offsets.size() ? offsets[i + 1] : codeTableOffset));
+    if (from >= to || from >= bits.End()) {
+      font.Glyphs.emplace_back();
+      continue;
+    }
+    TSwfBits glyph(bits.Data(), from, to);
+    try {
+      font.Glyphs.push_back(BuildOutlinePath(ReadStylelessShape(glyph, 1)));
+    } catch (const ESwfParse&) {
+      font.Glyphs.emplace_back();
+    }
+  }
+}
+
+void TSwfTimeline::ReadText(uint16_t code, TSwfBits& bits, TTextChar& text) {
+  bits.Rect();
+  text.Matrix = bits.Matrix();
+  const int glyphBits = bits.U8(), advanceBits = bits.U8();
+  TTextChar::TRun run;
+  double x = 0;
+  while (!bits.AtEnd()) {
+    const uint8_t flags = bits.U8();
+    if (flags == 0) break;
+    if (flags & 8) run.FontId = bits.U16();
+    if (flags & 4) run.Color = code == 33 ? bits.RGBA() : bits.RGB();
+    if (flags & 1) x = bits.S16();
+    if (flags & 2) run.Y = bits.S16();
+    if (flags & 8) run.Height = bits.U16();
+    const int count = bits.U8();
+    run.Glyphs.clear();
+    for (int i = 0; i < count; ++i) {
+      const uint32_t index = bits.UB(glyphBits);
+      const int32_t advance = bits.SB(advanceBits);
+      run.Glyphs.push_back({index, x});
+      x += advance;
+    }
+    bits.Align();
+    text.Runs.push_back(run);
+  }
+}
+
+void TSwfTimeline::ReadEditText(TSwfBits& bits, TEditTextChar& t) {
+  bits.Align();
+  const int n = int(bits.UB(5));
+  const int32_t x0 = bits.SB(n), x1 = bits.SB(n), y0 = bits.SB(n), y1 = bits.SB(n);
+  t.Bounds = QRectF(x0, y0, double(x1) - x0, double(y1) - y0);
+  const uint8_t f1 = bits.U8(), f2 = bits.U8();
+  const bool hasText = f1 & 128;
+  t.WordWrap = f1 & 64;
+  t.Multiline = f1 & 32;
+  t.Password = f1 & 16;
+  const bool hasColor = f1 & 4, hasMaxLength = f1 & 2;
+  t.HasFont = f1 & 1;
+  const bool hasFontClass = f2 & 128, hasLayout = f2 & 32;
+  t.Border = f2 & 8;
+  t.Html = f2 & 2;
+  if (t.HasFont) t.FontId = bits.U16();
+  if (hasFontClass) bits.String();
+  if (t.HasFont || hasFontClass) t.Height = bits.U16();
+  if (hasColor) t.Color = bits.RGBA();
+  if (hasMaxLength) bits.U16();
+  if (hasLayout) {
+    t.Align = bits.U8();
+    t.LeftMargin = bits.U16();
+    t.RightMargin = bits.U16();
+    bits.U16();  // indent
+    bits.S16();  // leading
+  }
+  bits.String();  // variable name
+  if (hasText) t.Text = bits.String();
+}
+
+void TSwfTimeline::ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button) {
+  if (code == 34) {
+    bits.U8();
+    bits.U16();  // offset of the actions
+  }
+  std::vector<TCommand> frame;
+  while (true) {
+    const uint8_t flags = bits.U8();
+    if (flags == 0) break;
+    TCommand c;
+    c.Kind = TCommand::Place;
+    c.HasChar = true;
+    c.CharId = bits.U16();
+    c.Depth = bits.U16();
+    c.HasMatrix = true;
+    c.Matrix = bits.Matrix();
+    if (code == 34) {
+      c.HasCxform = true;
+      c.Cxform = bits.Cxform(true);
+      if (flags & 16) {
+        Warn(SwfTagDisplayName(code) + ": filters are not drawn");
+        throw ESwfParse("button filters are not read");
+      }
+      if (flags & 32) bits.U8();
+    }
+    if (flags & 1) frame.push_back(c);  // the up state
+  }
+  if (code == 7 || !bits.AtEnd()) Warn(SwfTagDisplayName(code) + ": button actions are not run");
+  std::stable_sort(frame.begin(), frame.end(), [](const TCommand& a, const TCommand& b) { return a.Depth < b.Depth; });
+  button.Timeline.Frames.push_back(std::move(frame));
+}
+
+// ---------------------------------------------------------------------------
+// Playing
+
+void TSwfTimeline::Advance(TTimelineState& t) {
+  const int32_t frames = int32_t(t.Def->Frames.size());
+  if (frames == 0) return;
+  // Sprites already on the list move on one frame with their parent.
+  for (auto& [depth, o] : t.List)
+    if (o.Children && o.Children->Def->Frames.size() > 1) Advance(*o.Children);
+  int32_t next = t.Frame + 1;
+  if (next >= frames) {
+    if (t.Frame >= 0 && frames == 1) return;  // a one-frame timeline stays as it is
+    for (auto& [depth, o] : t.List) Drop(o);
+    t.List.clear();
+    next = 0;
+  }
+  t.Frame = next;
+  FDirty = true;
+  for (const TCommand& c : t.Def->Frames[size_t(next)]) Execute(t, c);
+}
+
+void TSwfTimeline::Instantiate(TTimelineState& parent, TDisplayObject& o) {
+  const TCharacter* ch = Lookup(o.DefIndex);
+  if (!ch || (ch->Kind != TCharKind::Sprite && ch->Kind != TCharKind::Button)) return;
+  if (parent.Level + 1 > FLimits.MaxSpriteDepth) {
+    Warn("sprites are nested deeper than " + std::to_string(FLimits.MaxSpriteDepth) + " levels; the deepest are not drawn");
+    return;
+  }
+  o.Children = std::make_unique<TTimelineState>();
+  o.Children->Def = ch->Kind == TCharKind::Sprite ? &static_cast<const TSpriteChar*>(ch)->Timeline
+                                                  : &static_cast<const TButtonChar*>(ch)->Timeline;
+  o.Children->Level = parent.Level + 1;
+  Advance(*o.Children);
+}
+
+void TSwfTimeline::Execute(TTimelineState& t, const TCommand& c) {
+  switch (c.Kind) {
+    case TCommand::Define:
+      if (FDict[c.CharId] < 0) {
+        FDict[c.CharId] = c.DefIndex;
+      } else if (FDict[c.CharId] != c.DefIndex) {
+        Warn("character " + std::to_string(c.CharId) + " is defined again without being freed; the first definition is kept");
+      }
+      return;
+    case TCommand::Free:
+      FDict[c.CharId] = -1;
+      return;
+    case TCommand::Remove: {
+      auto it = t.List.find(c.Depth);
+      if (it != t.List.end()) {
+        Drop(it->second);
+        t.List.erase(it);
+      }
+      return;
+    }
+    case TCommand::Place:
+      break;
+  }
+  auto it = t.List.find(c.Depth);
+  TDisplayObject* o = nullptr;
+  if (c.HasChar) {
+    const int32_t def = FDict[c.CharId];
+    if (def < 0) {
+      Warn("PlaceObject refers to character " + std::to_string(c.CharId) + ", which is not defined");
+      return;
+    }
+    if (it != t.List.end() && c.Move) {
+      o = &it->second;
+      Drop(*o);
+      o->DefIndex = def;
+    } else {
+      if (it != t.List.end()) {
+        Drop(it->second);
+        t.List.erase(it);
+      }
+      if (FLive >= kMaxLiveObjects) {
+        Warn("more than " + std::to_string(kMaxLiveObjects) + " objects are on the display lists; the rest are not placed");
+        return;
+      }
+      o = &t.List[c.Depth];
+      o->DefIndex = def;
+    }
+    ++FLive;
+  } else {
+    if (it == t.List.end()) return;  // moving an empty depth does nothing
+    o = &it->second;
+  }
+  if (c.HasMatrix) o->Matrix = c.Matrix;
+  if (c.HasCxform) o->Cxform = c.Cxform;
+  if (c.HasRatio) o->Ratio = c.Ratio;
+  if (c.HasClipDepth) o->ClipDepth = c.ClipDepth;
+  if (c.HasChar) Instantiate(t, *o);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+const QImage* TSwfTimeline::DecodeBitmap(const TBitmapChar& b) {
+  b.LastUse = FStamp;
+  if (!b.Image.isNull()) return &b.Image;
+  if (b.Failed) return nullptr;
+  try {
+    const uint8_t* tables = FJpegTablesSize ? FMovie.Data.data() + FJpegTablesOffset : nullptr;
+    b.Image = DecodeSwfBitmap(b.Code, FMovie.Data.data() + b.Offset, b.Size, tables, FJpegTablesSize);
+  } catch (const ESwfParse& e) {
+    Warn(SwfTagDisplayName(b.Code) + ": " + e.what());
+    b.Failed = true;
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    Warn(SwfTagDisplayName(b.Code) + ": not enough memory for the picture");
+    b.Failed = true;
+    return nullptr;
+  }
+  FBitmapBytes += size_t(b.Image.sizeInBytes());
+  if (FBitmapBytes > kBitmapCacheBytes) {
+    // Forget the pictures this frame has not used.
+    for (auto& d : FDefs)
+      if (d->Kind == TCharKind::Bitmap) {
+        auto& other = static_cast<TBitmapChar&>(*d);
+        if (other.LastUse != FStamp && !other.Image.isNull()) {
+          FBitmapBytes -= size_t(other.Image.sizeInBytes());
+          other.Image = QImage();
+        }
+      }
+  }
+  return &b.Image;
+}
+
+const QImage* TSwfTimeline::Bitmap(uint16_t id) {
+  const TCharacter* ch = ById(id);
+  if (!ch || ch->Kind != TCharKind::Bitmap) return nullptr;
+  return DecodeBitmap(static_cast<const TBitmapChar&>(*ch));
+}
+
+const QImage* TSwfTimeline::VideoFrame(TVideoChar& v, uint16_t ratio) {
+  if (v.Failed || v.Frames.empty()) return nullptr;
+  if (!v.Decoder) {
+    try {
+      v.Decoder = std::make_unique<TSwfVideoDecoder>(v.Codec, v.Width, v.Height);
+    } catch (const std::exception& e) {
+      Warn(std::string("DefineVideoStream: ") + e.what());
+      v.Failed = true;
+      return nullptr;
+    }
+  }
+  // The frame shown is the last one at or before the ratio.
+  auto target = v.Frames.upper_bound(ratio);
+  if (target == v.Frames.begin()) return nullptr;
+  --target;
+  const int32_t want = target->first;
+  if (want == v.LastDecoded) return v.Picture.isNull() ? nullptr : &v.Picture;
+  auto from = v.Frames.begin();
+  if (want > v.LastDecoded && v.LastDecoded >= 0) {
+    from = v.Frames.upper_bound(uint16_t(v.LastDecoded));
+  } else {
+    v.Decoder->Reset();
+  }
+  // Frames between depend on each other: decode them in order.
+  for (auto it = from; it != v.Frames.end() && it->first <= want; ++it) {
+    if (!v.Decoder->Decode(FMovie.Data.data() + it->second.first, it->second.second))
+      Warn("VideoFrame " + std::to_string(it->first) + ": " + v.Decoder->Problem());
+  }
+  v.LastDecoded = want;
+  const QImage& pic = v.Decoder->Picture();
+  v.Picture = pic.isNull() ? QImage() : pic.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return v.Picture.isNull() ? nullptr : &v.Picture;
+}
+
+void TSwfTimeline::AddCoverage(QPainterPath& out, TDisplayObject& o, const QTransform& m) {
+  const TCharacter* ch = Lookup(o.DefIndex);
+  if (!ch) return;
+  switch (ch->Kind) {
+    case TCharKind::Shape: {
+      auto* s = static_cast<const TShapeChar*>(ch);
+      if (!s->HaveCoverage) {
+        s->Coverage = s->Draw.Coverage();
+        s->HaveCoverage = true;
+      }
+      out.addPath(m.map(s->Coverage));
+      break;
+    }
+    case TCharKind::Morph:
+      out.addPath(m.map(static_cast<const TMorphChar*>(ch)->At(o.Ratio).Coverage()));
+      break;
+    case TCharKind::Sprite:
+    case TCharKind::Button:
+      if (o.Children)
+        for (auto& [depth, child] : o.Children->List) AddCoverage(out, child, child.Matrix.ToQt() * m);
+      break;
+    case TCharKind::Text: {
+      auto* t = static_cast<const TTextChar*>(ch);
+      for (const TTextChar::TRun& run : t->Runs) {
+        auto* font = dynamic_cast<const TFontChar*>(ById(run.FontId));
+        if (!font) continue;
+        const double s = run.Height / font->EmUnits;
+        for (const TTextChar::TGlyph& g : run.Glyphs)
+          if (g.Index < font->Glyphs.size())
+            out.addPath((QTransform(s, 0, 0, s, g.X, run.Y) * t->Matrix.ToQt() * m).map(font->Glyphs[g.Index]));
+      }
+      break;
+    }
+    default: {
+      QRectF r;
+      if (ch->Kind == TCharKind::Bitmap) {
+        const QImage* img = DecodeBitmap(static_cast<const TBitmapChar&>(*ch));
+        if (img) r = QRectF(0, 0, img->width() * 20.0, img->height() * 20.0);
+      } else if (ch->Kind == TCharKind::Video) {
+        auto* v = static_cast<const TVideoChar*>(ch);
+        r = QRectF(0, 0, v->Width * 20.0, v->Height * 20.0);
+      } else if (ch->Kind == TCharKind::EditText) {
+        r = static_cast<const TEditTextChar*>(ch)->Bounds;
+      }
+      if (!r.isEmpty()) {
+        QPainterPath p;
+        p.addRect(r);
+        out.addPath(m.map(p));
+      }
+    }
+  }
+}
+
+void TSwfTimeline::DrawText(QPainter& p, const TTextChar& text, const QTransform& m, const TSwfCxform& cx) {
+  const QTransform tm = text.Matrix.ToQt() * m;
+  for (const TTextChar::TRun& run : text.Runs) {
+    auto* font = dynamic_cast<const TFontChar*>(ById(run.FontId));
+    if (!font) continue;
+    const double s = run.Height / font->EmUnits;
+    const QBrush brush(QColor::fromRgba(cx.Apply(run.Color)));
+    for (const TTextChar::TGlyph& g : run.Glyphs) {
+      if (g.Index >= font->Glyphs.size()) continue;
+      p.setTransform(QTransform(s, 0, 0, s, g.X, run.Y) * tm);
+      p.fillPath(font->Glyphs[g.Index], brush);
+    }
+  }
+}
+
+void TSwfTimeline::DrawEditText(QPainter& p, const TEditTextChar& t, const QTransform& m, const TSwfCxform& cx) {
+  p.setTransform(m);
+  if (t.Border) {
+    p.fillRect(t.Bounds, QColor::fromRgba(cx.Apply(0xffffffffu)));
+    p.setPen(QPen(QColor::fromRgba(cx.Apply(0xff000000u)), 0));
+    p.drawRect(t.Bounds);
+  }
+  if (t.Text.empty()) return;
+  if (!QGuiApplication::instance()) {
+    Warn("DefineEditText: text is not drawn without a font system");
+    return;
+  }
+  QFont font(QStringLiteral("DejaVu Sans"));
+  if (t.HasFont)
+    if (auto* f = dynamic_cast<const TFontChar*>(ById(t.FontId))) {
+      if (!f->Name.empty()) font.setFamilies({QString::fromStdString(f->Name), QStringLiteral("DejaVu Sans")});
+      font.setBold(f->Bold);
+      font.setItalic(f->Italic);
+    }
+  font.setPixelSize(std::max(1, int(std::lround(t.Height))));
+  QString s = QString::fromUtf8(t.Text.data(), qsizetype(t.Text.size()));
+  const QRectF area = t.Bounds.adjusted(40 + t.LeftMargin, 40, -40 - t.RightMargin, -40);
+  const QColor color = QColor::fromRgba(cx.Apply(t.Color));
+  if (t.Password) s = QString(s.size(), QLatin1Char('*'));
+  QTextDocument doc;
+  doc.setDefaultFont(font);
+  doc.setDocumentMargin(0);
+  if (t.WordWrap) doc.setTextWidth(area.width());
+  QTextOption option = doc.defaultTextOption();
+  option.setAlignment(t.Align == 1 ? Qt::AlignRight : t.Align == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+  option.setWrapMode(t.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+  doc.setDefaultTextOption(option);
+  doc.setDefaultStyleSheet(QStringLiteral("body { color: %1 }").arg(color.name()));
+  if (t.Html && !t.Password) doc.setHtml(s);
+  else doc.setHtml(QStringLiteral("<body>") + s.toHtmlEscaped().replace(QLatin1Char('\r'), QStringLiteral("<br>")) + QStringLiteral("</body>"));
+  if (!t.WordWrap) doc.setTextWidth(area.width());
+  p.save();
+  p.setClipRect(t.Bounds, Qt::IntersectClip);
+  p.translate(area.topLeft());
+  if (color.alphaF() < 1) p.setOpacity(p.opacity() * color.alphaF());
+  doc.drawContents(&p);
+  p.restore();
+}
+
+void TSwfTimeline::DrawObject(QPainter& p, TDisplayObject& o, const QTransform& m, const TSwfCxform& cx) {
+  const TCharacter* ch = Lookup(o.DefIndex);
+  if (!ch) return;
+  TSwfDrawContext ctx;
+  ctx.Cxform = cx;
+  ctx.Bitmap = [this](uint16_t id) { return Bitmap(id); };
+  switch (ch->Kind) {
+    case TCharKind::Shape:
+      p.setTransform(m);
+      DrawShape(p, static_cast<const TShapeChar*>(ch)->Draw, ctx);
+      break;
+    case TCharKind::Morph:
+      p.setTransform(m);
+      DrawShape(p, static_cast<const TMorphChar*>(ch)->At(o.Ratio), ctx);
+      break;
+    case TCharKind::Sprite:
+    case TCharKind::Button:
+      if (o.Children) DrawList(p, *o.Children, m, cx);
+      break;
+    case TCharKind::Text:
+      DrawText(p, *static_cast<const TTextChar*>(ch), m, cx);
+      break;
+    case TCharKind::EditText:
+      DrawEditText(p, *static_cast<const TEditTextChar*>(ch), m, cx);
+      break;
+    case TCharKind::Bitmap:
+    case TCharKind::Video: {
+      const QImage* img = nullptr;
+      bool smooth = true;
+      if (ch->Kind == TCharKind::Bitmap) {
+        img = DecodeBitmap(static_cast<const TBitmapChar&>(*ch));
+      } else {
+        auto* v = const_cast<TVideoChar*>(static_cast<const TVideoChar*>(ch));
+        img = VideoFrame(*v, o.Ratio);
+        smooth = v->Smoothing;
+      }
+      if (!img) break;
+      p.setTransform(QTransform::fromScale(20, 20) * m);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+      if (cx.IsIdentity()) {
+        p.drawImage(QPointF(0, 0), *img);
+      } else if (cx.IsAlphaOnly()) {
+        const double opacity = p.opacity();
+        p.setOpacity(opacity * std::clamp(double(cx.Mult[3]), 0.0, 1.0));
+        p.drawImage(QPointF(0, 0), *img);
+        p.setOpacity(opacity);
+      } else {
+        p.drawImage(QPointF(0, 0), ApplyCxform(*img, cx));
+      }
+      break;
+    }
+    case TCharKind::Font:
+      break;
+  }
+}
+
+void TSwfTimeline::DrawList(QPainter& p, TTimelineState& t, const QTransform& m, const TSwfCxform& cx) {
+  struct TClip {
+    uint16_t Depth;
+    QPainterPath Path;  // in device pixels
+  };
+  std::vector<TClip> clips;
+  for (auto& [depth, o] : t.List) {
+    clips.erase(std::remove_if(clips.begin(), clips.end(), [d = depth](const TClip& c) { return c.Depth < d; }),
+                clips.end());
+    const QTransform om = o.Matrix.ToQt() * m;
+    if (o.ClipDepth > 0) {
+      TClip clip{o.ClipDepth, QPainterPath()};
+      clip.Path.setFillRule(Qt::WindingFill);
+      AddCoverage(clip.Path, o, om);
+      clips.push_back(std::move(clip));
+      continue;
+    }
+    const TSwfCxform ocx = cx.After(o.Cxform);
+    if (clips.empty()) {
+      DrawObject(p, o, om, ocx);
+      continue;
+    }
+    p.save();
+    p.resetTransform();
+    for (const TClip& c : clips) p.setClipPath(c.Path, Qt::IntersectClip);
+    DrawObject(p, o, om, ocx);
+    p.restore();
+  }
+}
+
+QImage TSwfTimeline::Render(int32_t w, int32_t h) {
+  if (w <= 0 || h <= 0) return QImage();
+  if (!FDirty && FOutput.width() == w && FOutput.height() == h) return FOutput;
+  ++FStamp;
+  if (FCanvas.width() != w || FCanvas.height() != h) FCanvas = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (FCanvas.isNull()) return QImage();
+  FCanvas.fill(Qt::transparent);
+  const TSwfRect& stage = FMovie.FrameSize;
+  const double sw = double(stage.XMax) - stage.XMin, sh = double(stage.YMax) - stage.YMin;
+  if (sw > 0 && sh > 0) {
+    QPainter p(&FCanvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The stage is fitted into the picture as Flash's default scale mode
+    // does: one scale for both axes, centred.
+    const double s = std::min(w / sw, h / sh);
+    const QTransform base = QTransform::fromTranslate(-stage.XMin, -stage.YMin) * QTransform::fromScale(s, s) *
+                            QTransform::fromTranslate((w - sw * s) / 2, (h - sh * s) / 2);
+    DrawList(p, FMain, base, TSwfCxform());
+  }
+  FOutput = FCanvas.convertToFormat(QImage::Format_ARGB32);
+  FDirty = false;
+  return FOutput;
+}
+
+// ---------------------------------------------------------------------------
 
 TSwfPlayer::TSwfPlayer() = default;
 TSwfPlayer::~TSwfPlayer() = default;
@@ -14,21 +1032,30 @@ TSwfPlayer::~TSwfPlayer() = default;
 void TSwfPlayer::Load(const uint8_t* data, size_t size, const TSwfLimits& limits) {
   FTimeline.reset();
   FMovie = TSwfMovie::Read(data, size, limits);
-  FTimeline = std::make_unique<TSwfTimeline>();
+  FTimeline = std::make_unique<TSwfTimeline>(FMovie, limits);
+  if (FTimeline->Total() > 0) FTimeline->Goto(0);
 }
 
-int32_t TSwfPlayer::TotalFrames() const { return FTimeline ? int32_t(FMovie.TotalFrames()) : 0; }
-int32_t TSwfPlayer::CurrentFrame() const { return FTimeline ? FTimeline->Current : 0; }
+int32_t TSwfPlayer::TotalFrames() const { return FTimeline ? FTimeline->Total() : 0; }
+int32_t TSwfPlayer::CurrentFrame() const { return FTimeline ? std::max(0, FTimeline->Current()) : 0; }
 
 void TSwfPlayer::GotoFrame(int32_t nFrame) {
-  if (!FTimeline) return;
-  FTimeline->Current = std::clamp(nFrame, 0, std::max(0, TotalFrames() - 1));
+  if (!FTimeline || FTimeline->Total() == 0) return;
+  FTimeline->Goto(std::clamp(nFrame, 0, FTimeline->Total() - 1));
 }
 
 QImage TSwfPlayer::Render(int32_t nWidth, int32_t nHeight) {
-  QImage img(std::max(0, nWidth), std::max(0, nHeight), QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
+  QImage img;
+  if (FTimeline) img = FTimeline->Render(nWidth, nHeight);
+  if (img.isNull() && nWidth > 0 && nHeight > 0) {
+    img = QImage(nWidth, nHeight, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+  }
   return img;
 }
 
-std::vector<std::string> TSwfPlayer::Warnings() const { return FMovie.Warnings; }
+std::vector<std::string> TSwfPlayer::Warnings() const {
+  std::vector<std::string> all = FMovie.Warnings;
+  if (FTimeline) all.insert(all.end(), FTimeline->Warnings.begin(), FTimeline->Warnings.end());
+  return all;
+}

@@ -1,7 +1,9 @@
 #include "tools/UJsonWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 void TJsonWriter::Separator() {
   if (FAfterKey) {
@@ -72,9 +74,13 @@ TJsonWriter& TJsonWriter::Value(double v) {
     FOut += "null";
     return *this;
   }
+  // The shortest text that reads back as the same number, and always with a
+  // fraction or an exponent so that readers see a real number: 20 is "20.0".
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  FOut += buf;
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  const std::string_view text(buf, size_t(res.ptr - buf));
+  FOut += text;
+  if (text.find_first_of(".e") == std::string_view::npos) FOut += ".0";
   return *this;
 }
 

@@ -18,6 +18,8 @@ class TJsonWriter {
   TJsonWriter& Value(int32_t v) { return Value(int64_t(v)); }
   TJsonWriter& Value(uint32_t v) { return Value(uint64_t(v)); }
   TJsonWriter& Value(bool v);
+  // The shortest form that reads back exactly, with ".0" on whole numbers;
+  // null for infinities and NaN.
   TJsonWriter& Value(double v);
   // Text is UTF-8; invalid sequences are written as U+FFFD.
   TJsonWriter& Value(const std::string& v);

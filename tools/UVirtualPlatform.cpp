@@ -1,6 +1,9 @@
 #include "tools/UVirtualPlatform.h"
 
 #include <algorithm>
+#include <string>
+
+#include "media/UFlashPlayerControl.h"
 
 void TVirtualEdit::SetFocus() {
   if (FrPlatform) FrPlatform->Focus(this);
@@ -20,6 +23,12 @@ std::unique_ptr<TEditControl> TVirtualPlatform::CreateEdit() {
   auto edit = std::make_unique<TVirtualEdit>();
   edit->FrPlatform = this;
   return edit;
+}
+
+std::unique_ptr<TFlashPlayerControl> TVirtualPlatform::CreateFlashPlayer() {
+  ++FnFlashPlayers;
+  if (FlashPlayerFactory) return FlashPlayerFactory();
+  return std::make_unique<TSwfFlashPlayerControl>("FPC" + std::to_string(FnFlashPlayers));
 }
 
 void TVirtualPlatform::AdvanceTo(int64_t nnT) {

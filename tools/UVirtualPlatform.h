@@ -42,6 +42,12 @@ class TVirtualPlatform : public TPlatform {
 
   void OpenURL(const std::string& sURL) override { FOpened.push_back(sURL); }
   std::unique_ptr<TEditControl> CreateEdit() override;
+  // The same Flash control as the window's, named "FPC1", "FPC2", ... in the
+  // order they are handed out; FlashPlayerFactory, when set, makes them
+  // instead (tests give the player controls of their own this way).
+  std::unique_ptr<TFlashPlayerControl> CreateFlashPlayer() override;
+  std::function<std::unique_ptr<TFlashPlayerControl>()> FlashPlayerFactory;
+  int32_t FlashPlayersCreated() const { return FnFlashPlayers; }
 
   // Moves the clock to t, firing every timer due until then in the order of
   // its due time (and of its creation among equal times).
@@ -67,4 +73,5 @@ class TVirtualPlatform : public TPlatform {
   std::map<int32_t, Timer> FTimers;
   std::vector<std::string> FOpened;
   TVirtualEdit* FrFocused = nullptr;
+  int32_t FnFlashPlayers = 0;
 };

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "common/UErrors.h"
+#include "common/UGdiPlus.h"
+#include "media/UFlashPlayerControl.h"
+#include "swf/USwfPlayer.h"
 #include "swf/USwfReader.h"
 #include "swf/USwfTags.h"
 #include "tools/UJsonWriter.h"
@@ -17,6 +20,9 @@
 #include "tools/URender.h"
 
 namespace {
+
+// The largest side --size accepts.
+constexpr int64_t kMaxSwfOutputSide = 8192;
 
 constexpr const char* kUsage =
     "Usage: tutorvane-tool COMMAND [ARGS]\n"
@@ -36,8 +42,14 @@ constexpr const char* kUsage =
     "      --audio FILE     the sound output as a WAV file\n"
     "      --slide N        start slide, 1-based\n"
     "      --preview        preview mode\n"
-    "  swf FILE       read the Flash (SWF) file FILE and print its header and\n"
-    "                 tag counts as JSON\n"
+    "  swf FILE [options]\n"
+    "                 open the Flash (SWF) file FILE with the player's Flash\n"
+    "                 control, print its header and tag counts as JSON and\n"
+    "                 render its frames:\n"
+    "      --frames LIST    0-based frames, comma-separated, or 'all'\n"
+    "      --size WxH       the control's size (default: the stage size)\n"
+    "      --out PATTERN    write each frame as a PNG with alpha, %d in\n"
+    "                       PATTERN being the frame (default frames: all)\n"
     "  help           show this text\n"
     "\n"
     "Exit codes: 0 success, 1 an input file could not be used, 2 usage error.\n";
@@ -170,7 +182,8 @@ bool ReadWholeFile(const std::string& file, size_t limit, std::vector<uint8_t>& 
   return true;
 }
 
-std::string SwfInfoJson(const TSwfMovie& m) {
+std::string SwfInfoJson(const TSwfFlashPlayerControl& control) {
+  const TSwfMovie& m = control.Player().Movie();
   TJsonWriter w;
   w.BeginObject();
   w.Field("version", uint32_t(m.Version));
@@ -178,42 +191,143 @@ std::string SwfInfoJson(const TSwfMovie& m) {
   w.Field("width", m.StageWidth());
   w.Field("height", m.StageHeight());
   w.Field("frameRate", m.FrameRate());
-  w.Field("totalFrames", m.TotalFrames());
+  w.Field("totalFrames", control.TotalFrames());
   w.Key("tags").BeginObject();
   for (size_t code = 0; code < m.TagCounts.size(); ++code)
     if (m.TagCounts[code] != 0) w.Field(SwfTagDisplayName(uint16_t(code)).c_str(), m.TagCounts[code]);
   w.EndObject();
   w.Key("warnings").BeginArray();
-  for (const std::string& warning : m.Warnings) w.Value(warning);
+  for (const std::string& warning : control.Warnings()) w.Value(warning);
   w.EndArray();
   w.EndObject();
   return w.Str();
 }
 
+// "WxH" with both sides from 1 to 8192.
+bool ParseSize(const std::string& s, int32_t& w, int32_t& h) {
+  const size_t x = s.find('x');
+  if (x == std::string::npos) return false;
+  int64_t ww, hh;
+  if (!ParseCount(s.substr(0, x), ww) || !ParseCount(s.substr(x + 1), hh)) return false;
+  if (ww < 1 || hh < 1 || ww > kMaxSwfOutputSide || hh > kMaxSwfOutputSide) return false;
+  w = int32_t(ww);
+  h = int32_t(hh);
+  return true;
+}
+
+// The pattern with every "%d" replaced by the frame number.
+std::string FramePath(const std::string& pattern, int32_t nFrame) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 2, "%d") == 0) {
+      out += std::to_string(nFrame);
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
 int CmdSwf(const std::vector<std::string>& args) {
-  std::string file;
-  bool bFile = false;
-  for (const std::string& a : args) {
-    if (!a.empty() && a[0] == '-' && a != "-") return UsageError("unknown option '" + a + "'");
-    if (bFile) return UsageError("swf takes one FILE");
-    file = a;
-    bFile = true;
+  std::string file, frames, size, out;
+  bool bFile = false, bFrames = false, bSize = false, bOut = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    if (a == "--frames") {
+      if (!value(frames) || frames.empty()) return UsageError("--frames needs a list of frames or 'all'");
+      bFrames = true;
+    } else if (a == "--size") {
+      if (!value(size)) return UsageError("--size needs WIDTHxHEIGHT");
+      bSize = true;
+    } else if (a == "--out") {
+      if (!value(out) || out.empty()) return UsageError("--out needs a file pattern");
+      bOut = true;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return UsageError("unknown option '" + a + "'");
+    } else if (bFile) {
+      return UsageError("swf takes one FILE");
+    } else {
+      file = a;
+      bFile = true;
+    }
   }
   if (!bFile) return UsageError("swf needs a FILE");
+  int32_t nWidth = 0, nHeight = 0;
+  if (bSize && !ParseSize(size, nWidth, nHeight))
+    return UsageError("--size needs WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSwfOutputSide));
+  // The list is checked for its form now and against the clip once it is read.
+  bool bAll = !bFrames || frames == "all";
+  std::vector<int64_t> list;
+  if (!bAll) {
+    size_t start = 0;
+    for (;;) {
+      const size_t comma = frames.find(',', start);
+      int64_t n;
+      if (!ParseCount(frames.substr(start, comma == std::string::npos ? std::string::npos : comma - start), n))
+        return UsageError("--frames needs 0-based frame numbers separated by commas, or 'all'");
+      list.push_back(n);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+
+  // The clip goes through the same Flash control the player gives to clip
+  // objects, so what is written here is what a clip object copies.
   const TSwfLimits limits;
-  std::string json;
+  TSwfFlashPlayerControl control;
+  std::vector<int32_t> selected;
   try {
     std::vector<uint8_t> bytes;
     std::string why;
     if (!ReadWholeFile(file, limits.MaxDecompressedSize, bytes, why)) return Fail(file, why);
-    json = SwfInfoJson(TSwfMovie::Read(bytes, limits));
-  } catch (const ESwfError& e) {
-    return Fail(file, std::string("unusable SWF file: ") + e.what());
+    if (!control.PutMovieFromMemory(bytes.data(), bytes.size())) {
+      if (control.LoadFailedForMemory()) return Fail(file, "not enough memory to read the SWF file");
+      return Fail(file, "unusable SWF file: " + control.LoadError());
+    }
+    const int32_t nTotal = control.TotalFrames();
+    if (bAll) {
+      // Without --frames only --out asks for pictures: then every frame.
+      if (bFrames || bOut)
+        for (int32_t f = 0; f < nTotal; ++f) selected.push_back(f);
+    } else {
+      for (int64_t n : list) {
+        if (n >= nTotal)
+          return UsageError("frame " + std::to_string(n) + " is not in " + file + ", which has " +
+                            std::to_string(nTotal) + (nTotal == 1 ? " frame" : " frames") +
+                            (nTotal > 0 ? " (0 to " + std::to_string(nTotal - 1) + ")" : std::string()));
+        selected.push_back(int32_t(n));
+      }
+    }
+    if (bOut && selected.size() > 1 && out.find("%d") == std::string::npos)
+      return UsageError("--out needs %d in its pattern to write more than one frame");
+    if (!bSize) {
+      nWidth = int32_t(control.Player().Movie().StageWidth());
+      nHeight = int32_t(control.Player().Movie().StageHeight());
+    }
+    control.SetWidth(nWidth);
+    control.SetHeight(nHeight);
+    for (int32_t f : selected) {
+      control.GotoFrame(f);
+      const std::unique_ptr<TGPBitmap> bmp = control.CreateFrameBitmap();
+      if (!bOut) continue;
+      const std::string path = FramePath(out, f);
+      if (!bmp->IsValid())
+        return Fail(file, "the stage of " + std::to_string(nWidth) + "x" + std::to_string(nHeight) +
+                              " pixels cannot be drawn; give a --size");
+      if (!bmp->Image().save(QString::fromStdString(path), "PNG")) return Fail(path, "cannot write the picture");
+    }
   } catch (const std::bad_alloc&) {
     return Fail(file, "not enough memory to read the SWF file");
   } catch (const std::exception& e) {
     return Fail(file, e.what());
   }
+  const std::string json = SwfInfoJson(control);
   std::fwrite(json.data(), 1, json.size(), stdout);
   std::fputc('\n', stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -417,15 +417,15 @@ TEST(SwfTool, PrintsTheHeaderAndTagCountsAsJson) {
   const tvtest::ToolRun r = tvtest::Tool({"swf", SwfPath("haxe_as3_160x120.swf")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
-            "{\"version\":10,\"compression\":\"zlib\",\"width\":160,\"height\":120,\"frameRate\":12,"
+            "{\"version\":10,\"compression\":\"zlib\",\"width\":160,\"height\":120,\"frameRate\":12.0,"
             "\"totalFrames\":1,\"tags\":{\"End\":1,\"ShowFrame\":1,\"SetBackgroundColor\":1,\"DefineBitsJPEG2\":1,"
             "\"DefineBitsLossless2\":1,\"FileAttributes\":1,\"DefineFont3\":1,\"SymbolClass\":1,\"DoABC\":1,"
-            "\"DefineSceneAndFrameLabelData\":1},\"warnings\":[]}\n");
+            "\"DefineSceneAndFrameLabelData\":1},\"warnings\":[\"DoABC: scripts are not run\"]}\n");
   EXPECT_TRUE(r.err.empty());
 
   const tvtest::ToolRun j = tvtest::Tool({"swf", SwfPath("ffmpeg_audio_only_mp3.swf")});
   EXPECT_EQ(j.code, 0) << j.err;
-  EXPECT_NE(j.out.find("\"width\":320,\"height\":200,\"frameRate\":10,\"totalFrames\":41,"), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("\"width\":320,\"height\":200,\"frameRate\":10.0,\"totalFrames\":41,"), std::string::npos) << j.out;
   EXPECT_NE(j.out.find("\"warnings\":[\"the header declares a length of 104857600 bytes"), std::string::npos) << j.out;
 }
 
@@ -440,7 +440,7 @@ TEST(SwfTool, UnusableFilesAndBadArgumentsExitWithTheirCodes) {
       {{"swf", garbage.Path()}, 1, garbage.Path() + ": unusable SWF file: the zlib data is damaged"},
       {{"swf", garbage.Dir() + "/missing.swf"}, 1, garbage.Dir() + "/missing.swf: cannot open the file"},
       {{"swf"}, 2, "swf needs a FILE"},
-      {{"swf", SwfPath("haxe_as3_160x120.swf"), "--frames", "all"}, 2, "unknown option '--frames'"},
+      {{"swf", SwfPath("haxe_as3_160x120.swf"), "--bogus"}, 2, "unknown option '--bogus'"},
       {{"swf", SwfPath("haxe_as3_160x120.swf"), SwfPath("haxe_as3_160x120.swf")}, 2, "swf takes one FILE"},
   };
   for (const TCase& c : cases) {

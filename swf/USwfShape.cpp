@@ -1,0 +1,599 @@
+#include "swf/USwfShape.h"
+
+#include <QBrush>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPen>
+#include <QRadialGradient>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+constexpr size_t kMaxEdges = 1 << 20;
+
+// Counts are checked against what the tag can still hold before anything is
+// reserved; every style takes at least one byte and every edge six bits.
+void CheckCount(const TSwfBits& bits, size_t count, size_t minBytesEach) {
+  if (count * minBytesEach > bits.Remaining()) throw ESwfParse("a style count exceeds the tag");
+}
+
+TSwfFillStyle ReadFillStyle(TSwfBits& bits, int version) {
+  TSwfFillStyle f;
+  const uint8_t type = bits.U8();
+  switch (type) {
+    case 0x00:
+      f.Kind = TSwfFillKind::Solid;
+      f.Color = version >= 3 ? bits.RGBA() : bits.RGB();
+      break;
+    case 0x10:
+    case 0x12:
+    case 0x13: {
+      f.Kind = type == 0x10 ? TSwfFillKind::Linear : type == 0x12 ? TSwfFillKind::Radial : TSwfFillKind::Focal;
+      f.Matrix = bits.Matrix();
+      f.Spread = uint8_t(bits.UB(2));
+      bits.UB(2);  // interpolation mode: drawn in sRGB either way
+      const int n = int(bits.UB(4));
+      for (int i = 0; i < n; ++i) {
+        TSwfGradStop s;
+        s.Ratio = bits.U8() / 255.0f;
+        s.Color = version >= 3 ? bits.RGBA() : bits.RGB();
+        f.Stops.push_back(s);
+      }
+      if (type == 0x13) f.Focal = std::clamp(bits.S16() / 256.0f, -1.0f, 1.0f);
+      break;
+    }
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x43:
+      f.Kind = TSwfFillKind::Bitmap;
+      f.BitmapId = bits.U16();
+      f.Matrix = bits.Matrix();
+      f.Repeat = type == 0x40 || type == 0x42;
+      f.Smooth = type == 0x40 || type == 0x41;
+      break;
+    default:
+      throw ESwfParse("unknown fill style type " + std::to_string(type));
+  }
+  return f;
+}
+
+std::vector<TSwfFillStyle> ReadFillStyles(TSwfBits& bits, int version) {
+  size_t n = bits.U8();
+  if (n == 0xff && version >= 2) n = bits.U16();
+  CheckCount(bits, n, 1);
+  std::vector<TSwfFillStyle> v;
+  v.reserve(n);
+  for (size_t i = 0; i < n; ++i) v.push_back(ReadFillStyle(bits, version));
+  return v;
+}
+
+std::vector<TSwfLineStyle> ReadLineStyles(TSwfBits& bits, int version) {
+  size_t n = bits.U8();
+  if (n == 0xff) n = bits.U16();
+  CheckCount(bits, n, 3);
+  std::vector<TSwfLineStyle> v;
+  v.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    TSwfLineStyle l;
+    l.Width = bits.U16();
+    if (version >= 4) {
+      l.StartCap = uint8_t(bits.UB(2));
+      l.Join = uint8_t(bits.UB(2));
+      l.HasFill = bits.Flag();
+      bits.UB(3);  // no horizontal / vertical scaling, pixel hinting
+      bits.UB(5);
+      l.NoClose = bits.Flag();
+      l.EndCap = uint8_t(bits.UB(2));
+      if (l.Join == 2) l.MiterLimit = bits.U16() / 256.0f;
+      if (l.HasFill) {
+        l.Fill = ReadFillStyle(bits, version);
+        l.Color = l.Fill.Kind == TSwfFillKind::Solid ? l.Fill.Color : 0xff000000u;
+      } else {
+        l.Color = bits.RGBA();
+      }
+    } else {
+      l.Color = version >= 3 ? bits.RGBA() : bits.RGB();
+    }
+    v.push_back(l);
+  }
+  return v;
+}
+
+// Reads shape records into geometry.Groups, starting in the last group.
+// New styles are only allowed where the shape carries styles.
+void ReadRecords(TSwfBits& bits, int version, bool withStyles, TSwfShapeGeometry& g) {
+  int fillBits = int(bits.UB(4)), lineBits = int(bits.UB(4));
+  int32_t x = 0, y = 0;
+  uint32_t fill0 = 0, fill1 = 0, line = 0;
+  // Hostile data could describe millions of zero-length edges in a small
+  // tag; each edge takes at least 6 bits, so the tag size bounds them.
+  while (true) {
+    const bool isEdge = bits.Flag();
+    if (!isEdge) {
+      const uint32_t flags = bits.UB(5);
+      if (flags == 0) break;
+      const bool newStyles = flags & 16, lineStyle = flags & 8, fillStyle1 = flags & 4, fillStyle0 = flags & 2,
+                 moveTo = flags & 1;
+      if (moveTo) {
+        const int n = int(bits.UB(5));
+        x = bits.SB(n);
+        y = bits.SB(n);
+      }
+      if (fillStyle0) fill0 = bits.UB(fillBits);
+      if (fillStyle1) fill1 = bits.UB(fillBits);
+      if (lineStyle) line = bits.UB(lineBits);
+      if (newStyles) {
+        if (!withStyles || version < 2) throw ESwfParse("new styles where none are allowed");
+        TSwfShapeGroup group;
+        group.Fills = ReadFillStyles(bits, version);
+        group.Lines = ReadLineStyles(bits, version);
+        fillBits = int(bits.UB(4));
+        lineBits = int(bits.UB(4));
+        g.Groups.push_back(std::move(group));
+        fill0 = fill1 = line = 0;
+      }
+      continue;
+    }
+    TSwfEdge e;
+    e.X0 = x;
+    e.Y0 = y;
+    e.Fill0 = fill0;
+    e.Fill1 = fill1;
+    e.Line = line;
+    const bool straight = bits.Flag();
+    const int n = int(bits.UB(4)) + 2;
+    if (straight) {
+      int32_t dx = 0, dy = 0;
+      if (bits.Flag()) {
+        dx = bits.SB(n);
+        dy = bits.SB(n);
+      } else if (bits.Flag()) {
+        dy = bits.SB(n);
+      } else {
+        dx = bits.SB(n);
+      }
+      x += dx;
+      y += dy;
+      e.CX = (e.X0 + x) / 2;
+      e.CY = (e.Y0 + y) / 2;
+    } else {
+      e.Curve = true;
+      e.CX = x + bits.SB(n);
+      e.CY = y + bits.SB(n);
+      x = e.CX + bits.SB(n);
+      y = e.CY + bits.SB(n);
+    }
+    e.X1 = x;
+    e.Y1 = y;
+    if (g.Groups.back().Edges.size() >= kMaxEdges) throw ESwfParse("the shape has more than a million edges");
+    g.Groups.back().Edges.push_back(e);
+  }
+}
+
+uint64_t PointKey(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) << 32 | uint32_t(y); }
+
+void AddEdge(QPainterPath& path, const TSwfEdge& e, bool reversed) {
+  if (!e.Curve) {
+    path.lineTo(reversed ? e.X0 : e.X1, reversed ? e.Y0 : e.Y1);
+  } else if (reversed) {
+    path.quadTo(e.CX, e.CY, e.X0, e.Y0);
+  } else {
+    path.quadTo(e.CX, e.CY, e.X1, e.Y1);
+  }
+}
+
+// Joins the edges bounding one fill into closed contours: an edge with the
+// fill on its right (fill1) runs forwards, one with it on its left (fill0)
+// backwards, so every contour runs the same way round its area.
+QPainterPath FillPath(const std::vector<TSwfEdge>& edges, const std::vector<std::pair<uint32_t, bool>>& parts,
+                      bool winding) {
+  QPainterPath path;
+  path.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
+  auto start = [&](size_t i) {
+    const TSwfEdge& e = edges[parts[i].first];
+    return parts[i].second ? PointKey(e.X1, e.Y1) : PointKey(e.X0, e.Y0);
+  };
+  auto finish = [&](size_t i) {
+    const TSwfEdge& e = edges[parts[i].first];
+    return parts[i].second ? PointKey(e.X0, e.Y0) : PointKey(e.X1, e.Y1);
+  };
+  std::unordered_multimap<uint64_t, size_t> byStart;
+  byStart.reserve(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) byStart.emplace(start(i), i);
+  std::vector<bool> used(parts.size(), false);
+  for (size_t first = 0; first < parts.size(); ++first) {
+    if (used[first]) continue;
+    const uint64_t origin = start(first);
+    path.moveTo(double(int32_t(origin >> 32)), double(int32_t(origin & 0xffffffffu)));
+    size_t cur = first;
+    while (true) {
+      used[cur] = true;
+      AddEdge(path, edges[parts[cur].first], parts[cur].second);
+      const uint64_t end = finish(cur);
+      if (end == origin) break;
+      size_t next = SIZE_MAX;
+      auto range = byStart.equal_range(end);
+      for (auto it = range.first; it != range.second; ++it)
+        if (!used[it->second]) {
+          next = it->second;
+          break;
+        }
+      if (next == SIZE_MAX) break;
+      cur = next;
+    }
+    path.closeSubpath();
+  }
+  return path;
+}
+
+QPainterPath LinePath(const std::vector<TSwfEdge>& edges, uint32_t line, bool noClose) {
+  QPainterPath path;
+  bool open = false;
+  int32_t sx = 0, sy = 0, lx = 0, ly = 0;
+  size_t count = 0;
+  auto finishSubpath = [&]() {
+    if (open && count > 1 && lx == sx && ly == sy && !noClose) path.closeSubpath();
+  };
+  for (const TSwfEdge& e : edges) {
+    if (e.Line != line) continue;
+    if (!open || e.X0 != lx || e.Y0 != ly) {
+      finishSubpath();
+      path.moveTo(e.X0, e.Y0);
+      sx = e.X0;
+      sy = e.Y0;
+      count = 0;
+      open = true;
+    }
+    AddEdge(path, e, false);
+    lx = e.X1;
+    ly = e.Y1;
+    ++count;
+  }
+  finishSubpath();
+  return path;
+}
+
+uint32_t LerpColor(uint32_t a, uint32_t b, float t) {
+  uint32_t r = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float ca = float((a >> shift) & 255), cb = float((b >> shift) & 255);
+    r |= uint32_t(std::lround(ca + (cb - ca) * t)) << shift;
+  }
+  return r;
+}
+
+double Lerp(double a, double b, float t) { return a + (b - a) * t; }
+
+TSwfMatrix LerpMatrix(const TSwfMatrix& a, const TSwfMatrix& b, float t) {
+  TSwfMatrix m;
+  m.ScaleX = Lerp(a.ScaleX, b.ScaleX, t);
+  m.ScaleY = Lerp(a.ScaleY, b.ScaleY, t);
+  m.RotateSkew0 = Lerp(a.RotateSkew0, b.RotateSkew0, t);
+  m.RotateSkew1 = Lerp(a.RotateSkew1, b.RotateSkew1, t);
+  m.TranslateX = Lerp(a.TranslateX, b.TranslateX, t);
+  m.TranslateY = Lerp(a.TranslateY, b.TranslateY, t);
+  return m;
+}
+
+TSwfFillStyle LerpFill(const TSwfFillStyle& a, const TSwfFillStyle& b, float t) {
+  TSwfFillStyle f = a;
+  f.Color = LerpColor(a.Color, b.Color, t);
+  f.Matrix = LerpMatrix(a.Matrix, b.Matrix, t);
+  for (size_t i = 0; i < f.Stops.size() && i < b.Stops.size(); ++i) {
+    f.Stops[i].Ratio = float(Lerp(a.Stops[i].Ratio, b.Stops[i].Ratio, t));
+    f.Stops[i].Color = LerpColor(a.Stops[i].Color, b.Stops[i].Color, t);
+  }
+  f.Focal = float(Lerp(a.Focal, b.Focal, t));
+  return f;
+}
+
+// A morph fill style: start and end in one record.
+void ReadMorphFill(TSwfBits& bits, TSwfFillStyle& s, TSwfFillStyle& e) {
+  const uint8_t type = bits.U8();
+  switch (type) {
+    case 0x00:
+      s.Kind = e.Kind = TSwfFillKind::Solid;
+      s.Color = bits.RGBA();
+      e.Color = bits.RGBA();
+      break;
+    case 0x10:
+    case 0x12:
+    case 0x13: {
+      s.Kind = e.Kind = type == 0x10 ? TSwfFillKind::Linear : type == 0x12 ? TSwfFillKind::Radial : TSwfFillKind::Focal;
+      s.Matrix = bits.Matrix();
+      e.Matrix = bits.Matrix();
+      const uint8_t flags = bits.U8();
+      s.Spread = e.Spread = uint8_t((flags >> 6) & 3);
+      const int n = flags & 15;
+      for (int i = 0; i < n; ++i) {
+        TSwfGradStop a, b;
+        a.Ratio = bits.U8() / 255.0f;
+        a.Color = bits.RGBA();
+        b.Ratio = bits.U8() / 255.0f;
+        b.Color = bits.RGBA();
+        s.Stops.push_back(a);
+        e.Stops.push_back(b);
+      }
+      if (type == 0x13) {
+        s.Focal = std::clamp(bits.S16() / 256.0f, -1.0f, 1.0f);
+        e.Focal = std::clamp(bits.S16() / 256.0f, -1.0f, 1.0f);
+      }
+      break;
+    }
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x43:
+      s.Kind = e.Kind = TSwfFillKind::Bitmap;
+      s.BitmapId = e.BitmapId = bits.U16();
+      s.Matrix = bits.Matrix();
+      e.Matrix = bits.Matrix();
+      s.Repeat = e.Repeat = type == 0x40 || type == 0x42;
+      s.Smooth = e.Smooth = type == 0x40 || type == 0x41;
+      break;
+    default:
+      throw ESwfParse("unknown morph fill style type " + std::to_string(type));
+  }
+}
+
+QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
+  if (f.Kind == TSwfFillKind::Solid) return QBrush(QColor::fromRgba(cx.Apply(f.Color)));
+  QGradientStops stops;
+  for (const TSwfGradStop& s : f.Stops) stops.append({s.Ratio, QColor::fromRgba(cx.Apply(s.Color))});
+  if (stops.isEmpty()) return QBrush(Qt::NoBrush);
+  auto finish = [&](QGradient& g) {
+    g.setStops(stops);
+    g.setSpread(f.Spread == 1 ? QGradient::ReflectSpread : f.Spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread);
+    QBrush b(g);
+    b.setTransform(f.Matrix.ToQt());
+    return b;
+  };
+  if (f.Kind == TSwfFillKind::Linear) {
+    QLinearGradient g(-16384, 0, 16384, 0);
+    return finish(g);
+  }
+  QRadialGradient g(QPointF(0, 0), 16384, QPointF(f.Kind == TSwfFillKind::Focal ? f.Focal * 16384.0 : 0, 0));
+  return finish(g);
+}
+
+// The pen width that Flash never goes below: one device pixel.
+double DeviceScale(const QTransform& t) { return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21())); }
+
+void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f, const TSwfDrawContext& ctx) {
+  if (f.Kind != TSwfFillKind::Bitmap) {
+    p.fillPath(path, MakeBrush(f, ctx.Cxform));
+    return;
+  }
+  const QImage* found = ctx.Bitmap ? ctx.Bitmap(f.BitmapId) : nullptr;
+  if (!found || found->isNull()) return;  // a missing picture fills nothing
+  QImage transformed;
+  const QImage* img = found;
+  const double opacity = p.opacity();
+  if (!ctx.Cxform.IsIdentity()) {
+    if (ctx.Cxform.IsAlphaOnly()) {
+      p.setOpacity(opacity * std::clamp(double(ctx.Cxform.Mult[3]), 0.0, 1.0));
+    } else {
+      transformed = ApplyCxform(*found, ctx.Cxform);
+      img = &transformed;
+    }
+  }
+  p.setRenderHint(QPainter::SmoothPixmapTransform, f.Smooth);
+  if (f.Repeat) {
+    QBrush b(*img);
+    b.setTransform(f.Matrix.ToQt());
+    p.fillPath(path, b);
+  } else {
+    p.save();
+    p.setClipPath(path, Qt::IntersectClip);
+    p.setTransform(f.Matrix.ToQt(), true);
+    p.drawImage(QPointF(0, 0), *img);
+    p.restore();
+  }
+  p.setOpacity(opacity);
+}
+
+}  // namespace
+
+QPainterPath TSwfShapeDraw::Coverage() const {
+  QPainterPath all;
+  all.setFillRule(Qt::WindingFill);
+  for (const TGroup& g : Groups)
+    for (const TFill& f : g.Fills) all.addPath(f.Path.simplified());
+  return all;
+}
+
+TSwfShapeGeometry ReadDefineShape(TSwfBits& bits, int version) {
+  TSwfShapeGeometry g;
+  bits.Rect();
+  if (version >= 4) {
+    bits.Rect();
+    const uint8_t flags = bits.U8();
+    g.WindingFill = flags & 4;
+  }
+  TSwfShapeGroup first;
+  first.Fills = ReadFillStyles(bits, version);
+  first.Lines = ReadLineStyles(bits, version);
+  g.Groups.push_back(std::move(first));
+  ReadRecords(bits, version, true, g);
+  return g;
+}
+
+TSwfShapeGeometry ReadStylelessShape(TSwfBits& bits, int version) {
+  TSwfShapeGeometry g;
+  g.Groups.emplace_back();
+  ReadRecords(bits, version, false, g);
+  return g;
+}
+
+TSwfShapeDraw BuildShapeDraw(const TSwfShapeGeometry& geometry) {
+  TSwfShapeDraw draw;
+  for (const TSwfShapeGroup& group : geometry.Groups) {
+    TSwfShapeDraw::TGroup out;
+    std::vector<std::vector<std::pair<uint32_t, bool>>> parts(group.Fills.size());
+    for (uint32_t i = 0; i < group.Edges.size(); ++i) {
+      const TSwfEdge& e = group.Edges[i];
+      // An edge with the same fill on both sides lies inside the area.
+      if (e.Fill0 == e.Fill1) continue;
+      if (e.Fill1 >= 1 && e.Fill1 <= parts.size()) parts[e.Fill1 - 1].push_back({i, false});
+      if (e.Fill0 >= 1 && e.Fill0 <= parts.size()) parts[e.Fill0 - 1].push_back({i, true});
+    }
+    for (size_t f = 0; f < parts.size(); ++f)
+      if (!parts[f].empty()) out.Fills.push_back({FillPath(group.Edges, parts[f], geometry.WindingFill), group.Fills[f]});
+    for (uint32_t l = 1; l <= group.Lines.size(); ++l) {
+      bool any = false;
+      for (const TSwfEdge& e : group.Edges) any = any || e.Line == l;
+      if (any) out.Lines.push_back({LinePath(group.Edges, l, group.Lines[l - 1].NoClose), group.Lines[l - 1]});
+    }
+    draw.Groups.push_back(std::move(out));
+  }
+  return draw;
+}
+
+QPainterPath BuildOutlinePath(const TSwfShapeGeometry& geometry) {
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  for (const TSwfShapeGroup& group : geometry.Groups) {
+    bool open = false;
+    int32_t lx = 0, ly = 0;
+    for (const TSwfEdge& e : group.Edges) {
+      if (!open || e.X0 != lx || e.Y0 != ly) {
+        if (open) path.closeSubpath();
+        path.moveTo(e.X0, e.Y0);
+        open = true;
+      }
+      AddEdge(path, e, false);
+      lx = e.X1;
+      ly = e.Y1;
+    }
+    if (open) path.closeSubpath();
+  }
+  return path;
+}
+
+TSwfMorphShape ReadDefineMorphShape(TSwfBits& bits, int version) {
+  TSwfMorphShape m;
+  bits.Rect();
+  bits.Rect();
+  if (version >= 2) {
+    bits.Rect();
+    bits.Rect();
+    bits.U8();
+  }
+  const uint32_t offset = bits.U32();
+  const size_t endEdgesAt = bits.Pos() + offset;
+  size_t n = bits.U8();
+  if (n == 0xff) n = bits.U16();
+  CheckCount(bits, n, 1);
+  m.StartFills.resize(n);
+  m.EndFills.resize(n);
+  for (size_t i = 0; i < n; ++i) ReadMorphFill(bits, m.StartFills[i], m.EndFills[i]);
+  n = bits.U8();
+  if (n == 0xff) n = bits.U16();
+  CheckCount(bits, n, 4);
+  m.StartLines.resize(n);
+  m.EndLines.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    TSwfLineStyle& s = m.StartLines[i];
+    TSwfLineStyle& e = m.EndLines[i];
+    s.Width = bits.U16();
+    e.Width = bits.U16();
+    if (version >= 2) {
+      s.StartCap = e.StartCap = uint8_t(bits.UB(2));
+      s.Join = e.Join = uint8_t(bits.UB(2));
+      s.HasFill = e.HasFill = bits.Flag();
+      bits.UB(3);
+      bits.UB(5);
+      s.NoClose = e.NoClose = bits.Flag();
+      s.EndCap = e.EndCap = uint8_t(bits.UB(2));
+      if (s.Join == 2) s.MiterLimit = e.MiterLimit = bits.U16() / 256.0f;
+      if (s.HasFill) {
+        ReadMorphFill(bits, s.Fill, e.Fill);
+      } else {
+        s.Color = bits.RGBA();
+        e.Color = bits.RGBA();
+      }
+    } else {
+      s.Color = bits.RGBA();
+      e.Color = bits.RGBA();
+    }
+  }
+  m.Start.Groups.emplace_back();
+  ReadRecords(bits, 3, false, m.Start);
+  if (endEdgesAt < bits.Pos() || endEdgesAt > bits.End()) throw ESwfParse("the end edges lie outside the tag");
+  TSwfBits endBits(bits.Data(), endEdgesAt, bits.End());
+  TSwfShapeGeometry end;
+  end.Groups.emplace_back();
+  ReadRecords(endBits, 3, false, end);
+  m.EndEdges = std::move(end.Groups[0].Edges);
+  return m;
+}
+
+TSwfShapeGeometry TSwfMorphShape::At(float t) const {
+  TSwfShapeGeometry g;
+  TSwfShapeGroup group;
+  for (size_t i = 0; i < StartFills.size(); ++i) group.Fills.push_back(LerpFill(StartFills[i], EndFills[i], t));
+  for (size_t i = 0; i < StartLines.size(); ++i) {
+    TSwfLineStyle l = StartLines[i];
+    l.Width = int32_t(std::lround(Lerp(StartLines[i].Width, EndLines[i].Width, t)));
+    l.Color = LerpColor(StartLines[i].Color, EndLines[i].Color, t);
+    if (l.HasFill) l.Fill = LerpFill(StartLines[i].Fill, EndLines[i].Fill, t);
+    group.Lines.push_back(l);
+  }
+  const std::vector<TSwfEdge>& start = Start.Groups.empty() ? group.Edges : Start.Groups[0].Edges;
+  group.Edges.reserve(start.size());
+  for (size_t i = 0; i < start.size(); ++i) {
+    const TSwfEdge& a = start[i];
+    const TSwfEdge& b = i < EndEdges.size() ? EndEdges[i] : a;
+    TSwfEdge e = a;
+    auto li = [t](int32_t u, int32_t v) { return int32_t(std::lround(u + (double(v) - u) * t)); };
+    e.X0 = li(a.X0, b.X0);
+    e.Y0 = li(a.Y0, b.Y0);
+    e.CX = li(a.CX, b.CX);
+    e.CY = li(a.CY, b.CY);
+    e.X1 = li(a.X1, b.X1);
+    e.Y1 = li(a.Y1, b.Y1);
+    e.Curve = a.Curve || b.Curve;
+    group.Edges.push_back(e);
+  }
+  // Interpolated end points of neighbouring edges stay equal, because they
+  // are equal in both shapes and rounding is the same.
+  g.Groups.push_back(std::move(group));
+  return g;
+}
+
+void DrawShape(QPainter& p, const TSwfShapeDraw& shape, const TSwfDrawContext& ctx) {
+  const double scale = DeviceScale(p.transform());
+  for (const TSwfShapeDraw::TGroup& g : shape.Groups) {
+    for (const TSwfShapeDraw::TFill& f : g.Fills) FillPathWith(p, f.Path, f.Style, ctx);
+    for (const TSwfShapeDraw::TLine& l : g.Lines) {
+      QPen pen;
+      if (l.Style.HasFill && l.Style.Fill.Kind != TSwfFillKind::Solid && l.Style.Fill.Kind != TSwfFillKind::Bitmap)
+        pen.setBrush(MakeBrush(l.Style.Fill, ctx.Cxform));
+      else
+        pen.setColor(QColor::fromRgba(ctx.Cxform.Apply(l.Style.Color)));
+      // Lines never get thinner than one pixel on screen.
+      if (scale <= 0 || l.Style.Width * scale < 1.0) {
+        pen.setCosmetic(true);
+        pen.setWidthF(1.0);
+      } else {
+        pen.setWidthF(l.Style.Width);
+      }
+      const uint8_t cap = l.Style.StartCap;
+      pen.setCapStyle(cap == 1 ? Qt::FlatCap : cap == 2 ? Qt::SquareCap : Qt::RoundCap);
+      pen.setJoinStyle(l.Style.Join == 1 ? Qt::BevelJoin : l.Style.Join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
+      pen.setMiterLimit(l.Style.MiterLimit);
+      p.strokePath(l.Path, pen);
+    }
+  }
+}
+
+QImage ApplyCxform(const QImage& premultiplied, const TSwfCxform& cx) {
+  QImage out = premultiplied.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) row[x] = cx.Apply(row[x]);
+  }
+  return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
