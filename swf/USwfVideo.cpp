@@ -197,8 +197,11 @@ TSwfVideoDecoder::TSwfVideoDecoder(uint8_t nCodecId, int32_t nWidth, int32_t nHe
 
 TSwfVideoDecoder::~TSwfVideoDecoder() = default;
 
+// The picture goes too: until a frame decodes again there is nothing to show,
+// rather than a frame of wherever the stream was before.
 void TSwfVideoDecoder::Reset() {
   avcodec_flush_buffers(FImpl->Ctx);
+  FPicture = QImage();
   FProblem.clear();
 }
 

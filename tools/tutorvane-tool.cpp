@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+#include <memory>
+
 #include "common/UErrors.h"
 #include "common/UGdiPlus.h"
 #include "media/UFlashPlayerControl.h"
@@ -341,6 +344,17 @@ int main(int argc, char** argv) {
   const std::string cmd = args[0];
   args.erase(args.begin());
   if (cmd == "info") return CmdInfo(args);
+  // Text in Flash clips is laid out with the system's fonts, which needs a
+  // GUI application object; no window is ever shown.
+  std::unique_ptr<QGuiApplication> gui;
+  if (cmd == "render" || cmd == "swf") {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own chatter (a missing runtime directory...) is not ours to
+    // report: stderr carries only this tool's one-line errors.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    static int guiArgc = 1;
+    gui = std::make_unique<QGuiApplication>(guiArgc, argv);
+  }
   if (cmd == "render") return CmdRender(args);
   if (cmd == "swf") return CmdSwf(args);
   if (cmd == "help" || cmd == "--help" || cmd == "-h") {

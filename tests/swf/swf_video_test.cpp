@@ -184,6 +184,7 @@ TEST(SwfVideo, ResetRestartsFromTheFirstFrame) {
   ASSERT_NE(ninth, first);
 
   dec.Reset();
+  EXPECT_TRUE(dec.Picture().isNull());
   ASSERT_TRUE(dec.Decode(st.Frames[0].data(), st.Frames[0].size())) << dec.Problem();
   EXPECT_EQ(dec.Picture(), first);
   for (size_t i = 1; i < 9; ++i) ASSERT_TRUE(dec.Decode(st.Frames[i].data(), st.Frames[i].size())) << dec.Problem();
@@ -249,6 +250,49 @@ TEST(SwfVideo, ScreenVideoKeyFrameComesOutUpright) {
     ASSERT_EQ(pic.size(), QSize(40, 24));
     for (int y = 0; y < 24; ++y)
       for (int x = 0; x < 40; ++x) ASSERT_TRUE(tvtest::ColorIs(pic.pixel(x, y), img.pixel(x, y))) << x << "," << y;
+  }
+}
+
+// The stream's declared size is what the renderer gets. A coded picture up to
+// 15 pixels larger (VP6 codes whole macroblocks) is cropped at the right and
+// bottom; any other size is scaled.
+TEST(SwfVideo, PicturesOfAnotherSizeAreCroppedOrScaled) {
+  auto scene = [](int w, int h, int scale) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int sx = x / scale, sy = y / scale;
+        img.setPixel(x, y, sx >= 40 || sy >= 24 ? 0xFFFF00FF : sx < 20 ? 0xFFE00000 : 0xFF0000E0);
+      }
+    return img;
+  };
+  const QImage expected = scene(40, 24, 1);
+
+  const TBytes larger = ScreenVideoKeyFrame(scene(55, 39, 1));  // 15 more each way, magenta there
+  TSwfVideoDecoder cropping(3, 40, 24);
+  ASSERT_TRUE(cropping.Decode(larger.data(), larger.size())) << cropping.Problem();
+  EXPECT_EQ(cropping.Picture(), expected.convertToFormat(QImage::Format_ARGB32));
+
+  const TBytes doubled = ScreenVideoKeyFrame(scene(80, 48, 2));
+  TSwfVideoDecoder scaling(3, 40, 24);
+  ASSERT_TRUE(scaling.Decode(doubled.data(), doubled.size())) << scaling.Problem();
+  ASSERT_EQ(scaling.Picture().size(), QSize(40, 24));
+  for (int y = 1; y < 23; ++y)
+    for (int x : {1, 10, 18, 22, 30, 38})
+      ASSERT_TRUE(tvtest::ColorNear(scaling.Picture().pixel(x, y), expected.pixel(x, y), 2)) << x << "," << y;
+}
+
+// Some writers keep the FLV video tag header byte (frame type, codec) in
+// front of the H.263 picture; the pictures must be the same without it.
+TEST(SwfVideo, FlvTagHeaderByteBeforeH263IsSkipped) {
+  const TStream st = ReadStream("ffmpeg_flv1_counter_176x128.swf");
+  TSwfVideoDecoder bare(2, st.Width, st.Height), prefixed(2, st.Width, st.Height);
+  for (size_t i = 0; i < 4; ++i) {
+    TBytes withByte = {uint8_t(i == 0 ? 0x12 : 0x22)};
+    withByte.insert(withByte.end(), st.Frames[i].begin(), st.Frames[i].end());
+    ASSERT_TRUE(bare.Decode(st.Frames[i].data(), st.Frames[i].size())) << bare.Problem();
+    ASSERT_TRUE(prefixed.Decode(withByte.data(), withByte.size())) << prefixed.Problem();
+    EXPECT_EQ(prefixed.Picture(), bare.Picture()) << "frame " << i;
   }
 }
 
