@@ -163,7 +163,8 @@ TEST(SwfVideo, CounterClipShowsTheMovingSquareAndPatches) {
     const QImage& pic = dec.Picture();
     const int left = (8 + 9 * int(i + 1)) & ~1;
     SCOPED_TRACE("frame " + std::to_string(i + 1) + ", square at x " + std::to_string(left));
-    for (int x : {left + 3, left + 16, left + 28}) EXPECT_TRUE(tvtest::ColorNear(pic.pixel(x, 60), 0xFFFFFF00, kTol)) << x;
+    for (int x : {left + 3, left + 16, left + 28})
+      EXPECT_TRUE(tvtest::ColorNear(pic.pixel(x, 60), 0xFFFFFF00, kTol)) << x;
     EXPECT_TRUE(tvtest::ColorNear(pic.pixel(left - 4, 60), background, kTol));
     if (left + 36 < pic.width()) EXPECT_TRUE(tvtest::ColorNear(pic.pixel(left + 36, 60), background, kTol));
     EXPECT_TRUE(tvtest::ColorNear(pic.pixel(left + 16, 40), background, kTol));
