@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the loader's fuzz target for a bounded time over a seed corpus written
-# by the movie writer, then the SWF reader's over the SWF test files for half
-# that time. Usage: fuzz/run.sh BUILD_DIR SECONDS
+# by the movie writer, then the SWF reader's and the SWF renderer's over the
+# SWF test files for half that time each. Usage: fuzz/run.sh BUILD_DIR SECONDS
 set -euo pipefail
 build=$1
 seconds=${2:-60}
@@ -30,4 +30,15 @@ echo "Fuzzing the SWF reader for ${swf_seconds}s"
   exit 1
 }
 grep -E '^stat::number_of_executed_units' "$work/swf-log.txt" || true
+
+echo "Fuzzing the SWF renderer for ${swf_seconds}s"
+mkdir -p "$work/swf-render-corpus"
+"$build/fuzz/fuzz_swf_render" "$work/swf-render-corpus" "$(dirname "$0")/../tests/data/swf" \
+  -max_total_time="$swf_seconds" -timeout=20 -rss_limit_mb=2048 -max_len=131072 \
+  -artifact_prefix="$work/artifacts/" -print_final_stats=1 >"$work/swf-render-log.txt" 2>&1 || {
+  tail -n 60 "$work/swf-render-log.txt"
+  echo "fuzz: the SWF renderer's fuzz target found a problem (input saved in $work/artifacts)"
+  exit 1
+}
+grep -E '^stat::number_of_executed_units' "$work/swf-render-log.txt" || true
 echo "fuzz: no problem found"

@@ -23,6 +23,10 @@ constexpr size_t kMaxLiveObjects = 100000;
 // Pictures kept decoded at once, in bytes; older ones are decoded again
 // when they are needed.
 constexpr size_t kBitmapCacheBytes = size_t(256) << 20;
+// Display-list work allowed for going to one frame (commands carried out and
+// sprites moved on). Playing frame after frame never comes near it; going
+// far into a hostile clip full of animated sprites stops there.
+constexpr uint64_t kMaxWorkPerGoto = 20000000;
 
 enum class TCharKind : uint8_t { Shape, Morph, Bitmap, Sprite, Font, Text, EditText, Button, Video };
 
@@ -175,7 +179,15 @@ class TSwfTimeline {
   void Goto(int32_t n) {
     if (n == FMain.Frame) return;
     if (n < FMain.Frame) Reset();
-    while (FMain.Frame < n) Advance(FMain);
+    FWork = 0;
+    while (FMain.Frame < n) {
+      if (FWork > kMaxWorkPerGoto) {
+        Warn("going to frame " + std::to_string(n) + " takes too much work; frame " + std::to_string(FMain.Frame) +
+             " is shown");
+        return;
+      }
+      Advance(FMain);
+    }
   }
 
   QImage Render(int32_t w, int32_t h);
@@ -244,6 +256,7 @@ class TSwfTimeline {
   std::vector<int32_t> FDict;  // character id -> definition, as of the frame shown
   TTimelineState FMain;
   size_t FLive = 0;
+  uint64_t FWork = 0;
   std::set<std::string> FSaid;
   size_t FJpegTablesOffset = 0, FJpegTablesSize = 0;
   bool FDirty = true;
@@ -640,6 +653,7 @@ void TSwfTimeline::ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button
 void TSwfTimeline::Advance(TTimelineState& t) {
   const int32_t frames = int32_t(t.Def->Frames.size());
   if (frames == 0) return;
+  FWork += 1 + t.List.size();
   // Sprites already on the list move on one frame with their parent.
   for (auto& [depth, o] : t.List)
     if (o.Children && o.Children->Def->Frames.size() > 1) Advance(*o.Children);
@@ -652,6 +666,7 @@ void TSwfTimeline::Advance(TTimelineState& t) {
   }
   t.Frame = next;
   FDirty = true;
+  FWork += t.Def->Frames[size_t(next)].size();
   for (const TCommand& c : t.Def->Frames[size_t(next)]) Execute(t, c);
 }
 

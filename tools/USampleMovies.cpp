@@ -289,12 +289,11 @@ TMovieWriter ClickAnswerMovie() {
   return mw;
 }
 
-TMovieWriter StillMovie() {
-  WHeader h;
-  h.Width = 300;
-  h.Height = 200;
-  h.ColorBk = 0x204060;
-  TMovieWriter mw(h);
+namespace {
+
+// A 300x200 still slide: a gradient picture, a note and a half-transparent
+// shape, shown for 100000 frames.
+WSlide StillSlide() {
   Bytes pixels(size_t(300) * 200 * 3);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x) {
@@ -313,6 +312,33 @@ TMovieWriter StillMovie() {
   shape.FigureForm = 1, shape.ColorBk = 0xFF0000, shape.TransparencyBk = 40;
   shape.OutlineVisible = true, shape.ColorOutline = 0x000000, shape.ThicknessOutline = 3;
   s.Objects.push_back(shape);
+  return s;
+}
+
+WHeader StillHeader() {
+  WHeader h;
+  h.Width = 300;
+  h.Height = 200;
+  h.ColorBk = 0x204060;
+  return h;
+}
+
+}  // namespace
+
+TMovieWriter StillMovie() {
+  TMovieWriter mw(StillHeader());
+  mw.AddSlide(StillSlide());
+  return mw;
+}
+
+TMovieWriter ClipMovie(const Bytes& swf) {
+  TMovieWriter mw(StillHeader());
+  WSlide s = StillSlide();
+  // The clip's rectangle is wider than its stage: the stage is fitted
+  // centred, and the slide shows through at both sides.
+  WObject clip = Obj(17900, 3, 10, 20, 280, 160, 0, 100000);
+  clip.Data = swf;
+  s.Objects.push_back(clip);
   mw.AddSlide(s);
   return mw;
 }

@@ -13,6 +13,8 @@ TMovieWriter SampleMovie();
 // A movie whose one long slide shows a still picture with objects over it:
 // every frame after the first looks the same.
 TMovieWriter StillMovie();
+// The still movie with a Flash clip object over it, showing the given SWF.
+TMovieWriter ClipMovie(const Bytes& swf);
 
 // A movie that waits for a click: a blue slide with a click area at
 // (20, 20, 60, 40); the right click shows a green success message at

@@ -2,18 +2,28 @@
 // every kind of record, built with the movie writer.
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <stdexcept>
+#include <iterator>
 #include <string>
 
 #include "tools/USampleMovies.h"
 
 int main(int argc, char** argv) {
-  const std::string kind = argc == 3 ? argv[1] : "";
-  if (argc != 2 && kind != "--still" && kind != "--click") {
-    std::fprintf(stderr, "usage: %s [--still | --click] OUTPUT.udm\n", argv[0]);
+  const std::string kind = argc >= 3 ? argv[1] : "";
+  const bool ok = (argc == 2) || (argc == 3 && (kind == "--still" || kind == "--click")) ||
+                  (argc == 4 && kind == "--clip");
+  if (!ok) {
+    std::fprintf(stderr, "usage: %s [--still | --click | --clip SWF] OUTPUT.udm\n", argv[0]);
     return 2;
   }
   try {
-    if (kind == "--still") tvw::StillMovie().WriteFile(argv[2]);
+    if (kind == "--clip") {
+      std::ifstream in(argv[2], std::ios::binary);
+      const tvw::Bytes swf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!in && swf.empty()) throw std::runtime_error(std::string("cannot read ") + argv[2]);
+      tvw::ClipMovie(swf).WriteFile(argv[3]);
+    } else if (kind == "--still") tvw::StillMovie().WriteFile(argv[2]);
     else if (kind == "--click") tvw::ClickAnswerMovie().WriteFile(argv[2]);
     else tvw::SampleMovie().WriteFile(argv[1]);
   } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop player in a real X window shows, pixel for pixel, what the
-# headless renderer writes for the same frame of a still movie.
-# Usage: window_matches_render.sh BUILD_DIR
+# headless renderer writes for the same frame of a still movie; with a SWF
+# file, of the still movie with a Flash clip object showing it.
+# Usage: window_matches_render.sh BUILD_DIR [SWF]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -13,7 +14,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$build/tv-make-sample" --still "$work/still.udm"
+if [ $# -ge 2 ]; then
+  "$build/tv-make-sample" --clip "$2" "$work/still.udm"
+else
+  "$build/tv-make-sample" --still "$work/still.udm"
+fi
 "$build/tutorvane-tool" render "$work/still.udm" --ticks 20 --frames "$work/frames" --at 20
 
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
