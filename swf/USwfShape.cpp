@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QRadialGradient>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -358,6 +359,30 @@ QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   return finish(g);
 }
 
+// How far a clipped picture's edges are drawn on, in picture pixels.
+constexpr int kMaxEdgeReach = 1024;
+
+// The picture with its outermost rows and columns repeated outwards; null
+// when that would be too large.
+QImage ExtendEdges(const QImage& img, int left, int top, int right, int bottom) {
+  const int64_t w = int64_t(img.width()) + left + right, h = int64_t(img.height()) + top + bottom;
+  if (img.isNull() || w * h > (int64_t(1) << 24)) return QImage();
+  QImage out(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  const QImage src = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < src.height(); ++y) {
+    const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+    auto* d = reinterpret_cast<uint32_t*>(out.scanLine(y + top));
+    std::fill(d, d + left, s[0]);
+    std::copy(s, s + src.width(), d + left);
+    std::fill(d + left + src.width(), d + w, s[src.width() - 1]);
+  }
+  for (int y = 0; y < top; ++y) std::memcpy(out.scanLine(y), out.constScanLine(top), size_t(w) * 4);
+  for (int y = top + src.height(); y < h; ++y)
+    std::memcpy(out.scanLine(y), out.constScanLine(top + src.height() - 1), size_t(w) * 4);
+  return out;
+}
+
 // The pen width that Flash never goes below: one device pixel.
 double DeviceScale(const QTransform& t) { return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21())); }
 
@@ -385,10 +410,29 @@ void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f,
     b.setTransform(f.Matrix.ToQt());
     p.fillPath(path, b);
   } else {
+    // A clipped fill is not repeated: beyond the picture's edges its edge
+    // pixels go on, as far as the filled area reaches.
+    QImage padded;
+    QPoint origin(0, 0);
+    bool invertible = false;
+    const QTransform toBitmap = f.Matrix.ToQt().inverted(&invertible);
+    if (invertible) {
+      const QRectF area = toBitmap.mapRect(path.boundingRect());
+      auto reach = [](double d) { return int(std::clamp(std::ceil(d), 0.0, double(kMaxEdgeReach))); };
+      const int left = reach(-area.left()), top = reach(-area.top());
+      const int right = reach(area.right() - img->width()), bottom = reach(area.bottom() - img->height());
+      if (left + top + right + bottom > 0) {
+        padded = ExtendEdges(*img, left, top, right, bottom);
+        if (!padded.isNull()) {
+          img = &padded;
+          origin = QPoint(-left, -top);
+        }
+      }
+    }
     p.save();
     p.setClipPath(path, Qt::IntersectClip);
     p.setTransform(f.Matrix.ToQt(), true);
-    p.drawImage(QPointF(0, 0), *img);
+    p.drawImage(QPointF(origin), *img);
     p.restore();
   }
   p.setOpacity(opacity);
