@@ -158,6 +158,52 @@ struct TTimelineState {
   std::map<uint16_t, TDisplayObject> List;
 };
 
+// A glyph's outline. Where its edges say on which side the glyph lies, the
+// contours are joined as for any filled shape, so that holes stay holes
+// whichever way the producer ran them; outlines without sides are drawn as
+// they stand.
+QPainterPath GlyphPath(TSwfShapeGeometry geometry) {
+  bool sided = false;
+  for (const TSwfShapeGroup& g : geometry.Groups)
+    for (const TSwfEdge& e : g.Edges) sided = sided || e.Fill0 != 0 || e.Fill1 != 0;
+  if (!sided) return BuildOutlinePath(geometry);
+  geometry.WindingFill = true;
+  for (TSwfShapeGroup& g : geometry.Groups) g.Fills.assign(1, TSwfFillStyle());
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  for (const TSwfShapeDraw::TGroup& g : BuildShapeDraw(geometry).Groups)
+    for (const TSwfShapeDraw::TFill& f : g.Fills) path.addPath(f.Path);
+  return path;
+}
+
+// Steps over a FILTERLIST: every filter kind has a fixed size or one its
+// first bytes give.
+void SkipFilterList(TSwfBits& bits) {
+  const int count = bits.U8();
+  for (int i = 0; i < count; ++i) {
+    const uint8_t id = bits.U8();
+    switch (id) {
+      case 0: bits.Skip(23); break;  // drop shadow
+      case 1: bits.Skip(9); break;   // blur
+      case 2: bits.Skip(15); break;  // glow
+      case 3: bits.Skip(27); break;  // bevel
+      case 4:                        // gradient glow
+      case 7: {                      // gradient bevel
+        const size_t colors = bits.U8();
+        bits.Skip(5 * colors + 19);
+        break;
+      }
+      case 5: {  // convolution
+        const size_t x = bits.U8(), y = bits.U8();
+        bits.Skip(8 + 4 * x * y + 5);
+        break;
+      }
+      case 6: bits.Skip(80); break;  // colour matrix
+      default: throw ESwfParse("unknown filter " + std::to_string(id));
+    }
+  }
+}
+
 std::string Hex(size_t v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "0x%zx", v);
@@ -550,7 +596,7 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
     }
     TSwfBits glyph(bits.Data(), from, to);
     try {
-      font.Glyphs.push_back(BuildOutlinePath(ReadStylelessShape(glyph, 1)));
+      font.Glyphs.push_back(GlyphPath(ReadStylelessShape(glyph, 1)));
     } catch (const ESwfParse&) {
       font.Glyphs.emplace_back();
     }
@@ -636,7 +682,7 @@ void TSwfTimeline::ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button
       c.Cxform = bits.Cxform(true);
       if (flags & 16) {
         Warn(SwfTagDisplayName(code) + ": filters are not drawn");
-        throw ESwfParse("button filters are not read");
+        SkipFilterList(bits);
       }
       if (flags & 32) bits.U8();
     }
@@ -655,8 +701,9 @@ void TSwfTimeline::Advance(TTimelineState& t) {
   if (frames == 0) return;
   FWork += 1 + t.List.size();
   // Sprites already on the list move on one frame with their parent.
+  // (A one-frame container stays as it is, but what it holds plays on.)
   for (auto& [depth, o] : t.List)
-    if (o.Children && o.Children->Def->Frames.size() > 1) Advance(*o.Children);
+    if (o.Children) Advance(*o.Children);
   int32_t next = t.Frame + 1;
   if (next >= frames) {
     if (t.Frame >= 0 && frames == 1) return;  // a one-frame timeline stays as it is

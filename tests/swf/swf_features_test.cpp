@@ -1,0 +1,943 @@
+// Drawing features the third-party corpus does not reach, on clips built
+// here tag by tag (tests/support/SwfBuilder.h): glyph fonts and static text,
+// edit text, buttons, JPEG pictures with shared tables and alpha planes,
+// lossless pictures of every format, gradients and their spread modes,
+// PlaceObject3, morph shapes, LZMA files, freeing and redefining characters,
+// nested and self-placing sprites, clip layers, and going back in time.
+//
+// Every stage is 100 x 100 pixels drawn at 100 x 100, so one pixel is 20
+// twips; pixels are checked at chosen points.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "swf/USwfPlayer.h"
+#include "tests/support/PixelAsserts.h"
+#include "tests/support/SwfBuilder.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ToolRun.h"
+
+namespace {
+
+using namespace swfb;
+using tvtest::ColorNear;
+
+constexpr int32_t P = 20;  // twips per pixel on these stages
+
+constexpr uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu, kWhite = 0xffffffffu,
+                   kBlack = 0xff000000u, kYellow = 0xffffff00u, kNone = 0x00000000u;
+
+struct TProbe {
+  int X, Y;
+  uint32_t Color;  // straight ARGB; kNone for "nothing drawn"
+  int Tolerance = 6;
+};
+
+struct TRun {
+  QImage Image;
+  std::vector<std::string> Warnings;
+};
+
+TRun Play(const TData& file, int frame = 0) {
+  TSwfPlayer player;
+  player.Load(file.data(), file.size());
+  player.GotoFrame(frame);
+  return {player.Render(100, 100), player.Warnings()};
+}
+
+void ExpectPixels(const QImage& img, const std::vector<TProbe>& probes) {
+  ASSERT_EQ(img.size(), QSize(100, 100));
+  ASSERT_EQ(img.format(), QImage::Format_ARGB32);
+  for (const TProbe& p : probes)
+    EXPECT_TRUE(ColorNear(img.pixel(p.X, p.Y), p.Color, p.Tolerance)) << "at (" << p.X << ", " << p.Y << ")";
+}
+
+bool AnyWarning(const std::vector<std::string>& warnings, const std::string& part) {
+  for (const std::string& w : warnings)
+    if (w.find(part) != std::string::npos) return true;
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& warnings) {
+  std::string s;
+  for (const std::string& w : warnings) s += "\n  " + w;
+  return s;
+}
+
+uint32_t Lerp(uint32_t a, uint32_t b, double t) {
+  uint32_t r = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const double ca = (a >> shift) & 255, cb = (b >> shift) & 255;
+    r |= uint32_t(std::lround(ca + (cb - ca) * t)) << shift;
+  }
+  return r;
+}
+
+// A clip of one frame: definitions and placements in tag order.
+TData OneFrame(const std::vector<std::pair<uint16_t, TData>>& tags) {
+  TSwf swf;
+  for (const auto& [code, body] : tags) swf.Tags.Tag(code, body);
+  swf.Tags.ShowFrame().End();
+  return swf.Build();
+}
+
+TData Place(uint16_t id, uint16_t depth, const TMatrix& m = {}) {
+  TPlace p;
+  p.Depth = depth;
+  p.CharId = id;
+  p.Matrix = m;
+  return PlaceObject2Body(p);
+}
+
+// --- pictures -------------------------------------------------------------
+
+// 16 x 16: red, green / blue, white quadrants.
+QImage Quadrants() {
+  QImage img(16, 16, QImage::Format_ARGB32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) img.setPixel(x, y, y < 8 ? (x < 8 ? kRed : kGreen) : (x < 8 ? kBlue : kWhite));
+  return img;
+}
+
+// One baseline JPEG of a picture, as a whole stream and as the pair of a
+// tables-only stream and an abbreviated image stream without tables.
+struct TJpeg {
+  TData Whole, Tables, Image;
+};
+
+TData TakeBuffer(unsigned char*& buf, unsigned long& size) {
+  TData d(buf, buf + size);
+  std::free(buf);
+  buf = nullptr;
+  size = 0;
+  return d;
+}
+
+TJpeg EncodeJpeg(const QImage& picture) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  c.image_width = JDIMENSION(rgb.width());
+  c.image_height = JDIMENSION(rgb.height());
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  auto scan = [&]() {
+    while (c.next_scanline < c.image_height) {
+      JSAMPROW row = const_cast<uchar*>(rgb.constScanLine(int(c.next_scanline)));
+      jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+  };
+  TJpeg out;
+  jpeg_mem_dest(&c, &buf, &size);
+  jpeg_start_compress(&c, TRUE);
+  scan();
+  out.Whole = TakeBuffer(buf, size);
+  jpeg_mem_dest(&c, &buf, &size);
+  jpeg_suppress_tables(&c, FALSE);  // the whole stream marked them written
+  jpeg_write_tables(&c);
+  out.Tables = TakeBuffer(buf, size);
+  jpeg_mem_dest(&c, &buf, &size);
+  jpeg_suppress_tables(&c, TRUE);
+  jpeg_start_compress(&c, FALSE);
+  scan();
+  out.Image = TakeBuffer(buf, size);
+  jpeg_destroy_compress(&c);
+  return out;
+}
+
+TData EncodePng(const QImage& picture) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(picture.save(&buffer, "PNG"));
+  return TData(bytes.begin(), bytes.end());
+}
+
+bool Contains(const TData& d, std::initializer_list<uint8_t> marker) {
+  return std::search(d.begin(), d.end(), marker.begin(), marker.end()) != d.end();
+}
+
+// A shape showing picture `bitmapId` with each picture pixel `cell` stage
+// pixels wide, hard-edged, from the stage's top left corner.
+TData PictureShape(uint16_t shapeId, uint16_t bitmapId, int w, int h, int cell) {
+  TShapeWriter s(1, 0);
+  s.Polygon(Box(0, 0, w * cell * P, h * cell * P), -1, 1);
+  return DefineShapeBody(shapeId, {0, w * cell * P, 0, h * cell * P},
+                         {BitmapFill(kFillBitmapClippedHard, bitmapId, TMatrix::Scale(cell * P, cell * P))},
+                         LineStyles({}, true), s.Finish());
+}
+
+// The quadrant picture drawn 4 pixels per picture pixel: quadrant centres
+// at 16 and 48.
+std::vector<TProbe> QuadrantProbes(uint32_t bottomLeft, uint32_t bottomRight, int tolerance) {
+  return {{16, 16, kRed, tolerance},        {48, 16, kGreen, tolerance},     {16, 48, bottomLeft, tolerance},
+          {48, 48, bottomRight, tolerance}, {80, 80, kNone, 0},              {70, 20, kNone, 0}};
+}
+
+// --- fonts ----------------------------------------------------------------
+
+std::vector<std::vector<TPoint>> Scaled(std::vector<std::vector<TPoint>> contours, int factor) {
+  for (auto& c : contours)
+    for (TPoint& p : c) {
+      p.X *= factor;
+      p.Y *= factor;
+    }
+  return contours;
+}
+
+// Glyph 0 a full em square above the baseline, glyph 1 a triangle with its
+// apex at the top centre.
+const std::vector<std::vector<TPoint>> kSquareGlyph = {Box(0, -1024, 1024, 0)};
+const std::vector<std::vector<TPoint>> kTriangleGlyph = {{{0, 0}, {512, -1024}, {1024, 0}}};
+
+}  // namespace
+
+// --- text -----------------------------------------------------------------
+
+// A glyph whose hole runs the same way round as its outline: only the sides
+// its edges name make the inner contour a hole. The second case runs the
+// hole the other way with the same sides, as fonts converted from outline
+// formats do.
+TEST(SwfFeatureText, AGlyphHoleStaysAHoleWhicheverWayItRuns) {
+  const std::vector<TPoint> outer = Box(0, -1024, 1024, 0), inner = Box(256, -768, 768, -256);
+  const std::vector<TPoint> innerReversed(inner.rbegin(), inner.rend());
+  struct TCase {
+    const char* Name;
+    std::vector<TPoint> Inner;
+    int Fill0, Fill1;
+  };
+  for (const TCase& c : {TCase{"same direction, other side", inner, 0, 1},
+                         TCase{"other direction, same side", innerReversed, 1, 0}}) {
+    SCOPED_TRACE(c.Name);
+    TShapeWriter glyph(1, 0);
+    glyph.Polygon(outer, 1, 0).Polygon(c.Inner, c.Fill0, c.Fill1);
+    const TData font = DefineFont2Body(1, "Ring", {glyph.Finish()}, {'O'}, false);
+    TTextRecord r;
+    r.FontId = 1;
+    r.Color = kRed;
+    r.X = 0;
+    r.Y = 0;
+    r.Height = 40 * P;
+    r.Glyphs = {{0, 40 * P}};
+    // 40 px high from x 10 and baseline 60: the ring spans 10..50 x 20..60,
+    // its hole 20..40 x 30..50.
+    const TData text = DefineTextBody(kDefineText2, 2, {0, 40 * P, -40 * P, 0}, TMatrix::Translate(10 * P, 60 * P), {r});
+    const TRun run = Play(OneFrame({{kDefineFont2, font}, {kDefineText2, text}, {kPlaceObject2, Place(2, 1)}}));
+    ExpectPixels(run.Image, {{15, 40, kRed}, {30, 25, kRed}, {45, 55, kRed}, {30, 40, kNone}, {55, 40, kNone}});
+  }
+}
+
+
+// A run of a red square then, in a second record that only changes the
+// colour, a green triangle: 20 pixels high, baseline at y 50, starting at
+// x 10, advancing 30 pixels. The font tags differ in units (DefineFont3 is
+// 20 times finer) and in their offset tables; the text tags in colour size.
+TEST(SwfFeatureText, GlyphsTakeColourHeightAndAdvance) {
+  struct TCase {
+    const char* Name;
+    uint16_t FontCode, TextCode;
+    int Units;  // em square
+    bool WideOffsets;
+  };
+  const TCase cases[] = {
+      {"DefineFont + DefineText", kDefineFont, kDefineText, 1, false},
+      {"DefineFont2 + DefineText2", kDefineFont2, kDefineText2, 1, false},
+      {"DefineFont2 with 32-bit offsets", kDefineFont2, kDefineText2, 1, true},
+      {"DefineFont3 + DefineText2", kDefineFont3, kDefineText2, 20, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<TData> glyphs = {GlyphShape(Scaled(kSquareGlyph, c.Units)),
+                                       GlyphShape(Scaled(kTriangleGlyph, c.Units))};
+    const TData font = c.FontCode == kDefineFont ? DefineFontBody(1, glyphs)
+                                                 : DefineFont2Body(1, "Shapes", glyphs, {'A', 'B'}, c.WideOffsets);
+    TTextRecord first;
+    first.FontId = 1;
+    first.Color = kRed;
+    first.X = 0;
+    first.Y = 0;
+    first.Height = 20 * P;
+    first.Glyphs = {{0, 30 * P}};
+    TTextRecord second;
+    second.Color = kGreen;
+    second.Glyphs = {{1, 30 * P}};
+    const TData text = DefineTextBody(c.TextCode, 2, {0, 60 * P, -20 * P, 0}, TMatrix::Translate(10 * P, 50 * P),
+                                      {first, second});
+    const TRun run = Play(OneFrame({{c.FontCode, font}, {c.TextCode, text}, {kPlaceObject2, Place(2, 1)}}));
+    ExpectPixels(run.Image, {
+                                {20, 40, kRed},  {12, 32, kRed},   {28, 48, kRed},   // the square, 10..30 x 30..50
+                                {35, 40, kNone}, {20, 25, kNone}, {20, 55, kNone},  // around it
+                                {50, 46, kGreen}, {50, 34, kGreen},                  // the triangle, 40..60
+                                {42, 32, kNone}, {58, 32, kNone}, {65, 45, kNone},   // beside its apex, after it
+                            });
+    EXPECT_TRUE(run.Warnings.empty()) << Joined(run.Warnings);
+  }
+}
+
+// Edit text needs the font system, which only the tool starts: a bordered
+// field (white with a black frame) holding red text, and nothing outside it.
+TEST(SwfFeatureEditText, BorderedFieldWithColouredText) {
+  TEditText e;
+  e.Bounds = {10 * P, 90 * P, 10 * P, 40 * P};
+  e.FontId = 1;
+  e.Height = 20 * P;
+  e.Color = kRed;
+  e.Text = "HH";
+  e.Border = true;
+  const TData file = OneFrame({{kDefineFont2, DefineFont2Body(1, "DejaVu Sans", {}, {})},
+                               {kDefineEditText, DefineEditTextBody(2, e)},
+                               {kPlaceObject2, Place(2, 1)}});
+  tvtest::TempFile swf(file, "field.swf");
+  const std::string png = swf.Dir() + "/frame.png";
+  const tvtest::ToolRun r = tvtest::Tool({"swf", swf.Path(), "--frames", "0", "--out", png});
+  ASSERT_EQ(r.code, 0) << r.err;
+  QImage img(QString::fromStdString(png));
+  std::remove(png.c_str());
+  ASSERT_FALSE(img.isNull());
+  img = img.convertToFormat(QImage::Format_ARGB32);
+  ExpectPixels(img, {{80, 35, kWhite}, {50, 70, kNone}, {5, 20, kNone}, {95, 20, kNone}});
+  // The text: strongly red pixels inside the field, none outside it.
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const QRgb c = img.pixel(x, y);
+      if (qAlpha(c) < 200 || qRed(c) < 180 || qGreen(c) > 90 || qBlue(c) > 90) continue;
+      (x >= 10 && x < 90 && y >= 10 && y < 40 ? inside : outside)++;
+    }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
+}
+
+// --- buttons ----------------------------------------------------------------
+
+// Records for the over, down and hit states are not drawn, records in more
+// than one state are, records sit by depth whatever their order, and a
+// DefineButton2 record's colour transform applies.
+TEST(SwfFeatureButton, OnlyTheUpStateIsDrawn) {
+  for (const uint16_t code : {kDefineButton, kDefineButton2}) {
+    SCOPED_TRACE(code == kDefineButton ? "DefineButton" : "DefineButton2");
+    std::vector<TButtonRecord> records = {
+        ButtonRecord(kStateUp, 1, 1, TMatrix::Translate(10 * P, 10 * P)),
+        ButtonRecord(kStateOver, 2, 2, TMatrix::Translate(40 * P, 10 * P)),
+        ButtonRecord(kStateDown, 3, 3, TMatrix::Translate(70 * P, 10 * P)),
+        ButtonRecord(kStateHit, 4, 4, TMatrix::Translate(10 * P, 40 * P)),
+        ButtonRecord(kStateUp | kStateOver | kStateDown, 2, 5, TMatrix::Translate(40 * P, 40 * P)),
+        // Listed top first: depth 9 must still cover depth 8.
+        ButtonRecord(kStateUp, 2, 9, TMatrix::Translate(10 * P, 70 * P)),
+        ButtonRecord(kStateUp, 1, 8, TMatrix::Translate(10 * P, 70 * P)),
+    };
+    if (code == kDefineButton2) {
+      TButtonRecord blue = ButtonRecord(kStateUp, 1, 6, TMatrix::Translate(70 * P, 40 * P));
+      blue.Cxform.Mult[0] = 0;
+      blue.Cxform.Add[2] = 255;
+      records.push_back(blue);
+    }
+    const TData body = code == kDefineButton ? DefineButtonBody(10, records) : DefineButton2Body(10, records);
+    const TRun run = Play(OneFrame({{kDefineShape3, SolidBoxBody(1, kRed, 0, 0, 20 * P, 20 * P)},
+                                    {kDefineShape3, SolidBoxBody(2, kGreen, 0, 0, 20 * P, 20 * P)},
+                                    {kDefineShape3, SolidBoxBody(3, kBlue, 0, 0, 20 * P, 20 * P)},
+                                    {kDefineShape3, SolidBoxBody(4, kYellow, 0, 0, 20 * P, 20 * P)},
+                                    {code, body},
+                                    {kPlaceObject2, Place(10, 1)}}));
+    std::vector<TProbe> probes = {{20, 20, kRed},   {50, 20, kNone}, {80, 20, kNone},
+                                  {20, 50, kNone},  {50, 50, kGreen}, {20, 80, kGreen}};
+    if (code == kDefineButton2) probes.push_back({80, 50, kBlue});
+    ExpectPixels(run.Image, probes);
+  }
+}
+
+// A blur filter on the over-state record (and a blend mode on another) are
+// not drawn, but they must not cost the button its up state.
+// DISABLED: ReadButton throws on the first record with a filter list, so the
+// whole DefineButton2 is skipped; enable once the renderer reads them.
+TEST(SwfFeatureButton, FiltersOnARecordKeepTheUpState) {
+  TButtonRecord up = ButtonRecord(kStateUp, 1, 1, TMatrix::Translate(10 * P, 10 * P));
+  TButtonRecord over = ButtonRecord(kStateOver, 2, 2, TMatrix::Translate(10 * P, 10 * P));
+  over.Filters = {BlurFilter(4, 4, 1)};
+  TButtonRecord blended = ButtonRecord(kStateUp, 2, 3, TMatrix::Translate(50 * P, 50 * P));
+  blended.BlendMode = 1;
+  const TRun run = Play(OneFrame({{kDefineShape3, SolidBoxBody(1, kRed, 0, 0, 20 * P, 20 * P)},
+                                  {kDefineShape3, SolidBoxBody(2, kGreen, 0, 0, 20 * P, 20 * P)},
+                                  {kDefineButton2, DefineButton2Body(10, {up, over, blended})},
+                                  {kPlaceObject2, Place(10, 1)}}));
+  ExpectPixels(run.Image, {{20, 20, kRed}, {60, 60, kGreen}, {40, 40, kNone}});
+}
+
+// --- pictures -----------------------------------------------------------------
+
+// A 3 x 2 picture (odd width, so rows are padded) in each lossless format,
+// drawn 20 pixels per picture pixel. Lossless2 colours are premultiplied in
+// the file: half-transparent red is stored as 128,0,0 with alpha 128.
+TEST(SwfFeatureBitmap, LosslessFormats) {
+  const uint32_t opaque[6] = {kRed, kGreen, kBlue, kWhite, kBlack, kYellow};
+  const uint32_t withAlpha[6] = {kRed, kGreen, kBlue, kWhite, 0x80ff0000u, kNone};
+  auto premultiplied = [](uint32_t c) {
+    const uint32_t a = c >> 24;
+    return std::array<uint8_t, 4>{uint8_t(a), uint8_t(((c >> 16) & 255) * a / 255), uint8_t(((c >> 8) & 255) * a / 255),
+                                  uint8_t((c & 255) * a / 255)};
+  };
+  struct TCase {
+    const char* Name;
+    uint16_t Code;
+    uint8_t Format;
+  };
+  const TCase cases[] = {
+      {"colour table", kDefineBitsLossless, 3},
+      {"15-bit", kDefineBitsLossless, 4},
+      {"24-bit", kDefineBitsLossless, 5},
+      {"colour table with alpha", kDefineBitsLossless2, 3},
+      {"32-bit with alpha", kDefineBitsLossless2, 5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool alpha = c.Code == kDefineBitsLossless2;
+    const uint32_t* picture = alpha ? withAlpha : opaque;
+    TBytes pixels;
+    if (c.Format == 3) {
+      for (int i = 0; i < 6; ++i) {
+        if (alpha) {
+          const auto p = premultiplied(picture[i]);
+          pixels.u8(p[1]).u8(p[2]).u8(p[3]).u8(p[0]);
+        } else {
+          pixels.rgb(picture[i]);
+        }
+      }
+      for (int y = 0; y < 2; ++y) pixels.u8(3 * y).u8(3 * y + 1).u8(3 * y + 2).u8(0);  // rows padded to 4 bytes
+    } else if (c.Format == 4) {
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+          const uint32_t v = picture[3 * y + x];
+          const uint32_t pix = ((v >> 19) & 31) << 10 | ((v >> 11) & 31) << 5 | ((v >> 3) & 31);
+          pixels.u8(pix >> 8).u8(pix);
+        }
+        pixels.u16(0);  // 6 bytes padded to 8
+      }
+    } else {
+      for (int i = 0; i < 6; ++i) {
+        if (alpha) {
+          const auto p = premultiplied(picture[i]);
+          pixels.u8(p[0]).u8(p[1]).u8(p[2]).u8(p[3]);
+        } else {
+          pixels.u8(0).rgb(picture[i]);
+        }
+      }
+    }
+    const TRun run = Play(OneFrame({{c.Code, LosslessBody(7, c.Format, 3, 2, pixels, c.Format == 3 ? 6 : 0)},
+                                    {kDefineShape3, PictureShape(8, 7, 3, 2, 20)},
+                                    {kPlaceObject2, Place(8, 1)}}));
+    std::vector<TProbe> probes;
+    for (int i = 0; i < 6; ++i) probes.push_back({10 + 20 * (i % 3), 10 + 20 * (i / 3), picture[i], 3});
+    probes.push_back({70, 10, kNone, 0});
+    probes.push_back({10, 50, kNone, 0});
+    ExpectPixels(run.Image, probes);
+    EXPECT_TRUE(run.Warnings.empty()) << Joined(run.Warnings);
+  }
+}
+
+// The same opaque picture carried in every way the JPEG tags allow.
+TEST(SwfFeatureBitmap, JpegVariantsGiveThePicture) {
+  const QImage picture = Quadrants();
+  const TJpeg jpeg = EncodeJpeg(picture);
+  // The split really moved the tables: the image stream holds none.
+  ASSERT_TRUE(Contains(jpeg.Tables, {0xff, 0xdb}));
+  ASSERT_FALSE(Contains(jpeg.Image, {0xff, 0xdb}));
+  ASSERT_FALSE(Contains(jpeg.Image, {0xff, 0xc4}));
+  TData erroneousHeader = {0xff, 0xd9, 0xff, 0xd8};
+  erroneousHeader.insert(erroneousHeader.end(), jpeg.Whole.begin(), jpeg.Whole.end());
+  TData tablesThenImage = jpeg.Tables;
+  tablesThenImage.insert(tablesThenImage.end(), jpeg.Image.begin(), jpeg.Image.end());
+  const TData png = EncodePng(picture);
+
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<uint16_t, TData>> Tags;
+  };
+  const std::vector<TCase> cases = {
+      {"DefineBits with JPEGTables", {{kJpegTables, jpeg.Tables}, {kDefineBits, JpegBody(7, jpeg.Image)}}},
+      {"DefineBits holding a whole stream", {{kDefineBits, JpegBody(7, jpeg.Whole)}}},
+      {"DefineBitsJPEG2", {{kDefineBitsJpeg2, JpegBody(7, jpeg.Whole)}}},
+      {"DefineBitsJPEG2 behind an empty marker pair", {{kDefineBitsJpeg2, JpegBody(7, erroneousHeader)}}},
+      {"DefineBitsJPEG2 with tables and image streams", {{kDefineBitsJpeg2, JpegBody(7, tablesThenImage)}}},
+      {"DefineBitsJPEG2 holding PNG", {{kDefineBitsJpeg2, JpegBody(7, png)}}},
+      {"DefineBitsJPEG3 fully opaque", {{kDefineBitsJpeg3, Jpeg3Body(7, jpeg.Whole, TData(256, 255))}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::pair<uint16_t, TData>> tags = c.Tags;
+    tags.push_back({kDefineShape3, PictureShape(8, 7, 16, 16, 4)});
+    tags.push_back({kPlaceObject2, Place(8, 1)});
+    const TRun run = Play(OneFrame(tags));
+    ExpectPixels(run.Image, QuadrantProbes(kBlue, kWhite, 16));
+    EXPECT_TRUE(run.Warnings.empty()) << Joined(run.Warnings);
+  }
+}
+
+// Partial transparency: a JPEG with an alpha plane (the JPEG holds plain
+// colours), and a PNG with alpha inside DefineBitsJPEG2. Bottom left is half
+// transparent blue, bottom right fully transparent.
+TEST(SwfFeatureBitmap, PicturesWithAlpha) {
+  QImage picture = Quadrants();
+  TData alpha(256);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint8_t a = y < 8 ? 255 : x < 8 ? 128 : 0;
+      alpha[size_t(y * 16 + x)] = a;
+    }
+  QImage withAlpha = picture;
+  for (int y = 8; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) withAlpha.setPixel(x, y, x < 8 ? 0x800000ffu : 0x00ffffffu);
+  struct TCase {
+    const char* Name;
+    uint16_t Code;
+    TData Body;
+  };
+  const std::vector<TCase> cases = {
+      {"DefineBitsJPEG3", kDefineBitsJpeg3, Jpeg3Body(7, EncodeJpeg(picture).Whole, alpha)},
+      {"DefineBitsJPEG2 holding PNG", kDefineBitsJpeg2, JpegBody(7, EncodePng(withAlpha))},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun run = Play(OneFrame({{c.Code, c.Body},
+                                    {kDefineShape3, PictureShape(8, 7, 16, 16, 4)},
+                                    {kPlaceObject2, Place(8, 1)}}));
+    std::vector<TProbe> probes = QuadrantProbes(0x800000ffu, kNone, 16);
+    probes[3].Tolerance = 0;
+    ExpectPixels(run.Image, probes);
+  }
+}
+
+// --- gradients ----------------------------------------------------------------
+
+namespace {
+
+// A full-stage DefineShape3 box filled with one gradient.
+TData GradientStage(const TData& fill) {
+  TShapeWriter s(1, 0);
+  s.Polygon(Box(0, 0, 100 * P, 100 * P), -1, 1);
+  return OneFrame({{kDefineShape3, DefineShapeBody(1, {0, 100 * P, 0, 100 * P}, {fill}, LineStyles({}, true),
+                                                   s.Finish())},
+                   {kPlaceObject2, Place(1, 1)}});
+}
+
+// The gradient square scaled to 50 pixels, centred on the stage: a linear
+// gradient runs from x 25 to x 75, a radial one has radius 25 around (50, 50).
+const TMatrix kHalfStage = TMatrix::Scale(50.0 * P / 32768, 50.0 * P / 32768, 50 * P, 50 * P);
+
+double Spread(double t, uint8_t spread) {
+  if (spread == kSpreadPad) return std::clamp(t, 0.0, 1.0);
+  if (spread == kSpreadRepeat) return t - std::floor(t);
+  const double m = std::fmod(std::abs(t), 2.0);
+  return m > 1 ? 2 - m : m;
+}
+
+}  // namespace
+
+// Colours red at ratio 0 to blue at 255; outside the gradient square the
+// spread mode pads, repeats or reflects. Points are chosen where the three
+// modes differ (t = -0.25, 1.25) and inside (t about 0.5).
+TEST(SwfFeatureGradient, LinearAndRadialSpreadModes) {
+  const std::vector<TStop> stops = {{0, kRed}, {255, kBlue}};
+  struct TPoint2 {
+    int X, Y;
+  };
+  const TPoint2 points[] = {{12, 50}, {87, 50}, {50, 30}, {62, 50}, {30, 12}};
+  for (const uint8_t type : {kFillLinear, kFillRadial}) {
+    for (const uint8_t spread : {kSpreadPad, kSpreadReflect, kSpreadRepeat}) {
+      SCOPED_TRACE(std::string(type == kFillLinear ? "linear" : "radial") + " spread " + std::to_string(spread));
+      const TRun run = Play(GradientStage(GradientFill(type, kHalfStage, spread, stops, true)));
+      std::vector<TProbe> probes;
+      for (const TPoint2& p : points) {
+        const double cx = p.X + 0.5, cy = p.Y + 0.5;
+        const double t = type == kFillLinear ? (cx - 25) / 50 : std::hypot(cx - 50, cy - 50) / 25;
+        probes.push_back({p.X, p.Y, Lerp(kRed, kBlue, Spread(t, spread)), 14});
+      }
+      ExpectPixels(run.Image, probes);
+    }
+  }
+}
+
+// The same radial gradient with stops white to black reaches to the stage
+// edge in DefineShape (RGB) as in DefineShape3; a focal gradient is
+// brightest at its focal point, three quarters of the radius to the right.
+TEST(SwfFeatureGradient, RadialCentreEdgeAndFocalPoint) {
+  const std::vector<TStop> stops = {{0, kWhite}, {255, kBlack}};
+  const TMatrix whole = TMatrix::Scale(100.0 * P / 32768, 100.0 * P / 32768, 50 * P, 50 * P);
+  {
+    SCOPED_TRACE("radial in DefineShape");
+    TShapeWriter s(1, 0);
+    s.Polygon(Box(0, 0, 100 * P, 100 * P), -1, 1);
+    const TData file = OneFrame(
+        {{kDefineShape, DefineShapeBody(1, {0, 100 * P, 0, 100 * P},
+                                        {GradientFill(kFillRadial, whole, kSpreadPad, stops, false)},
+                                        LineStyles({}, false), s.Finish())},
+         {kPlaceObject2, Place(1, 1)}});
+    ExpectPixels(Play(file).Image, {{50, 50, kWhite, 8}, {50, 75, Lerp(kWhite, kBlack, 25.5 / 50), 10},
+                                    {98, 50, Lerp(kWhite, kBlack, 48.5 / 50), 10}, {2, 2, kBlack, 4}});
+  }
+  {
+    SCOPED_TRACE("focal");
+    const QImage img = Play(GradientStage(GradientFill(kFillFocal, whole, kSpreadPad, stops, true, 0.75))).Image;
+    // Focal point at x 50 + 0.75 * 50.
+    EXPECT_TRUE(ColorNear(img.pixel(87, 50), kWhite, 24)) << tvtest::Hex(img.pixel(87, 50));
+    EXPECT_GT(qRed(img.pixel(70, 50)), qRed(img.pixel(30, 50)) + 40);
+    EXPECT_GT(qRed(img.pixel(87, 40)), qRed(img.pixel(13, 40)) + 40);
+    EXPECT_EQ(qAlpha(img.pixel(50, 50)), 255);
+    EXPECT_TRUE(ColorNear(img.pixel(1, 1), kBlack, 4));
+  }
+}
+
+// --- placing ----------------------------------------------------------------
+
+// PlaceObject3 with a class name (and, with HasImage, a bitmap class name)
+// before the character id still places the character where its matrix says;
+// blend modes are announced as not drawn.
+TEST(SwfFeaturePlace, PlaceObject3WithClassNameAndBlendMode) {
+  struct TCase {
+    const char* Name;
+    TPlace3Extra Extra;
+    bool WarnsBlend;
+  };
+  TCase cases[3];
+  cases[0] = {"class name and blend mode", {}, true};
+  cases[0].Extra.ClassName = "flash.display.MovieClip";
+  cases[0].Extra.BlendMode = 3;  // multiply
+  cases[1] = {"image with class name", {}, false};
+  cases[1].Extra.ClassName = "Picture";
+  cases[1].Extra.HasImage = true;
+  cases[2] = {"blend mode alone", {}, true};
+  cases[2].Extra.BlendMode = 1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPlace p;
+    p.Depth = 3;
+    p.CharId = 1;
+    p.Matrix = TMatrix::Translate(40 * P, 40 * P);
+    const TRun run = Play(OneFrame({{kDefineShape3, SolidBoxBody(1, kRed, 0, 0, 20 * P, 20 * P)},
+                                    {kPlaceObject3, PlaceObject3Body(p, c.Extra)}}));
+    ExpectPixels(run.Image, {{50, 50, kRed}, {41, 59, kRed}, {30, 50, kNone}, {10, 10, kNone}});
+    EXPECT_EQ(AnyWarning(run.Warnings, "blend"), c.WarnsBlend) << Joined(run.Warnings);
+  }
+}
+
+// --- compression ------------------------------------------------------------
+
+// One clip with a shape, a sprite and a noisy picture (so the compressed
+// data is not trivial), stored three ways: the pictures are identical.
+TEST(SwfFeatureFile, CompressedFilesRenderLikeUncompressed) {
+  TSwf swf;
+  TBytes noise;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 40 * 40; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.u8(0).u8(seed >> 24).u8(seed >> 16).u8(seed >> 8);
+  }
+  TTags sprite;
+  sprite.Tag(kPlaceObject2, Place(1, 1, TMatrix::Translate(60 * P, 60 * P))).ShowFrame().End();
+  swf.Tags.Tag(kDefineShape3, SolidBoxBody(1, kRed, 0, 0, 30 * P, 30 * P))
+      .Tag(kDefineBitsLossless, LosslessBody(2, 5, 40, 40, noise), true)
+      .Tag(kDefineShape3, PictureShape(3, 2, 40, 40, 1))
+      .Tag(kDefineSprite, SpriteBody(4, sprite))
+      .Tag(kPlaceObject2, Place(3, 1))
+      .Tag(kPlaceObject2, Place(4, 2))
+      .ShowFrame()
+      .End();
+  const TData plain = swf.Build(TCompression::None);
+  const TRun reference = Play(plain);
+  ExpectPixels(reference.Image, {{75, 75, kRed}, {95, 50, kNone}});
+  EXPECT_EQ(qAlpha(reference.Image.pixel(20, 20)), 255);
+  const std::pair<TCompression, TSwfCompression> kinds[] = {{TCompression::Zlib, TSwfCompression::Zlib},
+                                                            {TCompression::Lzma, TSwfCompression::Lzma}};
+  for (const auto& [kind, expected] : kinds) {
+    SCOPED_TRACE(SwfCompressionName(expected));
+    const TData file = swf.Build(kind);
+    TSwfPlayer player;
+    player.Load(file.data(), file.size());
+    EXPECT_EQ(player.Movie().Compression, expected);
+    EXPECT_EQ(player.Movie().Data.size(), plain.size());
+    EXPECT_TRUE(player.Warnings().empty()) << Joined(player.Warnings());
+    EXPECT_EQ(player.Render(100, 100), reference.Image);
+  }
+}
+
+// --- dictionary ---------------------------------------------------------------
+
+// Frame 0 defines shape 1 red and shows it; frame 1 removes it, optionally
+// frees id 1, defines id 1 again green and places it. Only a freed id takes
+// the new definition; going back to frame 0 brings the first one back.
+TEST(SwfFeatureDictionary, FreeCharacterThenRedefinition) {
+  for (const bool free : {true, false}) {
+    SCOPED_TRACE(free ? "freed" : "not freed");
+    TSwf swf;
+    swf.Tags.Tag(kDefineShape3, SolidBoxBody(1, kRed, 0, 0, 100 * P, 100 * P))
+        .Tag(kPlaceObject2, Place(1, 1))
+        .ShowFrame()
+        .Tag(kRemoveObject2, TBytes().u16(1));
+    if (free) swf.Tags.Tag(kFreeCharacter, TBytes().u16(1));
+    swf.Tags.Tag(kDefineShape3, SolidBoxBody(1, kGreen, 0, 0, 100 * P, 100 * P))
+        .Tag(kPlaceObject2, Place(1, 1))
+        .ShowFrame()
+        .End();
+    const TData file = swf.Build();
+    TSwfPlayer player;
+    player.Load(file.data(), file.size());
+    ASSERT_EQ(player.TotalFrames(), 2);
+    ExpectPixels(player.Render(100, 100), {{50, 50, kRed, 0}});
+    player.GotoFrame(1);
+    ExpectPixels(player.Render(100, 100), {{50, 50, free ? kGreen : kRed, 0}});
+    player.GotoFrame(0);
+    ExpectPixels(player.Render(100, 100), {{50, 50, kRed, 0}});
+    player.GotoFrame(1);
+    ExpectPixels(player.Render(100, 100), {{50, 50, free ? kGreen : kRed, 0}});
+    EXPECT_EQ(AnyWarning(player.Warnings(), "defined again"), !free) << Joined(player.Warnings());
+  }
+}
+
+// --- sprites ----------------------------------------------------------------
+
+// Sprite 3 holds sprite 2, which holds sprite 1 scaled twice, which holds a
+// red box: matrices compose from the innermost outwards. Box 10..30 in
+// sprite 1 -> 30..70 in sprite 2 -> 40..80 in sprite 3 -> 50..90 on stage.
+TEST(SwfFeatureSprite, NestedSpritesComposeTheirMatrices) {
+  TTags s1, s2, s3;
+  s1.Tag(kPlaceObject2, Place(10, 1, TMatrix::Translate(10 * P, 10 * P))).ShowFrame().End();
+  s2.Tag(kPlaceObject2, Place(1, 1, TMatrix::Scale(2, 2, 10 * P, 10 * P))).ShowFrame().End();
+  s3.Tag(kPlaceObject2, Place(2, 1, TMatrix::Translate(10 * P, 10 * P))).ShowFrame().End();
+  const TRun run = Play(OneFrame({{kDefineShape3, SolidBoxBody(10, kRed, 0, 0, 20 * P, 20 * P)},
+                                  {kDefineSprite, SpriteBody(1, s1)},
+                                  {kDefineSprite, SpriteBody(2, s2)},
+                                  {kDefineSprite, SpriteBody(3, s3)},
+                                  {kPlaceObject2, Place(3, 1, TMatrix::Translate(10 * P, 10 * P))}}));
+  ExpectPixels(run.Image, {{52, 52, kRed}, {70, 70, kRed}, {88, 88, kRed}, {47, 47, kNone}, {92, 92, kNone}});
+}
+
+// Hostile nesting ends: a sprite of three frames placing itself twice, and
+// a chain of 20 sprites. Both finish with a warning; what lies within the
+// nesting limit is drawn.
+TEST(SwfFeatureSprite, RecursionAndDeepNestingEnd) {
+  {
+    SCOPED_TRACE("self-placing");
+    TTags self;
+    self.Tag(kPlaceObject2, Place(10, 1))
+        .Tag(kPlaceObject2, Place(5, 2, TMatrix::Translate(P, 0)))
+        .ShowFrame()
+        .Tag(kPlaceObject2, Place(5, 3, TMatrix::Translate(0, P)))
+        .ShowFrame()
+        .ShowFrame()
+        .End();
+    TSwf swf;
+    swf.Tags.Tag(kDefineShape3, SolidBoxBody(10, kRed, 0, 0, 20 * P, 20 * P))
+        .Tag(kDefineSprite, SpriteBody(5, self))
+        .Tag(kPlaceObject2, Place(5, 1, TMatrix::Translate(40 * P, 40 * P)));
+    for (int i = 0; i < 4; ++i) swf.Tags.ShowFrame();
+    swf.Tags.End();
+    const TData file = swf.Build();
+    for (int frame : {0, 3, 1}) {
+      const TRun run = Play(file, frame);
+      ExpectPixels(run.Image, {{45, 45, kRed}, {30, 30, kNone}});
+      EXPECT_TRUE(AnyWarning(run.Warnings, "nested")) << Joined(run.Warnings);
+    }
+  }
+  {
+    SCOPED_TRACE("chain of 20");
+    TSwf swf;
+    swf.Tags.Tag(kDefineShape3, SolidBoxBody(100, kRed, 0, 0, 20 * P, 20 * P));
+    for (uint16_t id = 1; id <= 20; ++id) {
+      TTags inner;
+      inner.Tag(kPlaceObject2, Place(id == 1 ? 100 : uint16_t(id - 1), 1)).ShowFrame().End();
+      swf.Tags.Tag(kDefineSprite, SpriteBody(id, inner));
+    }
+    // Shallow use of the same chain: sprite 3 is three levels deep.
+    swf.Tags.Tag(kPlaceObject2, Place(20, 1)).Tag(kPlaceObject2, Place(3, 2, TMatrix::Translate(60 * P, 60 * P)));
+    swf.Tags.ShowFrame().End();
+    const TRun run = Play(swf.Build());
+    ExpectPixels(run.Image, {{70, 70, kRed}, {50, 50, kNone}});
+    EXPECT_TRUE(AnyWarning(run.Warnings, "nested")) << Joined(run.Warnings);
+  }
+}
+
+// A two-frame sprite (red, then green) keeps playing when it sits inside a
+// container of one frame: a sprite, or the up state of a button. Frames 0,
+// 1, 2 of the main timeline show red, green, red.
+// DISABLED: TSwfTimeline::Advance only advances children whose own timeline
+// has more than one frame, so nothing below a one-frame container moves.
+TEST(SwfFeatureSprite, AnimationInsideAOneFrameContainerPlays) {
+  for (const bool button : {false, true}) {
+    SCOPED_TRACE(button ? "button" : "sprite");
+    TTags blink, holder;
+    blink.Tag(kPlaceObject2, Place(1, 1)).ShowFrame().Tag(kPlaceObject2, Place(2, 1)).ShowFrame().End();
+    holder.Tag(kPlaceObject2, Place(3, 1)).ShowFrame().End();
+    TSwf swf;
+    swf.Tags.Tag(kDefineShape3, SolidBoxBody(1, kRed, 0, 0, 30 * P, 30 * P))
+        .Tag(kDefineShape3, SolidBoxBody(2, kGreen, 0, 0, 30 * P, 30 * P))
+        .Tag(kDefineSprite, SpriteBody(3, blink));
+    if (button)
+      swf.Tags.Tag(kDefineButton2, DefineButton2Body(4, {ButtonRecord(kStateUp, 3, 1)}));
+    else
+      swf.Tags.Tag(kDefineSprite, SpriteBody(4, holder));
+    swf.Tags.Tag(kPlaceObject2, Place(4, 1)).ShowFrame().ShowFrame().ShowFrame().End();
+    const TData file = swf.Build();
+    const uint32_t expected[3] = {kRed, kGreen, kRed};
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      ExpectPixels(Play(file, f).Image, {{15, 15, expected[f], 0}});
+    }
+  }
+}
+
+// --- clip layers --------------------------------------------------------------
+
+namespace {
+
+// A ring: the box 10..90 with the hole 30..70, the hole's contour having
+// the fill on its other side.
+TData RingBody(uint16_t id) {
+  TShapeWriter s(1, 0);
+  s.Polygon(Box(10 * P, 10 * P, 90 * P, 90 * P), 0, 1);
+  s.Polygon(Box(30 * P, 30 * P, 70 * P, 70 * P), 1, 0);
+  return DefineShapeBody(id, {10 * P, 90 * P, 10 * P, 90 * P}, {SolidFill(kYellow, true)}, LineStyles({}, true),
+                         s.Finish());
+}
+
+}  // namespace
+
+// A ring-shaped clip layer at depth 1 reaching depth 3 masks a sprite
+// (depth 2, red over the whole stage) and a shape (depth 3, green on the
+// left half); depth 4 (blue, right edge) lies above the mask's reach. The
+// mask is a shape or a sprite holding that shape.
+TEST(SwfFeatureClip, ClipLayerMasksSpritesAndShapes) {
+  for (const bool maskIsSprite : {false, true}) {
+    SCOPED_TRACE(maskIsSprite ? "sprite mask" : "shape mask");
+    TTags fullRed, maskSprite;
+    fullRed.Tag(kPlaceObject2, Place(2, 1)).ShowFrame().End();
+    maskSprite.Tag(kPlaceObject2, Place(1, 1)).ShowFrame().End();
+    TPlace mask;
+    mask.Depth = 1;
+    mask.CharId = maskIsSprite ? 6 : 1;
+    mask.ClipDepth = 3;
+    const TRun run = Play(OneFrame({{kDefineShape3, RingBody(1)},
+                                    {kDefineShape3, SolidBoxBody(2, kRed, 0, 0, 100 * P, 100 * P)},
+                                    {kDefineShape3, SolidBoxBody(3, kGreen, 0, 0, 50 * P, 100 * P)},
+                                    {kDefineShape3, SolidBoxBody(4, kBlue, 94 * P, 0, 100 * P, 100 * P)},
+                                    {kDefineSprite, SpriteBody(5, fullRed)},
+                                    {kDefineSprite, SpriteBody(6, maskSprite)},
+                                    {kPlaceObject2, PlaceObject2Body(mask)},
+                                    {kPlaceObject2, Place(5, 2)},
+                                    {kPlaceObject2, Place(3, 3)},
+                                    {kPlaceObject2, Place(4, 4)}}));
+    ExpectPixels(run.Image, {
+                                {20, 50, kGreen}, {40, 20, kGreen},  // ring, left half
+                                {80, 50, kRed},   {60, 80, kRed},    // ring, right half
+                                {50, 50, kNone},  {35, 60, kNone},   // the hole
+                                {5, 50, kNone},   {50, 95, kNone},   // outside the ring
+                                {97, 50, kBlue},  {97, 5, kBlue},    // not masked
+                            });
+  }
+}
+
+// --- time ---------------------------------------------------------------------
+
+// Four frames with a two-frame sprite, a placement, a move and a removal:
+// every frame reached by going back or jumping is the frame played forward.
+TEST(SwfFeatureTimeline, GotoBackwardsEqualsPlayingForward) {
+  TTags blink;
+  blink.Tag(kPlaceObject2, Place(1, 1)).ShowFrame().Tag(kPlaceObject2, Place(2, 1)).ShowFrame().End();
+  TSwf swf;
+  TPlace move;
+  move.Depth = 1;
+  move.Move = true;
+  move.Matrix = TMatrix::Translate(50 * P, 0);
+  swf.Tags.Tag(kDefineShape3, SolidBoxBody(1, kRed, 0, 0, 30 * P, 30 * P))
+      .Tag(kDefineShape3, SolidBoxBody(2, kGreen, 0, 0, 30 * P, 30 * P))
+      .Tag(kDefineShape3, SolidBoxBody(3, kBlue, 0, 0, 30 * P, 30 * P))
+      .Tag(kDefineSprite, SpriteBody(4, blink))
+      .Tag(kPlaceObject2, Place(4, 1))
+      .ShowFrame()
+      .Tag(kPlaceObject2, Place(3, 2, TMatrix::Translate(0, 50 * P)))
+      .ShowFrame()
+      .Tag(kPlaceObject2, PlaceObject2Body(move))
+      .ShowFrame()
+      .Tag(kRemoveObject2, TBytes().u16(2))
+      .ShowFrame()
+      .End();
+  const TData file = swf.Build();
+  TSwfPlayer player;
+  player.Load(file.data(), file.size());
+  ASSERT_EQ(player.TotalFrames(), 4);
+  std::vector<QImage> forward;
+  for (int f = 0; f < 4; ++f) {
+    player.GotoFrame(f);
+    forward.push_back(player.Render(100, 100));
+  }
+  // What playing forward shows: the sprite blinks red, green, red, green.
+  ExpectPixels(forward[0], {{10, 10, kRed, 0}, {10, 60, kNone, 0}});
+  ExpectPixels(forward[1], {{10, 10, kGreen, 0}, {10, 60, kBlue, 0}});
+  ExpectPixels(forward[2], {{60, 10, kRed, 0}, {10, 10, kNone, 0}, {10, 60, kBlue, 0}});
+  ExpectPixels(forward[3], {{60, 10, kGreen, 0}, {10, 60, kNone, 0}});
+  for (const int f : {2, 0, 3, 1, 1, 0, 2}) {
+    player.GotoFrame(f);
+    EXPECT_EQ(player.CurrentFrame(), f);
+    EXPECT_EQ(player.Render(100, 100), forward[size_t(f)]) << "frame " << f;
+  }
+}
+
+// --- morph shapes ---------------------------------------------------------------
+
+// A box moving from 10..40 to 60..90 (y 30..70) while turning from red to
+// blue, outlined green 2 pixels wide, placed at ratio 0, then moved to
+// ratio 32768 and 65535. DefineMorphShape2's line styles carry a miter limit.
+TEST(SwfFeatureMorph, RatiosInterpolateShapeAndColour) {
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE("DefineMorphShape" + std::string(version == 2 ? "2" : ""));
+    TShapeWriter start(1, 1), end(0, 0);
+    start.Polygon(Box(10 * P, 30 * P, 40 * P, 70 * P), -1, 1, 1);
+    end.MoveTo(60 * P, 30 * P);
+    for (const TPoint& p : {TPoint{90 * P, 30 * P}, TPoint{90 * P, 70 * P}, TPoint{60 * P, 70 * P},
+                            TPoint{60 * P, 30 * P}})
+      end.LineTo(p.X, p.Y);
+    TMorphLine line;
+    line.StartWidth = line.EndWidth = 2 * P;
+    line.StartColor = line.EndColor = kGreen;
+    line.Join = 2;
+    const TData morph = DefineMorphBody(version, 1, {9 * P, 41 * P, 29 * P, 71 * P}, {59 * P, 91 * P, 29 * P, 71 * P},
+                                        {{kRed, kBlue}}, {line}, start.Finish(), end.Finish());
+    TSwf swf;
+    TPlace p;
+    p.Depth = 1;
+    p.CharId = 1;
+    p.Ratio = 0;
+    swf.Tags.Tag(version == 2 ? kDefineMorphShape2 : kDefineMorphShape, morph)
+        .Tag(kPlaceObject2, PlaceObject2Body(p))
+        .ShowFrame();
+    for (const uint16_t ratio : {uint16_t(32768), uint16_t(65535)}) {
+      TPlace m;
+      m.Depth = 1;
+      m.Move = true;
+      m.Ratio = ratio;
+      swf.Tags.Tag(kPlaceObject2, PlaceObject2Body(m)).ShowFrame();
+    }
+    swf.Tags.End();
+    const TData file = swf.Build();
+    const TRun r0 = Play(file, 0), rMid = Play(file, 1), r1 = Play(file, 2);
+    ExpectPixels(r0.Image, {{25, 50, kRed, 2}, {10, 50, kGreen, 10}, {75, 50, kNone, 0}, {50, 50, kNone, 0}});
+    ExpectPixels(rMid.Image, {{50, 50, Lerp(kRed, kBlue, 0.5), 3}, {35, 50, kGreen, 10}, {25, 50, kNone, 0},
+                              {75, 50, kNone, 0}});
+    ExpectPixels(r1.Image, {{75, 50, kBlue, 2}, {89, 50, kGreen, 10}, {25, 50, kNone, 0}, {50, 50, kNone, 0}});
+    EXPECT_TRUE(r0.Warnings.empty()) << Joined(r0.Warnings);
+  }
+}
