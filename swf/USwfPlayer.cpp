@@ -20,9 +20,6 @@ namespace {
 // Objects alive on all display lists together; a hostile clip placing
 // sprites inside sprites must not multiply without bound.
 constexpr size_t kMaxLiveObjects = 100000;
-// Pictures kept decoded at once, in bytes; older ones are decoded again
-// when they are needed.
-constexpr size_t kBitmapCacheBytes = size_t(256) << 20;
 // Display-list work allowed for going to one frame (commands carried out and
 // sprites moved on). Playing frame after frame never comes near it; going
 // far into a hostile clip full of animated sprites stops there.
@@ -810,7 +807,7 @@ const QImage* TSwfTimeline::DecodeBitmap(const TBitmapChar& b) {
     return nullptr;
   }
   FBitmapBytes += size_t(b.Image.sizeInBytes());
-  if (FBitmapBytes > kBitmapCacheBytes) {
+  if (FBitmapBytes > FLimits.MaxPictureBytes) {
     // Forget the pictures this frame has not used.
     for (auto& d : FDefs)
       if (d->Kind == TCharKind::Bitmap) {
@@ -820,6 +817,14 @@ const QImage* TSwfTimeline::DecodeBitmap(const TBitmapChar& b) {
           other.Image = QImage();
         }
       }
+    // Still too much for one frame: this picture is left out.
+    if (FBitmapBytes > FLimits.MaxPictureBytes) {
+      FBitmapBytes -= size_t(b.Image.sizeInBytes());
+      b.Image = QImage();
+      Warn("the pictures of one frame need more than " + std::to_string((FLimits.MaxPictureBytes + (1 << 20) - 1) >> 20) +
+           " MiB; some are not drawn");
+      return nullptr;
+    }
   }
   return &b.Image;
 }

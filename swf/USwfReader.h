@@ -28,6 +28,7 @@ struct TSwfRect {
 struct TSwfLimits {
   size_t MaxDecompressedSize = size_t(256) << 20;  // the whole file after decompression
   int MaxSpriteDepth = 8;                          // sprites inside sprites
+  size_t MaxPictureBytes = size_t(256) << 20;      // decoded pictures kept at once
 };
 
 // One tag as it sits in the data: Offset is where its body starts.

@@ -941,3 +941,64 @@ TEST(SwfFeatureMorph, RatiosInterpolateShapeAndColour) {
     EXPECT_TRUE(r0.Warnings.empty()) << Joined(r0.Warnings);
   }
 }
+
+// --- bitmap fills beyond the picture ----------------------------------------
+
+namespace {
+
+// A 2 x 2 picture (red, green / blue, white) at 20 px a picture pixel, its
+// corner at (20, 20), filling a square 0..80 that reaches 20 px past it on
+// every side.
+TData PictureBeyondItsEdges(uint8_t fillType) {
+  TData pixels;
+  for (uint32_t c : {kRed, kGreen, kBlue, kWhite}) {
+    pixels.push_back(0xff);
+    pixels.push_back(uint8_t(c >> 16));
+    pixels.push_back(uint8_t(c >> 8));
+    pixels.push_back(uint8_t(c));
+  }
+  TShapeWriter s(1, 0);
+  s.Polygon(Box(0, 0, 80 * P, 80 * P), -1, 1);
+  const TData shape = DefineShapeBody(2, {0, 80 * P, 0, 80 * P},
+                                      {BitmapFill(fillType, 1, TMatrix::Scale(20 * P, 20 * P, 20 * P, 20 * P))},
+                                      LineStyles({}, false), s.Finish());
+  return OneFrame({{kDefineBitsLossless, LosslessBody(1, 5, 2, 2, pixels)}, {kDefineShape, shape}, {kPlaceObject2, Place(2, 1)}});
+}
+
+}  // namespace
+
+TEST(SwfFeatureBitmapFill, AClippedPictureCarriesItsEdgesOnARepeatedOneTiles) {
+  // Clipped: each corner region takes its nearest picture pixel.
+  const TRun clipped = Play(PictureBeyondItsEdges(kFillBitmapClippedHard));
+  ExpectPixels(clipped.Image, {{5, 5, kRed}, {75, 5, kGreen}, {5, 75, kBlue}, {75, 75, kWhite},
+                               {30, 10, kRed}, {70, 50, kWhite}, {30, 30, kRed}, {50, 50, kWhite},
+                               {90, 90, kNone}});
+  // Repeated: the tiles go on, so (5, 5) lies in the tile's white pixel.
+  const TRun repeated = Play(PictureBeyondItsEdges(kFillBitmapRepeatHard));
+  ExpectPixels(repeated.Image, {{5, 5, kWhite}, {30, 30, kRed}, {70, 30, kRed}, {90, 90, kNone}});
+}
+
+TEST(SwfFeatureBitmapFill, PicturesBeyondTheMemoryLimitAreLeftOutWithAWarning) {
+  // Two 64 x 64 pictures side by side; room for one of them only.
+  TData pixels(size_t(64) * 64 * 4, 0xff);
+  auto shapeOf = [](uint16_t id, uint16_t bitmap, int x) {
+    TShapeWriter s(1, 0);
+    s.Polygon(Box(x * P, 0, (x + 40) * P, 40 * P), -1, 1);
+    return DefineShapeBody(id, {x * P, (x + 40) * P, 0, 40 * P},
+                           {BitmapFill(kFillBitmapClippedHard, bitmap, TMatrix::Scale(P, P, x * P, 0))},
+                           LineStyles({}, false), s.Finish());
+  };
+  const TData file = OneFrame({{kDefineBitsLossless, LosslessBody(1, 5, 64, 64, pixels)},
+                               {kDefineBitsLossless, LosslessBody(2, 5, 64, 64, pixels)},
+                               {kDefineShape, shapeOf(3, 1, 0)},
+                               {kDefineShape, shapeOf(4, 2, 50)},
+                               {kPlaceObject2, Place(3, 1)},
+                               {kPlaceObject2, Place(4, 2)}});
+  TSwfLimits limits;
+  limits.MaxPictureBytes = 64 * 64 * 4 + 100;
+  TSwfPlayer player;
+  player.Load(file.data(), file.size(), limits);
+  const QImage img = player.Render(100, 100);
+  ExpectPixels(img, {{20, 20, kWhite}, {70, 20, kNone}});
+  EXPECT_TRUE(AnyWarning(player.Warnings(), "some are not drawn")) << Joined(player.Warnings());
+}
