@@ -656,6 +656,13 @@ void TSwfTimeline::ReadEditText(TSwfBits& bits, TEditTextChar& t) {
   }
   bits.String();  // variable name
   if (hasText) t.Text = bits.String();
+  // Laying out text is costly and happens at every frame drawn: a field
+  // longer than any screen could show is cut.
+  constexpr size_t kMaxTextBytes = 65536;
+  if (t.Text.size() > kMaxTextBytes) {
+    t.Text.resize(kMaxTextBytes);
+    Warn("DefineEditText: a text of more than " + std::to_string(kMaxTextBytes) + " bytes is cut");
+  }
 }
 
 void TSwfTimeline::ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button) {
