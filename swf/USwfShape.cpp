@@ -33,7 +33,7 @@ TSwfFillStyle ReadFillStyle(TSwfBits& bits, int version) {
       f.Kind = type == 0x10 ? TSwfFillKind::Linear : type == 0x12 ? TSwfFillKind::Radial : TSwfFillKind::Focal;
       f.Matrix = bits.Matrix();
       f.Spread = uint8_t(bits.UB(2));
-      bits.UB(2);  // interpolation mode: drawn in sRGB either way
+      f.LinearRgb = bits.UB(2) == 1;
       const int n = int(bits.UB(4));
       for (int i = 0; i < n; ++i) {
         TSwfGradStop s;
@@ -307,6 +307,7 @@ void ReadMorphFill(TSwfBits& bits, TSwfFillStyle& s, TSwfFillStyle& e) {
       e.Matrix = bits.Matrix();
       const uint8_t flags = bits.U8();
       s.Spread = e.Spread = uint8_t((flags >> 6) & 3);
+      s.LinearRgb = e.LinearRgb = ((flags >> 4) & 3) == 1;
       const int n = flags & 15;
       for (int i = 0; i < n; ++i) {
         TSwfGradStop a, b;
@@ -339,10 +340,34 @@ void ReadMorphFill(TSwfBits& bits, TSwfFillStyle& s, TSwfFillStyle& e) {
   }
 }
 
+double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double ToSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+
+// A gradient blended in linear RGB: the painter blends stops in sRGB, so
+// the way between two stops is laid down as short sRGB steps.
+void AddLinearRgbSteps(QGradientStops& stops, float r0, uint32_t c0, float r1, uint32_t c1) {
+  constexpr int kSteps = 8;
+  if (r1 <= r0) return;
+  for (int k = 1; k < kSteps; ++k) {
+    const double t = double(k) / kSteps;
+    uint32_t out = uint32_t(std::lround(((c0 >> 24) + (double(c1 >> 24) - (c0 >> 24)) * t))) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const double a = ToLinear(((c0 >> shift) & 255) / 255.0), b = ToLinear(((c1 >> shift) & 255) / 255.0);
+      out |= uint32_t(std::lround(std::clamp(ToSrgb(a + (b - a) * t), 0.0, 1.0) * 255)) << shift;
+    }
+    stops.append({r0 + (r1 - r0) * t, QColor::fromRgba(out)});
+  }
+}
+
 QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   if (f.Kind == TSwfFillKind::Solid) return QBrush(QColor::fromRgba(cx.Apply(f.Color)));
   QGradientStops stops;
-  for (const TSwfGradStop& s : f.Stops) stops.append({s.Ratio, QColor::fromRgba(cx.Apply(s.Color))});
+  for (size_t i = 0; i < f.Stops.size(); ++i) {
+    const uint32_t color = cx.Apply(f.Stops[i].Color);
+    if (f.LinearRgb && i > 0) AddLinearRgbSteps(stops, f.Stops[i - 1].Ratio, cx.Apply(f.Stops[i - 1].Color),
+                                                f.Stops[i].Ratio, color);
+    stops.append({f.Stops[i].Ratio, QColor::fromRgba(color)});
+  }
   if (stops.isEmpty()) return QBrush(Qt::NoBrush);
   auto finish = [&](QGradient& g) {
     g.setStops(stops);

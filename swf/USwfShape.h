@@ -25,6 +25,7 @@ struct TSwfFillStyle {
   TSwfMatrix Matrix;  // gradient or bitmap space to shape space
   std::vector<TSwfGradStop> Stops;
   uint8_t Spread = 0;  // 0 pad, 1 reflect, 2 repeat
+  bool LinearRgb = false;  // colours blend in linear RGB, not sRGB
   float Focal = 0;     // -1..1 along the gradient's x axis
   uint16_t BitmapId = 0;
   bool Repeat = true, Smooth = true;

@@ -572,6 +572,24 @@ TEST(SwfFeatureGradient, LinearAndRadialSpreadModes) {
   }
 }
 
+// A gradient whose interpolation bits ask for linear RGB blends black to
+// white through a lighter middle than the sRGB blend.
+TEST(SwfFeatureGradient, LinearRgbInterpolationLightensTheMiddle) {
+  auto fill = [](uint8_t interpolation) {
+    TBytes b;
+    b.u8(kFillLinear).raw(Matrix(kHalfStage)).u8(uint32_t(interpolation) << 4 | 2);
+    b.u8(0).rgba(kBlack).u8(255).rgba(kWhite);
+    return TData(b);
+  };
+  const QImage srgb = Play(GradientStage(fill(0))).Image, linear = Play(GradientStage(fill(1))).Image;
+  // Half way (x 50): sRGB 128, linear 0.5 shown as sRGB 188.
+  EXPECT_NEAR(qGreen(srgb.pixel(50, 50)), 130, 6);
+  EXPECT_NEAR(qGreen(linear.pixel(50, 50)), 189, 8);
+  // The ends are the stops' colours either way.
+  EXPECT_TRUE(ColorNear(linear.pixel(10, 50), kBlack, 2));
+  EXPECT_TRUE(ColorNear(linear.pixel(90, 50), kWhite, 2));
+}
+
 // The same radial gradient with stops white to black reaches to the stage
 // edge in DefineShape (RGB) as in DefineShape3; a focal gradient is
 // brightest at its focal point, three quarters of the radius to the right.
