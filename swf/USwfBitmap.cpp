@@ -126,12 +126,16 @@ QImage DecodeLossless(uint16_t code, const uint8_t* body, size_t size) {
       throw ESwfParse("unknown lossless picture format " + std::to_string(format));
   }
   const size_t expected = colors * entry + rowBytes * size_t(h);
+  // zlib never packs more than about 1032 bytes into one: a picture that
+  // claims more than its data can hold is refused before anything is
+  // reserved for it.
+  const size_t compressed = size - bits.Pos();
+  if (expected / 1032 > compressed + 64) throw ESwfParse("the compressed picture data is too short for its size");
   bool complete = false;
-  const std::vector<uint8_t> raw = InflateExactly(body + bits.Pos(), size - bits.Pos(), expected, complete);
+  const std::vector<uint8_t> raw = InflateExactly(body + bits.Pos(), compressed, expected, complete);
+  if (!complete) throw ESwfParse("the compressed picture data ends early");
   QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
   if (img.isNull()) throw ESwfParse("not enough memory for the picture");
-  img.fill(Qt::transparent);
-  if (!complete) throw ESwfParse("the compressed picture data ends early");
   // Premultiplied colours never exceed their alpha; damaged data is clamped
   // so that drawing stays well defined.
   auto premul = [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
@@ -215,8 +219,8 @@ QImage DecodeSwfBitmap(uint16_t code, const uint8_t* body, size_t size, const ui
         return DecodeWithQt(image, imageSize);
       QImage img = DecodeSwfJpeg(image, imageSize);
       const size_t alphaSize = rest - imageSize;
-      if (code != 21 && alphaSize > 0) {
-        const size_t n = size_t(img.width()) * size_t(img.height());
+      const size_t n = size_t(img.width()) * size_t(img.height());
+      if (code != 21 && alphaSize > 0 && n / 1032 <= alphaSize + 64) {
         bool complete = false;
         const std::vector<uint8_t> alpha = InflateExactly(image + imageSize, alphaSize, n, complete);
         if (complete) {

@@ -24,6 +24,9 @@ constexpr size_t kMaxLiveObjects = 100000;
 // sprites moved on). Playing frame after frame never comes near it; going
 // far into a hostile clip full of animated sprites stops there.
 constexpr uint64_t kMaxWorkPerGoto = 20000000;
+// Tags and records kept from one clip (each holds up to about a hundred
+// bytes, read from as little as two).
+constexpr size_t kMaxParsedItems = 1000000;
 
 enum class TCharKind : uint8_t { Shape, Morph, Bitmap, Sprite, Font, Text, EditText, Button, Video };
 
@@ -31,6 +34,7 @@ enum class TCharKind : uint8_t { Shape, Morph, Bitmap, Sprite, Font, Text, EditT
 struct TCommand {
   enum TKind : uint8_t { Place, Remove, Define, Free } Kind = Place;
   bool HasChar = false, Move = false, HasMatrix = false, HasCxform = false, HasRatio = false, HasClipDepth = false;
+  bool HasVisible = false, Visible = true;
   uint16_t Depth = 0, CharId = 0, Ratio = 0, ClipDepth = 0;
   int32_t DefIndex = -1;  // Define: the definition made
   TSwfMatrix Matrix;
@@ -145,6 +149,7 @@ struct TDisplayObject {
   TSwfCxform Cxform;
   uint16_t Ratio = 0;
   uint16_t ClipDepth = 0;
+  bool Visible = true;
   std::unique_ptr<TTimelineState> Children;  // sprites and buttons
 };
 
@@ -302,6 +307,10 @@ class TSwfTimeline {
   uint64_t FWork = 0;
   std::set<std::string> FSaid;
   size_t FJpegTablesOffset = 0, FJpegTablesSize = 0;
+  // The dictionary while reading, to attach video frames and button colour
+  // transforms to their character at any nesting level.
+  std::map<uint16_t, int32_t> FParseDict;
+  size_t FParsedItems = 0;  // commands and definitions read so far
   bool FDirty = true;
   QImage FCanvas, FOutput;
   uint64_t FStamp = 0;
@@ -323,9 +332,11 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
   TSwfTagReader reader(data, begin, end);
   TSwfTag tag;
   std::vector<TCommand> frame;
-  // The dictionary while reading, to attach video frames to their stream.
-  std::map<uint16_t, int32_t> parseDict;
   while (reader.Next(tag)) {
+    if (++FParsedItems > kMaxParsedItems) {
+      Warn("the clip has more than " + std::to_string(kMaxParsedItems) + " tags and records; the rest are ignored");
+      break;
+    }
     TSwfBits bits(data, tag.Offset, tag.Offset + tag.Length);
     const std::string name = SwfTagDisplayName(tag.Code);
     try {
@@ -358,7 +369,7 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
             TCommand c;
             c.Kind = TCommand::Free;
             c.CharId = bits.U16();
-            parseDict.erase(c.CharId);
+            FParseDict.erase(c.CharId);
             frame.push_back(c);
           }
           break;
@@ -369,8 +380,8 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
         case 61: {
           const uint16_t stream = bits.U16();
           const uint16_t number = bits.U16();
-          auto it = parseDict.find(stream);
-          TCharacter* ch = it == parseDict.end() ? nullptr : FDefs[size_t(it->second)].get();
+          auto it = FParseDict.find(stream);
+          TCharacter* ch = it == FParseDict.end() ? nullptr : FDefs[size_t(it->second)].get();
           if (!ch || ch->Kind != TCharKind::Video) {
             Warn("VideoFrame for stream " + std::to_string(stream) + ", which is not a video stream, is ignored");
             break;
@@ -397,8 +408,22 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
           break;
         case 9: case 13: case 24: case 41: case 43: case 56: case 57: case 58: case 62: case 63: case 64:
         case 65: case 66: case 69: case 71: case 73: case 74: case 76: case 77: case 86: case 87: case 88:
-        case 93: case 23: case 17:
+        case 93: case 17:
           break;  // nothing to draw
+        case 23: {
+          // The colour transform of a DefineButton's records.
+          const uint16_t id = bits.U16();
+          const TSwfCxform cx = bits.Cxform(false);
+          auto it = FParseDict.find(id);
+          TCharacter* ch = it == FParseDict.end() ? nullptr : FDefs[size_t(it->second)].get();
+          if (ch && ch->Kind == TCharKind::Button)
+            for (auto& frame : static_cast<TButtonChar*>(ch)->Timeline.Frames)
+              for (TCommand& c : frame) {
+                c.HasCxform = true;
+                c.Cxform = cx;
+              }
+          break;
+        }
         default: {
           if (level > 0) {
             Warn(name + " inside a sprite is ignored");
@@ -419,7 +444,7 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
             ParseTimeline(tag.Offset + 4, tag.Offset + tag.Length, sprite->Timeline, level + 1);
             if (sprite->Timeline.Frames.empty()) sprite->Timeline.Frames.emplace_back();
           }
-          if (!parseDict.count(id)) parseDict[id] = index;
+          if (!FParseDict.count(id)) FParseDict[id] = index;
           TCommand c;
           c.Kind = TCommand::Define;
           c.CharId = id;
@@ -471,7 +496,16 @@ void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
   if (c.HasRatio) c.Ratio = bits.U16();
   if (hasName) bits.String();
   if (c.HasClipDepth) c.ClipDepth = bits.U16();
-  if (code == 70 && (flags2 & 3)) Warn("PlaceObject3: filters and blend modes are not drawn");
+  if (code == 70) {
+    if (flags2 & 3) Warn("PlaceObject3: filters and blend modes are not drawn");
+    if (flags2 & 1) SkipFilterList(bits);
+    if (flags2 & 2) bits.U8();  // blend mode
+    if (flags2 & 4) bits.U8();  // bitmap caching
+    if (flags2 & 32) {
+      c.HasVisible = true;
+      c.Visible = bits.U8() != 0;
+    }
+  }
   if (flags & 128) Warn(SwfTagDisplayName(code) + ": clip actions are not run");
 }
 
@@ -616,6 +650,10 @@ void TSwfTimeline::ReadText(uint16_t code, TSwfBits& bits, TTextChar& text) {
     if (flags & 8) run.Height = bits.U16();
     const int count = bits.U8();
     run.Glyphs.clear();
+    // Glyph entries may take no bits at all: what they can make us hold is
+    // counted with the clip's other records.
+    FParsedItems += size_t(count) / 4;
+    if (FParsedItems > kMaxParsedItems) throw ESwfParse("too many glyphs");
     for (int i = 0; i < count; ++i) {
       const uint32_t index = bits.UB(glyphBits);
       const int32_t advance = bits.SB(advanceBits);
@@ -690,6 +728,7 @@ void TSwfTimeline::ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button
       }
       if (flags & 32) bits.U8();
     }
+    if (++FParsedItems > kMaxParsedItems) throw ESwfParse("too many button records");
     if (flags & 1) frame.push_back(c);  // the up state
   }
   if (code == 7 || !bits.AtEnd()) Warn(SwfTagDisplayName(code) + ": button actions are not run");
@@ -791,6 +830,7 @@ void TSwfTimeline::Execute(TTimelineState& t, const TCommand& c) {
   if (c.HasCxform) o->Cxform = c.Cxform;
   if (c.HasRatio) o->Ratio = c.Ratio;
   if (c.HasClipDepth) o->ClipDepth = c.ClipDepth;
+  if (c.HasVisible) o->Visible = c.Visible;
   if (c.HasChar) Instantiate(t, *o);
 }
 
@@ -1061,6 +1101,7 @@ void TSwfTimeline::DrawList(QPainter& p, TTimelineState& t, const QTransform& m,
       clips.push_back(std::move(clip));
       continue;
     }
+    if (!o.Visible) continue;
     const TSwfCxform ocx = cx.After(o.Cxform);
     if (clips.empty()) {
       DrawObject(p, o, om, ocx);

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr size_t kMaxEdges = 1 << 20;
+constexpr size_t kMaxGroups = 1 << 16;
 
 // Counts are checked against what the tag can still hold before anything is
 // reserved; every style takes at least one byte and every edge six bits.
@@ -106,10 +107,14 @@ std::vector<TSwfLineStyle> ReadLineStyles(TSwfBits& bits, int version) {
 // New styles are only allowed where the shape carries styles.
 void ReadRecords(TSwfBits& bits, int version, bool withStyles, TSwfShapeGeometry& g) {
   int fillBits = int(bits.UB(4)), lineBits = int(bits.UB(4));
+  // Positions are kept within +-2^30 twips (far beyond any stage), so that
+  // sums of hostile deltas never overflow.
+  auto keep = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); };
   int32_t x = 0, y = 0;
   uint32_t fill0 = 0, fill1 = 0, line = 0;
-  // Hostile data could describe millions of zero-length edges in a small
-  // tag; each edge takes at least 6 bits, so the tag size bounds them.
+  // Each edge takes at least 6 bits, so the tag bounds the edges; the
+  // limits below bound what a small tag can make us hold.
+  size_t edges = 0;
   while (true) {
     const bool isEdge = bits.Flag();
     if (!isEdge) {
@@ -119,21 +124,26 @@ void ReadRecords(TSwfBits& bits, int version, bool withStyles, TSwfShapeGeometry
                  moveTo = flags & 1;
       if (moveTo) {
         const int n = int(bits.UB(5));
-        x = bits.SB(n);
-        y = bits.SB(n);
+        x = keep(bits.SB(n));
+        y = keep(bits.SB(n));
       }
       if (fillStyle0) fill0 = bits.UB(fillBits);
       if (fillStyle1) fill1 = bits.UB(fillBits);
       if (lineStyle) line = bits.UB(lineBits);
       if (newStyles) {
         if (!withStyles || version < 2) throw ESwfParse("new styles where none are allowed");
+        if (g.Groups.size() >= kMaxGroups) throw ESwfParse("the shape brings new styles too often");
         TSwfShapeGroup group;
         group.Fills = ReadFillStyles(bits, version);
         group.Lines = ReadLineStyles(bits, version);
         fillBits = int(bits.UB(4));
         lineBits = int(bits.UB(4));
         g.Groups.push_back(std::move(group));
-        fill0 = fill1 = line = 0;
+        // The styles this record chose belong to the new arrays; the others
+        // pointed into the old ones.
+        if (!fillStyle0) fill0 = 0;
+        if (!fillStyle1) fill1 = 0;
+        if (!lineStyle) line = 0;
       }
       continue;
     }
@@ -146,7 +156,7 @@ void ReadRecords(TSwfBits& bits, int version, bool withStyles, TSwfShapeGeometry
     const bool straight = bits.Flag();
     const int n = int(bits.UB(4)) + 2;
     if (straight) {
-      int32_t dx = 0, dy = 0;
+      int64_t dx = 0, dy = 0;
       if (bits.Flag()) {
         dx = bits.SB(n);
         dy = bits.SB(n);
@@ -155,20 +165,20 @@ void ReadRecords(TSwfBits& bits, int version, bool withStyles, TSwfShapeGeometry
       } else {
         dx = bits.SB(n);
       }
-      x += dx;
-      y += dy;
-      e.CX = (e.X0 + x) / 2;
-      e.CY = (e.Y0 + y) / 2;
+      x = keep(x + dx);
+      y = keep(y + dy);
+      e.CX = int32_t((int64_t(e.X0) + x) / 2);
+      e.CY = int32_t((int64_t(e.Y0) + y) / 2);
     } else {
       e.Curve = true;
-      e.CX = x + bits.SB(n);
-      e.CY = y + bits.SB(n);
-      x = e.CX + bits.SB(n);
-      y = e.CY + bits.SB(n);
+      e.CX = keep(int64_t(x) + bits.SB(n));
+      e.CY = keep(int64_t(y) + bits.SB(n));
+      x = keep(int64_t(e.CX) + bits.SB(n));
+      y = keep(int64_t(e.CY) + bits.SB(n));
     }
     e.X1 = x;
     e.Y1 = y;
-    if (g.Groups.back().Edges.size() >= kMaxEdges) throw ESwfParse("the shape has more than a million edges");
+    if (++edges > kMaxEdges) throw ESwfParse("the shape has more than a million edges");
     g.Groups.back().Edges.push_back(e);
   }
 }
@@ -214,13 +224,17 @@ QPainterPath FillPath(const std::vector<TSwfEdge>& edges, const std::vector<std:
       AddEdge(path, edges[parts[cur].first], parts[cur].second);
       const uint64_t end = finish(cur);
       if (end == origin) break;
+      // Entries are dropped once used, so that each is looked at once.
       size_t next = SIZE_MAX;
       auto range = byStart.equal_range(end);
-      for (auto it = range.first; it != range.second; ++it)
-        if (!used[it->second]) {
-          next = it->second;
-          break;
+      for (auto it = range.first; it != range.second;) {
+        if (used[it->second]) {
+          it = byStart.erase(it);
+          continue;
         }
+        next = it->second;
+        break;
+      }
       if (next == SIZE_MAX) break;
       cur = next;
     }
@@ -229,7 +243,8 @@ QPainterPath FillPath(const std::vector<TSwfEdge>& edges, const std::vector<std:
   return path;
 }
 
-QPainterPath LinePath(const std::vector<TSwfEdge>& edges, uint32_t line, bool noClose) {
+// The edges of one line style, in drawing order, as connected strokes.
+QPainterPath LinePath(const std::vector<TSwfEdge>& edges, const std::vector<uint32_t>& indices, bool noClose) {
   QPainterPath path;
   bool open = false;
   int32_t sx = 0, sy = 0, lx = 0, ly = 0;
@@ -237,8 +252,8 @@ QPainterPath LinePath(const std::vector<TSwfEdge>& edges, uint32_t line, bool no
   auto finishSubpath = [&]() {
     if (open && count > 1 && lx == sx && ly == sy && !noClose) path.closeSubpath();
   };
-  for (const TSwfEdge& e : edges) {
-    if (e.Line != line) continue;
+  for (uint32_t i : indices) {
+    const TSwfEdge& e = edges[i];
     if (!open || e.X0 != lx || e.Y0 != ly) {
       finishSubpath();
       path.moveTo(e.X0, e.Y0);
@@ -510,11 +525,13 @@ TSwfShapeDraw BuildShapeDraw(const TSwfShapeGeometry& geometry) {
     }
     for (size_t f = 0; f < parts.size(); ++f)
       if (!parts[f].empty()) out.Fills.push_back({FillPath(group.Edges, parts[f], geometry.WindingFill), group.Fills[f]});
-    for (uint32_t l = 1; l <= group.Lines.size(); ++l) {
-      bool any = false;
-      for (const TSwfEdge& e : group.Edges) any = any || e.Line == l;
-      if (any) out.Lines.push_back({LinePath(group.Edges, l, group.Lines[l - 1].NoClose), group.Lines[l - 1]});
+    std::vector<std::vector<uint32_t>> byLine(group.Lines.size());
+    for (uint32_t i = 0; i < group.Edges.size(); ++i) {
+      const uint32_t l = group.Edges[i].Line;
+      if (l >= 1 && l <= byLine.size()) byLine[l - 1].push_back(i);
     }
+    for (size_t l = 0; l < byLine.size(); ++l)
+      if (!byLine[l].empty()) out.Lines.push_back({LinePath(group.Edges, byLine[l], group.Lines[l].NoClose), group.Lines[l]});
     draw.Groups.push_back(std::move(out));
   }
   return draw;
@@ -579,6 +596,10 @@ TSwfMorphShape ReadDefineMorphShape(TSwfBits& bits, int version) {
       if (s.Join == 2) s.MiterLimit = e.MiterLimit = bits.U16() / 256.0f;
       if (s.HasFill) {
         ReadMorphFill(bits, s.Fill, e.Fill);
+        if (s.Fill.Kind == TSwfFillKind::Solid) {
+          s.Color = s.Fill.Color;
+          e.Color = e.Fill.Color;
+        }
       } else {
         s.Color = bits.RGBA();
         e.Color = bits.RGBA();
@@ -638,10 +659,18 @@ void DrawShape(QPainter& p, const TSwfShapeDraw& shape, const TSwfDrawContext& c
     for (const TSwfShapeDraw::TFill& f : g.Fills) FillPathWith(p, f.Path, f.Style, ctx);
     for (const TSwfShapeDraw::TLine& l : g.Lines) {
       QPen pen;
-      if (l.Style.HasFill && l.Style.Fill.Kind != TSwfFillKind::Solid && l.Style.Fill.Kind != TSwfFillKind::Bitmap)
-        pen.setBrush(MakeBrush(l.Style.Fill, ctx.Cxform));
-      else
+      const TSwfFillStyle& fill = l.Style.Fill;
+      const QImage* picture = l.Style.HasFill && fill.Kind == TSwfFillKind::Bitmap && ctx.Bitmap
+                                  ? ctx.Bitmap(fill.BitmapId) : nullptr;
+      if (picture && !picture->isNull()) {
+        QBrush b(ctx.Cxform.IsIdentity() ? *picture : ApplyCxform(*picture, ctx.Cxform));
+        b.setTransform(fill.Matrix.ToQt());
+        pen.setBrush(b);
+      } else if (l.Style.HasFill && fill.Kind != TSwfFillKind::Solid && fill.Kind != TSwfFillKind::Bitmap) {
+        pen.setBrush(MakeBrush(fill, ctx.Cxform));
+      } else {
         pen.setColor(QColor::fromRgba(ctx.Cxform.Apply(l.Style.Color)));
+      }
       // Lines never get thinner than one pixel on screen.
       if (scale <= 0 || l.Style.Width * scale < 1.0) {
         pen.setCosmetic(true);

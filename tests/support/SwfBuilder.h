@@ -46,6 +46,12 @@ class TBitWriter {
     Align();
     return std::move(FOut);
   }
+  // Whole bytes after aligning.
+  TBitWriter& Bytes(const TData& d) {
+    Align();
+    FOut.insert(FOut.end(), d.begin(), d.end());
+    return *this;
+  }
 
  private:
   void Bit(uint32_t b) {
@@ -213,6 +219,25 @@ class TShapeWriter {
     if (fill0 >= 0) FW.UB(FFillBits, uint32_t(fill0));
     if (fill1 >= 0) FW.UB(FFillBits, uint32_t(fill1));
     if (line >= 0) FW.UB(FLineBits, uint32_t(line));
+    return *this;
+  }
+  // A style change record that brings new style arrays (DefineShape 2 and
+  // later): the styles it chooses are given with the current bit counts and
+  // index the new arrays.
+  TShapeWriter& NewStyles(std::optional<TPoint> moveTo, int fill0, int fill1, int line, const TData& fillStyles,
+                          const TData& lineStyles, int fillBits, int lineBits) {
+    FW.Flag(false).Flag(true).Flag(line >= 0).Flag(fill1 >= 0).Flag(fill0 >= 0).Flag(moveTo.has_value());
+    if (moveTo) {
+      const int n = std::max(SBits(moveTo->X), SBits(moveTo->Y));
+      FW.UB(5, uint32_t(n)).SB(n, moveTo->X).SB(n, moveTo->Y);
+      FPos = *moveTo;
+    }
+    if (fill0 >= 0) FW.UB(FFillBits, uint32_t(fill0));
+    if (fill1 >= 0) FW.UB(FFillBits, uint32_t(fill1));
+    if (line >= 0) FW.UB(FLineBits, uint32_t(line));
+    FW.Bytes(fillStyles).Bytes(lineStyles).UB(4, uint32_t(fillBits)).UB(4, uint32_t(lineBits));
+    FFillBits = fillBits;
+    FLineBits = lineBits;
     return *this;
   }
   TShapeWriter& MoveTo(int32_t x, int32_t y) { return Change(TPoint{x, y}); }

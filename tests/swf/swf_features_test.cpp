@@ -16,10 +16,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "swf/USwfPlayer.h"
+#include "swf/USwfReader.h"
 #include "tests/support/PixelAsserts.h"
 #include "tests/support/SwfBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -1019,4 +1022,112 @@ TEST(SwfFeatureBitmapFill, PicturesBeyondTheMemoryLimitAreLeftOutWithAWarning) {
   const QImage img = player.Render(100, 100);
   ExpectPixels(img, {{20, 20, kWhite}, {70, 20, kNone}});
   EXPECT_TRUE(AnyWarning(player.Warnings(), "some are not drawn")) << Joined(player.Warnings());
+}
+
+// --- records whose meaning depends on what came before ------------------------
+
+// A style change that brings new arrays and chooses a fill in the same
+// record: the choice indexes the new array.
+TEST(SwfFeatureShape, StylesChosenWithNewStylesUseTheNewArrays) {
+  TShapeWriter s(1, 0);
+  s.Polygon(Box(10 * P, 10 * P, 40 * P, 40 * P), -1, 1);
+  s.NewStyles(TPoint{60 * P, 10 * P}, -1, 1, -1, FillStyles({SolidFill(kGreen, false)}), LineStyles({}, false), 1, 0);
+  for (const TPoint& p : {TPoint{90 * P, 10 * P}, TPoint{90 * P, 40 * P}, TPoint{60 * P, 40 * P}, TPoint{60 * P, 10 * P}})
+    s.LineTo(p.X, p.Y);
+  const TData shape = TBytes().u16(1).raw(Rect({0, 100 * P, 0, 100 * P})).raw(FillStyles({SolidFill(kRed, false)}))
+                          .raw(LineStyles({}, false)).raw(s.Finish());
+  const TRun run = Play(OneFrame({{kDefineShape2, shape}, {kPlaceObject2, Place(1, 1)}}));
+  ExpectPixels(run.Image, {{25, 25, kRed}, {75, 25, kGreen}, {50, 25, kNone}});
+  EXPECT_TRUE(run.Warnings.empty()) << Joined(run.Warnings);
+}
+
+// PlaceObject3's visible flag hides an object; placing it visible again
+// shows it.
+TEST(SwfFeaturePlace, TheVisibleFlagOfPlaceObject3HidesAndShows) {
+  TSwf swf;
+  swf.Tags.Tag(kDefineShape3, SolidBoxBody(1, kBlue, 0, 0, 50 * P, 50 * P));
+  TPlace place;
+  place.Depth = 1;
+  place.CharId = 1;
+  TPlace3Extra hidden;
+  hidden.Visible = false;
+  swf.Tags.Tag(kPlaceObject3, PlaceObject3Body(place, hidden)).ShowFrame();
+  TPlace move;
+  move.Depth = 1;
+  move.Move = true;
+  TPlace3Extra shown;
+  shown.Visible = true;
+  swf.Tags.Tag(kPlaceObject3, PlaceObject3Body(move, shown)).ShowFrame().End();
+  const TData file = swf.Build();
+  ExpectPixels(Play(file, 0).Image, {{25, 25, kNone}});
+  ExpectPixels(Play(file, 1).Image, {{25, 25, kBlue}});
+}
+
+// DefineButtonCxform gives a DefineButton's records their colour transform.
+TEST(SwfFeatureButton, DefineButtonCxformTintsTheUpState) {
+  const TData button = DefineButtonBody(2, {ButtonRecord(kStateUp, 1, 1)});
+  TCxform toGreen;
+  toGreen.Mult[0] = 0;
+  toGreen.Add[1] = 255;
+  const TData cx = TBytes().u16(2).raw(Cxform(toGreen, false));
+  const TRun plain = Play(OneFrame({{kDefineShape3, SolidBoxBody(1, kRed, 0, 0, 50 * P, 50 * P)},
+                                    {kDefineButton, button},
+                                    {kPlaceObject2, Place(2, 1)}}));
+  ExpectPixels(plain.Image, {{25, 25, kRed}});
+  const TRun tinted = Play(OneFrame({{kDefineShape3, SolidBoxBody(1, kRed, 0, 0, 50 * P, 50 * P)},
+                                     {kDefineButton, button},
+                                     {23, cx},
+                                     {kPlaceObject2, Place(2, 1)}}));
+  ExpectPixels(tinted.Image, {{25, 25, kGreen}, {75, 75, kNone}});
+}
+
+// A lossless picture claiming far more pixels than its data could hold is
+// refused at once, and the rest of the clip still draws.
+TEST(SwfFeatureBitmap, ALosslessPictureLargerThanItsDataCouldHoldIsRefused) {
+  TBytes huge;
+  huge.u16(1).u8(5).u16(8192).u16(8192).u8(0x78).u8(0x9c).u8(0x03).u8(0x00);
+  const TRun run = Play(OneFrame({{kDefineBitsLossless, huge},
+                                  {kDefineShape3, PictureShape(2, 1, 2, 2, 20)},
+                                  {kDefineShape3, SolidBoxBody(3, kBlue, 60 * P, 60 * P, 90 * P, 90 * P)},
+                                  {kPlaceObject2, Place(2, 1)},
+                                  {kPlaceObject2, Place(3, 2)}}));
+  ExpectPixels(run.Image, {{10, 10, kNone}, {75, 75, kBlue}});
+  EXPECT_TRUE(AnyWarning(run.Warnings, "too short for its size")) << Joined(run.Warnings);
+}
+
+// The H.263 counter clip's own video tags moved into a sprite: the video
+// frames belong to the stream wherever they stand, and the sprite plays
+// them one a frame.
+TEST(SwfFeatureVideo, VideoInsideASpritePlays) {
+  const std::string path = std::string(TV_TEST_DATA_DIR) + "/swf/ffmpeg_flv1_counter_176x128.swf";
+  std::ifstream in(path, std::ios::binary);
+  const TData original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const TSwfMovie movie = TSwfMovie::Read(original);
+  TSwf swf;
+  swf.Stage = {0, 176 * P, 0, 128 * P};
+  TTags inner;
+  TSwfTagReader reader(movie.Data.data(), movie.FirstTagOffset, movie.Data.size());
+  TSwfTag tag;
+  while (reader.Next(tag)) {
+    const TData body(movie.Data.begin() + tag.Offset, movie.Data.begin() + tag.Offset + tag.Length);
+    if (tag.Code == 60) swf.Tags.Tag(60, body);  // the stream stays a definition of the clip
+    else if (tag.Code == 61 || tag.Code == 26 || tag.Code == 1) inner.Tag(tag.Code, body, body.size() >= 63);
+  }
+  inner.End();
+  swf.Tags.Tag(kDefineSprite, SpriteBody(9, inner), true).Tag(kPlaceObject2, Place(9, 1));
+  for (int i = 0; i < 15; ++i) swf.Tags.ShowFrame();
+  swf.Tags.End();
+  const TData file = swf.Build();
+  TSwfPlayer player;
+  player.Load(file.data(), file.size());
+  ASSERT_EQ(player.TotalFrames(), 15);
+  // The yellow square's left edge in frame N of the clip.
+  const int left[15] = {16, 26, 34, 44, 52, 62, 70, 80, 88, 98, 106, 116, 124, 134, 142};
+  for (int i : {0, 7, 14}) {
+    player.GotoFrame(i);
+    const QImage img = player.Render(176, 128);
+    EXPECT_TRUE(ColorNear(img.pixel(left[i] + 16, 60), 0xFFFFFF00u, 40)) << "frame " << i << " "
+                                                                          << tvtest::Hex(img.pixel(left[i] + 16, 60));
+  }
+  EXPECT_FALSE(AnyWarning(player.Warnings(), "VideoFrame")) << Joined(player.Warnings());
 }
