@@ -210,31 +210,14 @@ class TShapeWriter {
   }
   // A style change record; -1 leaves a style as it is.
   TShapeWriter& Change(std::optional<TPoint> moveTo, int fill0 = -1, int fill1 = -1, int line = -1) {
-    FW.Flag(false).Flag(false).Flag(line >= 0).Flag(fill1 >= 0).Flag(fill0 >= 0).Flag(moveTo.has_value());
-    if (moveTo) {
-      const int n = std::max(SBits(moveTo->X), SBits(moveTo->Y));
-      FW.UB(5, uint32_t(n)).SB(n, moveTo->X).SB(n, moveTo->Y);
-      FPos = *moveTo;
-    }
-    if (fill0 >= 0) FW.UB(FFillBits, uint32_t(fill0));
-    if (fill1 >= 0) FW.UB(FFillBits, uint32_t(fill1));
-    if (line >= 0) FW.UB(FLineBits, uint32_t(line));
-    return *this;
+    return StyleChange(false, moveTo, fill0, fill1, line);
   }
   // A style change record that brings new style arrays (DefineShape 2 and
   // later): the styles it chooses are given with the current bit counts and
   // index the new arrays.
   TShapeWriter& NewStyles(std::optional<TPoint> moveTo, int fill0, int fill1, int line, const TData& fillStyles,
                           const TData& lineStyles, int fillBits, int lineBits) {
-    FW.Flag(false).Flag(true).Flag(line >= 0).Flag(fill1 >= 0).Flag(fill0 >= 0).Flag(moveTo.has_value());
-    if (moveTo) {
-      const int n = std::max(SBits(moveTo->X), SBits(moveTo->Y));
-      FW.UB(5, uint32_t(n)).SB(n, moveTo->X).SB(n, moveTo->Y);
-      FPos = *moveTo;
-    }
-    if (fill0 >= 0) FW.UB(FFillBits, uint32_t(fill0));
-    if (fill1 >= 0) FW.UB(FFillBits, uint32_t(fill1));
-    if (line >= 0) FW.UB(FLineBits, uint32_t(line));
+    StyleChange(true, moveTo, fill0, fill1, line);
     FW.Bytes(fillStyles).Bytes(lineStyles).UB(4, uint32_t(fillBits)).UB(4, uint32_t(lineBits));
     FFillBits = fillBits;
     FLineBits = lineBits;
@@ -276,6 +259,19 @@ class TShapeWriter {
   }
 
  private:
+  TShapeWriter& StyleChange(bool newStyles, std::optional<TPoint> moveTo, int fill0, int fill1, int line) {
+    FW.Flag(false).Flag(newStyles).Flag(line >= 0).Flag(fill1 >= 0).Flag(fill0 >= 0).Flag(moveTo.has_value());
+    if (moveTo) {
+      const int n = std::max(SBits(moveTo->X), SBits(moveTo->Y));
+      FW.UB(5, uint32_t(n)).SB(n, moveTo->X).SB(n, moveTo->Y);
+      FPos = *moveTo;
+    }
+    if (fill0 >= 0) FW.UB(FFillBits, uint32_t(fill0));
+    if (fill1 >= 0) FW.UB(FFillBits, uint32_t(fill1));
+    if (line >= 0) FW.UB(FLineBits, uint32_t(line));
+    return *this;
+  }
+
   TBitWriter FW;
   int FFillBits, FLineBits;
   TPoint FPos;
