@@ -102,8 +102,7 @@ TGPBitmap::TGPBitmap(int32_t nWidth, int32_t nHeight, int32_t nPixelFormat) : Fn
     FnStatus = Status::InvalidParameter;
     return;
   }
-  const uint64_t bytes = uint64_t(nWidth) * uint64_t(nHeight) * 4u;
-  if (bytes > kMaxDecodedImageBytes) {
+  if (!SizeFits(nWidth, nHeight)) {
     FnStatus = Status::OutOfMemory;
     return;
   }
@@ -113,6 +112,18 @@ TGPBitmap::TGPBitmap(int32_t nWidth, int32_t nHeight, int32_t nPixelFormat) : Fn
     return;
   }
   FImage.fill(nPixelFormat == PixelFormat32bppARGB ? 0u : 0xFF000000u);
+}
+
+TGPBitmap::TGPBitmap(QImage image) : FnPixelFormat(PixelFormat32bppARGB) {
+  if (image.isNull()) {
+    FnStatus = Status::InvalidParameter;
+    return;
+  }
+  FImage = image.format() == QImage::Format_ARGB32 ? std::move(image) : image.convertToFormat(QImage::Format_ARGB32);
+}
+
+bool TGPBitmap::SizeFits(int32_t nWidth, int32_t nHeight) {
+  return nWidth > 0 && nHeight > 0 && uint64_t(nWidth) * uint64_t(nHeight) * 4u <= kMaxDecodedImageBytes;
 }
 
 TGPBitmap::~TGPBitmap() = default;
@@ -135,7 +146,10 @@ Status TGPBitmap::LockBits(const TGPRect& rc, uint32_t nMode, int32_t nPixelForm
 
   if (nPixelFormat == FnPixelFormat) {
     data.Stride = int32_t(FImage.bytesPerLine());
-    data.Scan0 = FImage.bits() + qsizetype(rc.Y) * FImage.bytesPerLine() + qsizetype(rc.X) * BytesPerPixel(nPixelFormat);
+    // A read-only lock must not make a private copy of a picture shared
+    // with someone else (a rendered frame still cached by its renderer).
+    uint8_t* bits = (nMode & ImageLockModeWrite) ? FImage.bits() : const_cast<uint8_t*>(FImage.constBits());
+    data.Scan0 = bits + qsizetype(rc.Y) * FImage.bytesPerLine() + qsizetype(rc.X) * BytesPerPixel(nPixelFormat);
     return Status::Ok;
   }
 

@@ -73,7 +73,12 @@ class TGPBitmap {
   // A size of zero or one that is too large leaves the bitmap empty with a
   // failed status, as the drawing library does.
   TGPBitmap(int32_t nWidth, int32_t nHeight, int32_t nPixelFormat);
+  // A 32-bit ARGB bitmap holding a picture that already exists (straight
+  // alpha, converted when it is in another format); nothing is cleared.
+  explicit TGPBitmap(QImage image);
   ~TGPBitmap();
+  // Whether a bitmap of this size can be made at all.
+  static bool SizeFits(int32_t nWidth, int32_t nHeight);
   TGPBitmap(const TGPBitmap&) = delete;
   TGPBitmap& operator=(const TGPBitmap&) = delete;
 

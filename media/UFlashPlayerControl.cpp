@@ -1,7 +1,6 @@
 #include "media/UFlashPlayerControl.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "common/UGdiPlus.h"
@@ -45,28 +44,17 @@ int32_t TSwfFlashPlayerControl::TotalFrames() const { return FrPlayer->TotalFram
 std::vector<std::string> TSwfFlashPlayerControl::Warnings() const { return FrPlayer->Warnings(); }
 
 std::unique_ptr<TGPBitmap> TSwfFlashPlayerControl::CreateFrameBitmap() {
-  // The bitmap decides whether the size can be held at all (not positive, or
-  // past the decoded-picture limit: empty with a failed status); the renderer
-  // is only asked for sizes it can fill.
-  auto bmp = std::make_unique<TGPBitmap>(FnWidth, FnHeight, PixelFormat32bppARGB);
-  if (!bmp->IsValid() || !FrPlayer->Loaded()) return bmp;
+  // A size no bitmap can have, no clip, or a frame that cannot be drawn:
+  // the empty or transparent bitmap of the control's size.
+  auto blank = [this] { return std::make_unique<TGPBitmap>(FnWidth, FnHeight, PixelFormat32bppARGB); };
+  if (!TGPBitmap::SizeFits(FnWidth, FnHeight) || !FrPlayer->Loaded()) return blank();
   QImage frame;
   try {
     frame = FrPlayer->Render(FnWidth, FnHeight);
   } catch (const std::exception&) {
-    return bmp;  // a frame that cannot be drawn shows transparent
+    return blank();
   }
-  if (frame.isNull()) return bmp;
-  if (frame.format() != QImage::Format_ARGB32) frame = frame.convertToFormat(QImage::Format_ARGB32);
-  if (frame.size() == bmp->Image().size()) {
-    bmp->Image() = std::move(frame);
-    return bmp;
-  }
-  // A picture of another size than asked: keep the bitmap at the control's
-  // size and take the part that overlaps, from the top-left corner.
-  QImage& dst = bmp->Image();
-  const int w = std::min(dst.width(), frame.width());
-  const int h = std::min(dst.height(), frame.height());
-  for (int y = 0; y < h; ++y) std::memcpy(dst.scanLine(y), frame.constScanLine(y), size_t(w) * 4);
-  return bmp;
+  if (frame.width() != FnWidth || frame.height() != FnHeight) return blank();
+  // The renderer's picture itself, shared rather than copied.
+  return std::make_unique<TGPBitmap>(std::move(frame));
 }
