@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -17,7 +18,8 @@
 
 namespace tvtest {
 
-// A file in a fresh temporary directory, removed with the object.
+// A file in a fresh temporary directory; the directory, with whatever else
+// was written into it, is removed with the object.
 class TempFile {
  public:
   explicit TempFile(const std::vector<uint8_t>& bytes, const std::string& name = "movie.udm") {
@@ -27,8 +29,8 @@ class TempFile {
     tvw::WriteBytes(FPath, bytes);
   }
   ~TempFile() {
-    std::remove(FPath.c_str());
-    rmdir(FDir.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(FDir, ignored);
   }
   const std::string& Path() const { return FPath; }
   const std::string& Dir() const { return FDir; }

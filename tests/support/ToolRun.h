@@ -36,7 +36,6 @@ inline ToolRun Tool(const std::vector<std::string>& args) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadAll(outFile.Path());
   r.err = ReadAll(errPath);
-  std::remove(errPath.c_str());
   return r;
 }
 

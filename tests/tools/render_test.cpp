@@ -60,7 +60,6 @@ std::vector<QJsonObject> Lines(const std::string& text) {
 TEST(ToolRender, LogFramesAndSoundFollowTheScript) {
   tvtest::TempFile movie(AnswerMovie().Finish());
   const std::string dir = movie.Dir();
-  tvw::WriteBytes(dir + "/script.txt", {});
   {
     std::ofstream script(dir + "/script.txt");
     script << "# the learner\n\n@3 click 5 5\n";

@@ -25,23 +25,14 @@ const std::string kTimeline = SwfPath("freehep_timeline_240x180.swf");
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-// A scratch folder for pictures, emptied and removed with the object.
+// A scratch folder for pictures, removed with everything in it.
 class OutDir {
  public:
   OutDir() : FMarker({}, "marker") {}
-  ~OutDir() {
-    for (const std::string& f : FWritten) std::remove(f.c_str());
-  }
-  // A path in the folder, removed at the end whether or not the tool wrote it.
-  std::string Path(const std::string& name) {
-    FWritten.push_back(FMarker.Dir() + "/" + name);
-    return FWritten.back();
-  }
   std::string Dir() const { return FMarker.Dir(); }
 
  private:
   tvtest::TempFile FMarker;
-  std::vector<std::string> FWritten;
 };
 
 }  // namespace
@@ -107,7 +98,6 @@ TEST(SwfTool, WritesTheSelectedFramesAsPicturesWithAlpha) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("--out");
     args.push_back(out.Dir() + "/clip-%d.png");
-    for (int f = 0; f <= 12; ++f) out.Path("clip-" + std::to_string(f) + ".png");
     const ToolRun r = Tool(args);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("\"totalFrames\":12"), std::string::npos) << r.out;
@@ -129,7 +119,6 @@ TEST(SwfTool, WritesTheSelectedFramesAsPicturesWithAlpha) {
 }
 
 TEST(SwfTool, FramesWithoutOutRenderAndPrintTheJson) {
-  OutDir out;
   const ToolRun r = Tool({"swf", kTimeline, "--frames", "all", "--size", "64x48"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("{\"version\":5,", 0), 0u) << r.out;
@@ -141,8 +130,6 @@ TEST(SwfTool, BadOptionsAndUnusableFilesEndWithTheirCodesAndNoOutput) {
   tvtest::TempFile notSwf(std::vector<uint8_t>(64, 'x'), "text.swf");
   OutDir out;
   const std::string pattern = out.Dir() + "/f-%d.png";
-  out.Path("f-0.png");
-  out.Path("single.png");
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -205,7 +192,6 @@ TEST(SwfTool, TheWrittenFramesShowTheClip) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     OutDir out;
-    for (int f = 0; f < 12; ++f) out.Path("t-" + std::to_string(f) + ".png");
     const ToolRun r = Tool({"swf", kTimeline, "--frames", "all", "--size", c.size, "--out", out.Dir() + "/t-%d.png"});
     ASSERT_EQ(r.code, 0) << r.err;
     auto at = [&](const QImage& img, double x, double y) {
