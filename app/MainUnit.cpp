@@ -100,7 +100,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::ApplySize() { setFixedSize(FrHost->ClientWidth(), FrHost->ClientHeight()); }
 
-void TMainForm::StartFrameClock(int32_t nPeriodMs, std::function<void()>) {
+void TMainForm::StartFrameClock(int32_t nPeriodMs) {
   if (!FrFrameClock) {
     FrFrameClock = new QTimer(this);
     FrFrameClock->setTimerType(Qt::PreciseTimer);

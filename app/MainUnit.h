@@ -22,7 +22,7 @@ class TMainForm : public QWidget, public TPlatform {
   int64_t TickCount() const { return FnTicks; }
 
   // TPlatform
-  void StartFrameClock(int32_t nPeriodMs, std::function<void()> onTick) override;
+  void StartFrameClock(int32_t nPeriodMs) override;
   void StopFrameClock() override;
   int32_t SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<void()> onTimer) override;
   void KillTimer(int32_t nId) override;

@@ -16,7 +16,10 @@ TMovieCanvas::~TMovieCanvas() {
   FrGPBmpSlide.reset();
 }
 
-TPlayer* TMovieCanvas::Player() const { return dynamic_cast<TPlayer*>(FrPlayerCore); }
+void TMovieCanvas::SetPlayerCore(TPlayerCore* rPlayerCore) {
+  FrPlayerCore = rPlayerCore;
+  FrPlayer = dynamic_cast<TPlayer*>(rPlayerCore);
+}
 
 void TMovieCanvas::CreateLayers() {
   FrGPBmpSlide = std::make_unique<TGPBitmap>(Frc.Width, Frc.Height, PixelFormat32bppRGB);

@@ -22,7 +22,7 @@ class TMovieCanvas {
   void SetRc(const TRc& rc) { Frc = rc; }
   bool Initialized() const { return FrGPBmpSlide != nullptr; }
   TPlayerCore* PlayerCore() const { return FrPlayerCore; }
-  void SetPlayerCore(TPlayerCore* rPlayerCore) { FrPlayerCore = rPlayerCore; }
+  void SetPlayerCore(TPlayerCore* rPlayerCore);
   int32_t IndexSlideApplied() const { return FnIndexSlideApplied; }
   TGPBitmap* GPBmpSlide() const { return FrGPBmpSlide.get(); }
 
@@ -45,13 +45,14 @@ class TMovieCanvas {
   void DoMouseDoubleClicked(TMovieItem* rMovieItem, TMouseButton Button, const TPt& pt);
 
  private:
-  TPlayer* Player() const;
+  TPlayer* Player() const { return FrPlayer; }
   void CreateLayers();
   void UpdateRollovers(const TPt& pt);
 
   TRc Frc;
   TGPRect FrcGP;
   TPlayerCore* FrPlayerCore = nullptr;
+  TPlayer* FrPlayer = nullptr;  // the same, as the player it is
   std::unique_ptr<TGPBitmap> FrGPBmpSlide;
   std::unique_ptr<TGPBitmap> FrGPBmpObjects;
   int32_t FnIndexSlideApplied = 0;

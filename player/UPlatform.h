@@ -49,9 +49,10 @@ class TPlatform {
  public:
   virtual ~TPlatform() = default;
 
-  // The frame clock: onTick runs on the main thread every periodMs, with at
-  // most one tick pending; ticks that come while one waits are dropped.
-  virtual void StartFrameClock(int32_t nPeriodMs, std::function<void()> onTick) = 0;
+  // The frame clock: the front end runs one frame step and one repaint on
+  // the main thread every periodMs, with at most one tick pending; ticks
+  // that come while one waits are dropped.
+  virtual void StartFrameClock(int32_t nPeriodMs) = 0;
   virtual void StopFrameClock() = 0;
 
   // Timers on the main thread; the identifier is never 0.

@@ -121,7 +121,7 @@ void TPlayer::ResetPlayState() {
 void TPlayer::StartFrameClock() {
   if (FbClockRunning) return;
   FbClockRunning = true;
-  if (FrPlatform) FrPlatform->StartFrameClock(kFramePeriodMs, [] {});
+  if (FrPlatform) FrPlatform->StartFrameClock(kFramePeriodMs);
 }
 
 void TPlayer::StopFrameClock() {
@@ -227,10 +227,7 @@ void TPlayer::StepFrame(bool bSkipStopObjects) {
 
 bool TPlayer::NextFrame(bool bSkipStopObjects) {
   if (!bSkipStopObjects) {
-    const TObjectRefList& list = *FrListActiveObjDecorSlide;
-    const size_t count = list.size();
-    for (size_t i = 0; i < count && i < list.size(); ++i) {
-      TMovieObjDecoration* obj = list[i];
+    for (TMovieObjDecoration* obj : *FrListActiveObjDecorSlide) {
       if (obj->FrameLast() != FnIndexFrameActive) continue;
       auto* stop = QueryInterface<IMovieLightweightStopObject>(obj);
       if (stop && stop->GetMode() == 0) {
@@ -277,9 +274,11 @@ void TPlayer::ProcessFrame(bool bInitial) {
   for (const auto& obj : FrSlideActive->ListObjects())
     if (!obj->SpeciallyActivated() && IsInActiveScope(obj.get()) && obj->ExistsOnFrame(FnIndexFrameActive))
       ActivateObject(obj.get(), kTargetSlide);
-  // Objects may open or close others while they step: walk copies.
+  // Objects may open or close others while they step: walk copies, in one
+  // buffer that stops growing after the first frames.
+  TObjectRefList snapshot;
   for (const TObjectRefList* l : {FrListActiveObjDecorSlide, &FrListActiveObjDecorFore, &FrListActiveObjDecorBack}) {
-    const TObjectRefList snapshot = *l;
+    snapshot.assign(l->begin(), l->end());
     for (TMovieObjDecoration* obj : snapshot)
       if (auto* animated = QueryInterface<IMovieAnimatedObject>(obj)) animated->AdvanceToFrame(FnIndexFrameActive);
   }

@@ -196,7 +196,7 @@ void TPlayerHost::MouseDown(TMouseButton Button, const TShiftState& Shift, const
 
 void TPlayerHost::MouseUp(TMouseButton Button, const TShiftState& Shift, const TPt& pt) {
   if (Button == TMouseButton::mbLeft) {
-    const bool bInside = pt.X >= 0 && pt.Y >= 0 && pt.X < ClientWidth() && pt.Y < ClientHeight();
+    const bool bInside = PtInRc(TRc{0, 0, ClientWidth(), ClientHeight()}, pt);
     if (bInside && !FbSwallowNextLeftRelease) {
       if (FnTimerDoubleClick) FrPlatform.KillTimer(FnTimerDoubleClick);
       FnTimerDoubleClick = FrPlatform.SetTimer(kDoubleClickMs, false, [this] { DoubleClickTimerFired(); });

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,14 +19,8 @@
 namespace {
 
 bool ParseInt(const std::string& s, int64_t& v) {
-  if (s.empty()) return false;
-  size_t i = s[0] == '-' ? 1 : 0;
-  if (i == s.size()) return false;
-  for (size_t k = i; k < s.size(); ++k)
-    if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
-  errno = 0;
-  v = std::strtoll(s.c_str(), nullptr, 10);
-  return errno == 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && end == s.data() + s.size();
 }
 
 bool ParseButton(const std::string& s, TMouseButton& b) {

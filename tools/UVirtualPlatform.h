@@ -32,7 +32,7 @@ class TVirtualEdit : public TEditControl {
 
 class TVirtualPlatform : public TPlatform {
  public:
-  void StartFrameClock(int32_t nPeriodMs, std::function<void()> onTick) override { FbClockRunning = true; }
+  void StartFrameClock(int32_t nPeriodMs) override { FbClockRunning = true; }
   void StopFrameClock() override { FbClockRunning = false; }
   bool ClockRunning() const { return FbClockRunning; }
 
