@@ -27,6 +27,10 @@ struct TPt {
 
 inline bool PtInRc(const TRc& rc, const TPt& pt) { return rc.Contains(pt.X, pt.Y); }
 
+// Whether a 64-bit sum still fits 32 bits, and the nearest 32-bit value.
+inline bool FitsInt32(int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
+inline int32_t ClampToInt32(int64_t n) { return int32_t(n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : n); }
+
 // Colours in the movie file are 0x00RRGGBB; drawing uses 0xAARRGGBB.
 inline uint32_t ColorOpaque(uint32_t clr) { return clr | 0xFF000000u; }
 

@@ -641,15 +641,7 @@ std::unique_ptr<TMovieObjDecoration> TMovieLoader::ReadObject(uint16_t nCode, ui
       readMaster(o);
       const int32_t nCount = s.ReadI32();
       s.RequireAvailable(nCount, 4, "quiz answer text");
-      for (int32_t i = 0; i < nCount; ++i) {
-        const int32_t nLen = s.ReadI32();
-        if (nLen >= 1) {
-          std::vector<uint8_t> bytes = s.ReadBlock(nLen);
-          o->AddText(std::string(bytes.begin(), bytes.end()));
-        } else {
-          o->AddText(std::string());
-        }
-      }
+      for (int32_t i = 0; i < nCount; ++i) o->AddText(s.ReadText());
       o->SetCaseSensitive(s.ReadU8() != 0);
       break;
     }

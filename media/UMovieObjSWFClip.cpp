@@ -102,6 +102,6 @@ void TMovieObjSWFClip::CopyFrameBitmap() {
 }
 
 bool TMovieObjSWFClip::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
-  if (TGPBitmap* bmp = GPBmpActive()) rGPGraphics.DrawImage(*bmp, nOffsetX + Left(), nOffsetY + Top());
+  DrawActiveBitmap(rGPGraphics, nOffsetX, nOffsetY);
   return true;
 }

@@ -21,6 +21,7 @@ TMovieSlide::~TMovieSlide() {
   FpDataPacked.clear();
   FrEvent.reset();
   FrListCursorPath.reset();
+  FrMouseCursorInfo = nullptr;
   FreeInOrder(FrListObjects);
 }
 
@@ -31,6 +32,8 @@ TPt TMovieSlide::GetCursorPathItem(int32_t nIndex) const {
 
 void TMovieSlide::AddObject(std::unique_ptr<TMovieItem> rObjDecor) {
   FrListObjects.push_back(CheckedCast<TMovieObjDecoration>(std::move(rObjDecor), "slide object"));
+  // The first animated pointer is asked for at every frame: remember it.
+  if (!FrMouseCursorInfo) FrMouseCursorInfo = dynamic_cast<TMovieObjMouseCursorInfo*>(FrListObjects.back().get());
 }
 
 TMovieObjDecoration* TMovieSlide::GetObject(int32_t nIndex) const { return ItemAt<TMovieObjDecoration>(FrListObjects, nIndex); }
@@ -43,11 +46,6 @@ TMovieObjDecoration* FindObjectByHandle(const TObjectList& list, uint32_t nELH) 
 
 TMovieObjDecoration* TMovieSlide::GetObjectByHandle(uint32_t nELH) const { return FindObjectByHandle(FrListObjects, nELH); }
 
-TMovieObjMouseCursorInfo* TMovieSlide::MouseCursorInfo() const {
-  for (const auto& obj : FrListObjects)
-    if (auto* info = dynamic_cast<TMovieObjMouseCursorInfo*>(obj.get())) return info;
-  return nullptr;
-}
 
 void TMovieSlide::RestoreReferences(const TObjectList&) {
   for (const auto& obj : FrListObjects) obj->RestoreReferences(FrListObjects);

@@ -49,7 +49,7 @@ class TMovieSlide : public TMovieItem {
   const TObjectList& ListObjects() const { return FrListObjects; }
   TMovieObjDecoration* GetObject(int32_t nIndex) const;
   TMovieObjDecoration* GetObjectByHandle(uint32_t nELH) const;
-  TMovieObjMouseCursorInfo* MouseCursorInfo() const;
+  TMovieObjMouseCursorInfo* MouseCursorInfo() const { return FrMouseCursorInfo; }
 
   // Resolves the handles of every object against this slide's own objects.
   void RestoreReferences(const TObjectList& rListItems) override;
@@ -68,6 +68,7 @@ class TMovieSlide : public TMovieItem {
   std::optional<std::vector<uint32_t>> FrListCursorPath;
   int32_t FnMouseClickType = 0;
   TObjectList FrListObjects;
+  TMovieObjMouseCursorInfo* FrMouseCursorInfo = nullptr;  // the first in FrListObjects, not owned
 };
 
 // The first object of the list with the handle, or null.

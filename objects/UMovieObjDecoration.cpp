@@ -73,6 +73,10 @@ void TMovieObjImgDecoration::Activate(int32_t nTarget) {
 }
 
 bool TMovieObjImgDecoration::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
-  if (TGPBitmap* bmp = GPBmpActive()) rGPGraphics.DrawImage(*bmp, nOffsetX + Left(), nOffsetY + Top());
+  DrawActiveBitmap(rGPGraphics, nOffsetX, nOffsetY);
   return true;
+}
+
+void TMovieObjDecoration::DrawActiveBitmap(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) const {
+  if (TGPBitmap* bmp = GPBmpActive()) rGPGraphics.DrawImage(*bmp, nOffsetX + Left(), nOffsetY + Top());
 }

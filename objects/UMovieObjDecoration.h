@@ -39,6 +39,8 @@ class TMovieObjDecoration : public TMovieItem {
   bool Active() const { return FbActive; }
   int32_t Target() const { return FnTarget; }
   TGPBitmap* GPBmpActive() const { return FrGPBmpActive.get(); }
+  // Draws the active bitmap unscaled at the object's place, if there is one.
+  void DrawActiveBitmap(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) const;
   const TGPRect& GPRectActive() const { return FrcGPActive; }
   const TRc& RectAbsolute() const { return FrcAbsolute; }
   void SetRectAbsolute(const TRc& rc) { FrcAbsolute = rc; }

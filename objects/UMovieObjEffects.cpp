@@ -5,15 +5,7 @@
 
 namespace {
 
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-
-bool FitsInt32(int64_t n) { return n >= kInt32Min && n <= kInt32Max; }
-
-// Draws an effect's bitmap unscaled at the object's place.
-void DrawActiveBitmap(const TMovieObjDecoration& obj, TGPGraphics& g, int32_t nOffsetX, int32_t nOffsetY) {
-  if (TGPBitmap* bmp = obj.GPBmpActive()) g.DrawImage(*bmp, nOffsetX + obj.Left(), nOffsetY + obj.Top());
-}
 
 // Fills the part of (x, y, w, h) that lies on the bitmap. A rectangle with a
 // negative width or height is empty; cutting to the bitmap keeps the pixels
@@ -123,7 +115,7 @@ void TMovieObjRubber::RenderBitmap() {
 }
 
 bool TMovieObjRubber::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
-  DrawActiveBitmap(*this, rGPGraphics, nOffsetX, nOffsetY);
+  DrawActiveBitmap(rGPGraphics, nOffsetX, nOffsetY);
   return true;
 }
 
@@ -184,7 +176,7 @@ void TMovieObjAtAttractor::RenderBitmap() {
 }
 
 bool TMovieObjAtAttractor::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
-  DrawActiveBitmap(*this, rGPGraphics, nOffsetX, nOffsetY);
+  DrawActiveBitmap(rGPGraphics, nOffsetX, nOffsetY);
   return true;
 }
 
@@ -253,7 +245,7 @@ void TMovieObjTeletype::RenderBitmap() {
 }
 
 bool TMovieObjTeletype::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
-  DrawActiveBitmap(*this, rGPGraphics, nOffsetX, nOffsetY);
+  DrawActiveBitmap(rGPGraphics, nOffsetX, nOffsetY);
   return true;
 }
 
@@ -270,6 +262,6 @@ void TMovieObjTeletypeStub::Activate(int32_t nTarget) {
 }
 
 bool TMovieObjTeletypeStub::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
-  DrawActiveBitmap(*this, rGPGraphics, nOffsetX, nOffsetY);
+  DrawActiveBitmap(rGPGraphics, nOffsetX, nOffsetY);
   return true;
 }

@@ -10,12 +10,6 @@
 
 namespace {
 
-constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
-constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-
-int32_t ClampToInt32(int64_t n) { return int32_t(std::clamp(n, kInt32Min, kInt32Max)); }
-bool FitsInt32(int64_t n) { return n >= kInt32Min && n <= kInt32Max; }
-
 // The colour of the click effect: a light blue that becomes more opaque as
 // the circle grows.
 constexpr uint32_t kClrEffect = 0x0036AEFF;

@@ -67,7 +67,8 @@ void TMovieObjQuizAnswer::SetIndexCheck(int32_t n) {
 
 void TMovieObjQuizAnswer::Activate(int32_t nTarget) {
   if (Active()) return;
-  TMovieObjImgDecoration::Activate(nTarget);
+  // Render() unpacks the picture itself.
+  TMovieObjDecoration::Activate(nTarget);
   FnIndexUnderMouse = -1;
   FnIndexCheck = -1;
   Render();

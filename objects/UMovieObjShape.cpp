@@ -6,13 +6,6 @@
 #include "model/UMovieSlide.h"
 #include "objects/UMovieObjEffects.h"
 
-namespace {
-
-bool FitsInt32(int64_t n) {
-  return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
-}
-
-}  // namespace
 
 std::vector<TPt> TMovieObjShape::BorderPoints() const {
   std::vector<TPt> points;
@@ -44,7 +37,7 @@ bool TMovieObjShape::ContainsPosition(const TPt& ptAbsolute) const {
 }
 
 bool TMovieObjShape::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
-  if (TGPBitmap* bmp = GPBmpActive()) rGPGraphics.DrawImage(*bmp, nOffsetX + Left(), nOffsetY + Top());
+  DrawActiveBitmap(rGPGraphics, nOffsetX, nOffsetY);
   return true;
 }
 
