@@ -926,13 +926,6 @@ QImage DrawPointer() {
   return Straight(img);
 }
 
-std::vector<int32_t> TypingMarks(const QString& text) {
-  const QFontMetrics fm(NameFont());
-  std::vector<int32_t> marks;
-  for (qsizetype i = 0; i < text.size(); ++i) marks.push_back(fm.horizontalAdvance(text.left(i)));
-  return marks;
-}
-
 tvw::Bytes Pixels24(const QImage& image) {
   const QImage img = image.convertToFormat(QImage::Format_RGB32);
   tvw::Bytes px;

@@ -92,10 +92,6 @@ QImage DrawLogo();
 QImage DrawPointer();
 constexpr QPoint kPointerHotspot{1, 1};
 
-// For the typing effect over the file-name field: how far each prefix of
-// text reaches, in pixels from the left of Layout().NameText; entry i is the
-// width of the first i characters, for i = 0 .. size - 1.
-std::vector<int32_t> TypingMarks(const QString& text);
 
 // Raw pixels as the movie stores them: 24-bit blue, green, red rows for
 // slides; 32-bit blue, green, red, alpha (straight) rows for everything else.

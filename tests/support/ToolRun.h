@@ -39,4 +39,7 @@ inline ToolRun Tool(const std::vector<std::string>& args) {
   return r;
 }
 
+// A file of the SWF test data.
+inline std::string SwfPath(const std::string& name) { return std::string(TV_TEST_DATA_DIR) + "/swf/" + name; }
+
 }  // namespace tvtest

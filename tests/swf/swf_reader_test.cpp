@@ -17,7 +17,7 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-std::string SwfPath(const std::string& name) { return std::string(TV_TEST_DATA_DIR) + "/swf/" + name; }
+using tvtest::SwfPath;
 
 TBytes ReadSwf(const std::string& name) {
   const std::string s = tvtest::ReadAll(SwfPath(name));

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "swf/USwfPlayer.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
-std::string SwfPath(const std::string& name) { return std::string(TV_TEST_DATA_DIR) + "/swf/" + name; }
+using tvtest::SwfPath;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

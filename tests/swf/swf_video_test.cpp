@@ -21,7 +21,7 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-std::string SwfPath(const std::string& name) { return std::string(TV_TEST_DATA_DIR) + "/swf/" + name; }
+using tvtest::SwfPath;
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 

@@ -20,7 +20,7 @@ using tvtest::ToolRun;
 
 namespace {
 
-std::string SwfPath(const std::string& name) { return std::string(TV_TEST_DATA_DIR) + "/swf/" + name; }
+using tvtest::SwfPath;
 const std::string kTimeline = SwfPath("freehep_timeline_240x180.swf");
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
