@@ -3,19 +3,24 @@
 // learner takes part: clicks the File menu, types the report's name, presses
 // Ctrl+S and answers a short quiz at the end; each answer is met by a message.
 // The screens and callouts are drawn in code (demo/UDemoScreens.cpp); this
-// file lays the timed objects over them and writes the movie.
+// file lays the timed objects over them and writes the movie. Each slide
+// speaks its instruction and each right answer chimes: the sounds are the WAV
+// files of SOUNDS (demo/sounds).
 //
-//   tv-make-demo OUTPUT.udm [--png DIR]
+//   tv-make-demo OUTPUT.udm SOUNDS [--png DIR]
 //
 // --png also writes every picture of the movie to DIR as a PNG file.
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -37,7 +42,7 @@ using tvw::WSlide;
 constexpr uint16_t kMouseCursorInfo = 10600, kNote = 12600, kBalloon = 12700, kClickArea = 13700, kKeyArea = 13900,
                    kSuccessMessage = 14100, kErrorMessage = 14300, kPauseButton = 15300, kTextArea = 15700,
                    kAttractor = 16100, kRubber = 16500, kQuizQuestion = 16900, kQuizButton = 17100,
-                   kQuizAnswer = 17500, kShape = 18100, kRollover = 18300, kPopup = 18500;
+                   kQuizAnswer = 17500, kShape = 18100, kRollover = 18300, kPopup = 18500, kSound = 20000;
 constexpr uint8_t kGoToSlide = 3;
 constexpr int kSlideCount = 7;
 constexpr uint16_t kPointerZPos = 500;
@@ -46,10 +51,49 @@ constexpr int kMessageFrames = 40;       // how long an answer's message stays
 constexpr uint8_t kQuizChoice = 0, kRadioBoxes = 1;
 constexpr uint8_t kVkS = 83;
 const QString kReportName = "Quarterly report.txt";
+constexpr int kSampleRate = 44100;
+constexpr int kSamplesPerFrame = kSampleRate * 30 / 1000;  // a frame lasts 30 ms
+
+uint32_t ReadU32(const tvw::Bytes& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+uint16_t ReadU16(const tvw::Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+
+// The samples of a WAV file, which must hold 16-bit PCM mono at 44100 Hz, the one format the demo's sounds have.
+tvw::Bytes ReadWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  const tvw::Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto tag = [&](size_t at, const char* name) { return std::equal(name, name + 4, file.begin() + long(at)); };
+  if (file.size() < 12 || !tag(0, "RIFF") || !tag(8, "WAVE")) throw std::runtime_error(path + ": not a WAV file");
+  bool formatRight = false;
+  // Chunks: a four-letter name, a 32-bit size and the body, padded to an even size.
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const size_t size = ReadU32(file, at + 4), body = at + 8;
+    if (size > file.size() - body) throw std::runtime_error(path + ": a chunk runs past the end of the file");
+    if (tag(at, "fmt ")) {
+      if (size < 16) throw std::runtime_error(path + ": the format chunk is too short");
+      const int kind = ReadU16(file, body), channels = ReadU16(file, body + 2), bits = ReadU16(file, body + 14);
+      const uint32_t rate = ReadU32(file, body + 4);
+      if (kind != 1 || channels != 1 || bits != 16 || rate != kSampleRate)
+        throw std::runtime_error(path + ": needs 16-bit PCM mono at 44100 Hz, has format " + std::to_string(kind) +
+                                 ", " + std::to_string(channels) + " channel(s), " + std::to_string(bits) +
+                                 " bits at " + std::to_string(rate) + " Hz");
+      formatRight = true;
+    } else if (tag(at, "data")) {
+      if (!formatRight) throw std::runtime_error(path + ": no format chunk before the samples");
+      return tvw::Bytes(file.begin() + long(body), file.begin() + long(body + size));
+    }
+    at = body + size + size % 2;
+  }
+  throw std::runtime_error(path + ": no samples");
+}
 
 class TDemoBuilder {
  public:
-  explicit TDemoBuilder(std::string pngDir) : FsPngDir(std::move(pngDir)) {}
+  TDemoBuilder(std::string soundDir, std::string pngDir)
+      : FsSoundDir(std::move(soundDir)), FsPngDir(std::move(pngDir)) {}
 
   tvw::TMovieWriter Build();
 
@@ -65,8 +109,10 @@ class TDemoBuilder {
                    int textWidth, QPoint at);
   static WObject& Find(WSlide& slide, uint32_t handle);
   void AddArrow(WSlide& slide, QPoint from, QPoint to, int first, int last);
+  void AddSounds(std::vector<WSlide>& slides, uint32_t handle) const;
   void Png(const QImage& image, const std::string& name) const;
 
+  std::string FsSoundDir;
   std::string FsPngDir;
   int FnSlide = 0;         // index of the slide being built
   uint32_t FnHandle = 1;   // next free object handle
@@ -207,6 +253,41 @@ void TDemoBuilder::AddArrow(WSlide& slide, QPoint from, QPoint to, int first, in
   o.ThicknessOutline = thickness;
 }
 
+// Each slide speaks its instruction (slide-N.wav) from its first frame, and each right answer chimes (right.wav)
+// as its message shows. A sound lives to the end of its slide or message: one that ended inside a range where
+// the movie waits for the learner would start again each time the wait goes back to the range's first frame.
+// The sounds take the handles after all the others, and they draw nothing, so that the movie looks as without them.
+void TDemoBuilder::AddSounds(std::vector<WSlide>& slides, uint32_t handle) const {
+  const tvw::Bytes chime = ReadWav(FsSoundDir + "/right.wav");
+  auto sound = [&](const tvw::Bytes& samples, int frames, const std::string& what) {
+    if (int(samples.size() / 2) > frames * kSamplesPerFrame)
+      throw std::runtime_error("the sound of " + what + " lasts longer than its " + std::to_string(frames) + " frames");
+    WObject o;
+    o.Code = kSound;
+    o.Handle = handle++;
+    o.FrameFirst = 0;
+    o.CountFrames = frames;
+    o.NumChannels = 1;
+    o.BitsPerSample = 16;
+    o.Data = samples;
+    return o;
+  };
+  for (size_t i = 0; i < slides.size(); ++i) {
+    WSlide& s = slides[i];
+    const std::string name = "slide-" + std::to_string(i + 1);
+    std::vector<WObject> sounds{sound(ReadWav(FsSoundDir + "/" + name + ".wav"), s.CountFrames, name)};
+    for (const WObject& o : s.Objects)
+      if (o.Code == kSuccessMessage) {
+        sounds.push_back(sound(chime, o.CountFrames, "the message " + std::to_string(o.Handle)));
+        s.ScopeMasters.emplace_back(o.Handle, sounds.back().Handle);
+      }
+    uint16_t zpos = 0;
+    for (const WObject& o : s.Objects) zpos = std::max(zpos, o.ZPos);
+    for (WObject& o : sounds) o.ZPos = ++zpos;
+    s.Objects.insert(s.Objects.end(), sounds.begin(), sounds.end());
+  }
+}
+
 tvw::TMovieWriter TDemoBuilder::Build() {
   const tvdemo::TScreenLayout& l = Layout();
   tvw::WHeader header;
@@ -247,6 +328,7 @@ tvw::TMovieWriter TDemoBuilder::Build() {
   const QPoint aside(118, 330);
   const QPoint saveButton = l.ButtonSave.center();
   const QString typedName = "Quarterly report";  // the editor adds ".txt"
+  std::vector<WSlide> slides;
 
   // 1. The report is written but has no name yet; the pointer shows the File menu, then the learner clicks it.
   {
@@ -292,7 +374,7 @@ tvw::TMovieWriter TDemoBuilder::Build() {
       ring.Color = 0xD92D20;
       s.ScopeMasters.emplace_back(error, ring.Handle);
     }
-    mw.AddSlide(s);
+    slides.push_back(std::move(s));
     ++FnSlide;
   }
 
@@ -312,7 +394,7 @@ tvw::TMovieWriter TDemoBuilder::Build() {
                tvdemo::DrawNote("Save As… lets you choose the file's name and the folder to keep it in.", 220),
                QPoint(attractorLeft + 40, l.ItemSaveAs.top() - 14), 10, 119);
     AddPointer(s, fileMenu, saveAs, 25, 26, 22, -18);
-    mw.AddSlide(s);
+    slides.push_back(std::move(s));
     ++FnSlide;
   }
 
@@ -338,7 +420,7 @@ tvw::TMovieWriter TDemoBuilder::Build() {
     AddMessages(s, text.Handle, "Right! That is the report's new name.",
                 {"Not quite — type Quarterly report, then press Enter."}, 250,
                 QPoint(l.NameField.left() + 20, l.NameField.bottom() + 50));
-    mw.AddSlide(s);
+    slides.push_back(std::move(s));
     ++FnSlide;
   }
 
@@ -363,7 +445,7 @@ tvw::TMovieWriter TDemoBuilder::Build() {
     AddArrow(s, QPoint(notePos.x() + note.Image.width() - 30, notePos.y() - 4),
              QPoint(l.ButtonSave.right() - 12, l.ButtonSave.bottom() + 10), 15, 119);
     AddPointer(s, aside, saveButton, 20, 32, 24, 30);
-    mw.AddSlide(s);
+    slides.push_back(std::move(s));
     ++FnSlide;
   }
 
@@ -390,7 +472,7 @@ tvw::TMovieWriter TDemoBuilder::Build() {
     pause.Mode = 0;
     // The button's event takes the place of the slide's own when it is clicked: it must name the next slide.
     pause.Event = s.Event;
-    mw.AddSlide(s);
+    slides.push_back(std::move(s));
     ++FnSlide;
   }
 
@@ -419,7 +501,7 @@ tvw::TMovieWriter TDemoBuilder::Build() {
     key.Weight = 1;
     AddMessages(s, key.Handle, "Right! Ctrl+S saved the change under the same name.",
                 {"Not quite — hold down Ctrl, then press S."}, 270, QPoint(470, 330));
-    mw.AddSlide(s);
+    slides.push_back(std::move(s));
     ++FnSlide;
   }
 
@@ -490,17 +572,22 @@ tvw::TMovieWriter TDemoBuilder::Build() {
                                 "changes with Ctrl+S.",
                                 260),
                QPoint(card.left() + 100, card.top() + 120), holdLast + 1, 129);
-    mw.AddSlide(s);
+    slides.push_back(std::move(s));
     ++FnSlide;
   }
   if (FnSlide != kSlideCount) throw std::logic_error("slide count out of step");
+  uint32_t lastHandle = badge.Handle;
+  for (const WSlide& s : slides)
+    for (const WObject& o : s.Objects) lastHandle = std::max(lastHandle, o.Handle);
+  AddSounds(slides, lastHandle + 1);
+  for (const WSlide& s : slides) mw.AddSlide(s);
   return mw;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string output, pngDir;
+  std::string output, soundDir, pngDir;
   bool usable = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -508,11 +595,13 @@ int main(int argc, char** argv) {
       pngDir = argv[++i];
     else if (output.empty() && !arg.starts_with("-"))
       output = arg;
+    else if (soundDir.empty() && !arg.starts_with("-"))
+      soundDir = arg;
     else
       usable = false;
   }
-  if (!usable || output.empty()) {
-    std::fprintf(stderr, "usage: %s OUTPUT.udm\n", argv[0]);
+  if (!usable || soundDir.empty()) {
+    std::fprintf(stderr, "usage: %s OUTPUT.udm SOUNDS [--png DIR]\n", argv[0]);
     return 2;
   }
   // No display is needed: the screens are painted into images. Qt's remarks
@@ -529,7 +618,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: warning: the font DejaVu Sans is missing; the demo is drawn with another\n", argv[0]);
   try {
     if (!pngDir.empty()) std::filesystem::create_directories(pngDir);
-    TDemoBuilder(pngDir).Build().WriteFile(output);
+    TDemoBuilder(soundDir, pngDir).Build().WriteFile(output);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
     return 1;
