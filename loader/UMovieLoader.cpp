@@ -20,7 +20,7 @@
 #include "objects/UMovieObjQuiz.h"
 #include "objects/UMovieObjShape.h"
 #include "objects/UMovieStopObjectWithScore.h"
-#include "player/UPlayer.h"
+#include "player/UPlatform.h"
 #include "skin/UPSControls.h"
 #include "skin/UPSPanel.h"
 
@@ -38,9 +38,7 @@ const char* MovieLoaderStateName(TMovieLoaderState nState) {
   return "MLS_Failed";
 }
 
-TMovieLoader::TMovieLoader(TPlayerCore* rPlayerCore) : TBaseItem(rPlayerCore) {
-  if (auto* player = dynamic_cast<TPlayer*>(rPlayerCore)) player->SetMovieLoader(this);
-}
+TMovieLoader::TMovieLoader(TPlayerCore* rPlayerCore) : TBaseItem(rPlayerCore) {}
 
 // The player is destroyed before the loader, so the loader leaves it alone.
 TMovieLoader::~TMovieLoader() = default;

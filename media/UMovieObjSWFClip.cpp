@@ -5,9 +5,7 @@
 #include <new>
 
 #include "common/UErrors.h"
-#include "loader/UMovieLoader.h"
 #include "player/UPlatform.h"
-#include "player/UPlayer.h"
 
 void TMovieObjSWFClip::SetSWFData(std::optional<std::vector<uint8_t>> pDataSWF, int32_t nSizeDataSWF) {
   FbDataInMemory = pDataSWF.has_value();
@@ -26,7 +24,7 @@ TMovieObjSWFClip::~TMovieObjSWFClip() {
 void TMovieObjSWFClip::Activate(int32_t nTarget) {
   if (Active()) return;
   TMovieObjDecoration::Activate(nTarget);
-  auto* player = dynamic_cast<TPlayer*>(PlayerCore());
+  TPlayerCore* player = PlayerCore();
   if (!player) return;
   FrFlashPlayer = player->ActivateFlashPlayer();
   if (!FrFlashPlayer) return;  // no Flash here: the clip shows transparent
@@ -38,9 +36,9 @@ void TMovieObjSWFClip::Activate(int32_t nTarget) {
   if (FbDataInMemory) {
     pData = FpDataSWF.data();
     nSize = FpDataSWF.size();
-  } else if (FnSizeDataSWF > 0 && player->MovieLoader()) {
+  } else if (FnSizeDataSWF > 0) {
     try {
-      fromFile = player->MovieLoader()->LoadBuffer(FnnPosDataSWF, FnSizeDataSWF);
+      fromFile = player->LoadMovieBlock(FnnPosDataSWF, FnSizeDataSWF);
       pData = fromFile.data();
       nSize = fromFile.size();
     } catch (const EReadError&) {
@@ -61,7 +59,7 @@ void TMovieObjSWFClip::Activate(int32_t nTarget) {
 void TMovieObjSWFClip::Deactivate() {
   if (!Active()) return;
   TMovieObjDecoration::Deactivate();
-  if (auto* player = dynamic_cast<TPlayer*>(PlayerCore())) player->DeactivateFlashPlayer(std::move(FrFlashPlayer));
+  if (TPlayerCore* player = PlayerCore()) player->DeactivateFlashPlayer(std::move(FrFlashPlayer));
   FrFlashPlayer.reset();
 }
 

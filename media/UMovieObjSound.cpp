@@ -1,7 +1,5 @@
 #include "media/UMovieObjSound.h"
 
-#include "player/UPlayer.h"
-
 void TMovieObjSound::SetSamplesData(std::optional<std::vector<uint8_t>> pDataSamples, int32_t nSizeDataSamples) {
   FbDataInMemory = pDataSamples.has_value();
   FpDataSamples = pDataSamples ? std::move(*pDataSamples) : std::vector<uint8_t>();
@@ -11,11 +9,11 @@ void TMovieObjSound::SetSamplesData(std::optional<std::vector<uint8_t>> pDataSam
 void TMovieObjSound::Activate(int32_t nTarget) {
   if (Active()) return;
   TMovieObjDecoration::Activate(nTarget);
-  if (auto* player = dynamic_cast<TPlayer*>(PlayerCore())) player->ActivateSound(this);
+  if (TPlayerCore* player = PlayerCore()) player->ActivateSound(this);
 }
 
 void TMovieObjSound::Deactivate() {
   if (!Active()) return;
   TMovieObjDecoration::Deactivate();
-  if (auto* player = dynamic_cast<TPlayer*>(PlayerCore())) player->DeactivateSound(this);
+  if (TPlayerCore* player = PlayerCore()) player->DeactivateSound(this);
 }

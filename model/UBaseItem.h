@@ -1,20 +1,15 @@
-// The roots of the movie model: the player as items see it, the base item and
-// the movie item with its handle.
+// The roots of the movie model: the base item, created with the player as
+// items see it, and the movie item with its handle.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "model/UPlayerCore.h"
+
 class TMovieObjDecoration;
 using TObjectList = std::vector<std::unique_ptr<TMovieObjDecoration>>;
-
-// The player as items see it. The engine's TPlayer derives from it; items that
-// need the player's own members convert with PlayerAs<TPlayer>().
-class TPlayerCore {
- public:
-  virtual ~TPlayerCore() = default;
-};
 
 class TBaseItem {
  public:

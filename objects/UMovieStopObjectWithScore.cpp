@@ -1,7 +1,7 @@
 #include "objects/UMovieStopObjectWithScore.h"
 
 #include "objects/UMovieObjMessage.h"
-#include "player/UPlayer.h"
+#include "player/UPlatform.h"
 
 TMovieObjErrorMessage* TStopObjectState::GetErrorMessage(int32_t i) const {
   if (i < 0 || size_t(i) >= FrListErrorMessages.size()) return nullptr;
@@ -54,7 +54,7 @@ bool TextMatches(const std::string& sEntered, const std::string& sExpected, bool
 TTextEntryField::~TTextEntryField() = default;
 
 void TTextEntryField::Open(TMovieObjDecoration& rOwner) {
-  auto* player = dynamic_cast<TPlayer*>(rOwner.PlayerCore());
+  TPlayerCore* player = rOwner.PlayerCore();
   if (!player) return;
   FrEdit = player->ActivateEdit();
   if (!FrEdit) return;  // without a field the area cannot be answered
@@ -71,7 +71,7 @@ void TTextEntryField::Open(TMovieObjDecoration& rOwner) {
 
 void TTextEntryField::Close(TMovieObjDecoration& rOwner) {
   if (!FrEdit) return;
-  if (auto* player = dynamic_cast<TPlayer*>(rOwner.PlayerCore())) player->DeactivateEdit(std::move(FrEdit));
+  if (TPlayerCore* player = rOwner.PlayerCore()) player->DeactivateEdit(std::move(FrEdit));
   FrEdit.reset();
 }
 

@@ -567,6 +567,10 @@ std::unique_ptr<TFlashPlayerControl> TPlayer::ActivateFlashPlayer() {
 
 std::unique_ptr<TEditControl> TPlayer::ActivateEdit() { return FrPlatform ? FrPlatform->CreateEdit() : nullptr; }
 
+std::vector<uint8_t> TPlayer::LoadMovieBlock(int64_t nnPos, int32_t nSize) {
+  return FrMovieLoader ? FrMovieLoader->LoadBuffer(nnPos, nSize) : std::vector<uint8_t>();
+}
+
 void TPlayer::ReadMovieData(uint8_t* pBuf, int64_t nnPos, int32_t& nSize) {
   nSize = FrMovieLoader ? FrMovieLoader->LoadDataIntoBuffer(nnPos, nSize, pBuf) : 0;
 }

@@ -63,20 +63,22 @@ class TPlayer : public TPlayerCore {
   void GoToFrameOrFinishSlide(int32_t nIndexFrame);
   void ActivateObject(TMovieObjDecoration* rObjDecor, int32_t nTarget);
   bool DeactivateObject(TMovieObjDecoration* rObjDecor);
-  void DoPSPanelAction(int32_t nKind, int32_t nParam, const std::string& sParam);
-  void DoPSSliderBarStartDrag() { Pause(); }
+  void DoPSPanelAction(int32_t nKind, int32_t nParam, const std::string& sParam) override;
+  void DoPSSliderBarStartDrag() override { Pause(); }
 
   // Scopes, answers and services for objects.
   bool IsInActiveScope(const TMovieObjDecoration* rObjDecor) const;
   void ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect);
-  void AnalyzeEnteredText(TMovieObjDecoration* rObjDecor, const std::string& sText);
+  void AnalyzeEnteredText(TMovieObjDecoration* rObjDecor, const std::string& sText) override;
   int32_t GetIndexFrameAfterStopObjects() const;
-  void ActivateSound(TMovieObjSound* rObjSound);
-  void DeactivateSound(TMovieObjSound* rObjSound);
-  std::unique_ptr<TFlashPlayerControl> ActivateFlashPlayer();
-  void DeactivateFlashPlayer(std::unique_ptr<TFlashPlayerControl> rFlashPlayer) { rFlashPlayer.reset(); }
-  std::unique_ptr<TEditControl> ActivateEdit();
-  void DeactivateEdit(std::unique_ptr<TEditControl> rEdit) { rEdit.reset(); }
+  void ActivateSound(TMovieObjSound* rObjSound) override;
+  void DeactivateSound(TMovieObjSound* rObjSound) override;
+  std::unique_ptr<TFlashPlayerControl> ActivateFlashPlayer() override;
+  void DeactivateFlashPlayer(std::unique_ptr<TFlashPlayerControl> rFlashPlayer) override { rFlashPlayer.reset(); }
+  std::unique_ptr<TEditControl> ActivateEdit() override;
+  void DeactivateEdit(std::unique_ptr<TEditControl> rEdit) override { rEdit.reset(); }
+  // A block of the movie file, read by the loader the host wired in.
+  std::vector<uint8_t> LoadMovieBlock(int64_t nnPos, int32_t nSize) override;
   // Reads sound data left in the movie file; nSize becomes the count read.
   void ReadMovieData(uint8_t* pBuf, int64_t nnPos, int32_t& nSize);
 
@@ -90,11 +92,12 @@ class TPlayer : public TPlayerCore {
   void KeyDown(uint16_t nKey, const TShiftState& Shift);
 
   // Properties.
-  TMovie* Movie() const { return FrMovie.get(); }
+  TMovie* Movie() const override { return FrMovie.get(); }
   TMovieCanvas* MovieCanvas() const { return FrMovieCanvas.get(); }
-  TPSPanel* PSPanel() const { return FrPSPanel.get(); }
+  TPSPanel* PSPanel() const override { return FrPSPanel.get(); }
   TPSPanelCanvas* PSPanelCanvas() const { return FrPSPanelCanvas.get(); }
-  TPlatform* Platform() const { return FrPlatform; }
+  TPlatform* Platform() const override { return FrPlatform; }
+  // The loader that keeps the movie file open; the host sets it.
   TMovieLoader* MovieLoader() const { return FrMovieLoader; }
   void SetMovieLoader(TMovieLoader* rLoader) { FrMovieLoader = rLoader; }
   int32_t WidthTotal() const { return FnWidthTotal; }
@@ -103,7 +106,7 @@ class TPlayer : public TPlayerCore {
   bool Playing() const { return FbClockRunning; }
   bool Paused() const { return FbPaused; }
   uint32_t HandleScopeMasterActive() const { return FnELHScopeMasterActive; }
-  int32_t IndexOfVisibleSlide() const;
+  int32_t IndexOfVisibleSlide() const override;
   int32_t IndexSlideActive() const { return FnIndexSlideActive; }
   int32_t IndexSlideToPlay() const { return FnIndexSlideToPlay; }
   TMovieSlide* SlideActive() const { return FrSlideActive; }

@@ -54,6 +54,7 @@ TPlayerHost::~TPlayerHost() {
 std::string TPlayerHost::Start(const std::string& sExePath, const TStartOptions& options) {
   SetPreviewMode(options.Preview);
   FrMovieLoader = std::make_unique<TMovieLoader>(FrPlayer.get());
+  FrPlayer->SetMovieLoader(FrMovieLoader.get());
   FrMovieLoader->OnBaseItemAvailable = [this](TMovieLoader&, std::unique_ptr<TBaseItem> item) {
     ItemAvailable(std::move(item));
   };

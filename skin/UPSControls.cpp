@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "model/UMovie.h"
-#include "player/UPlayer.h"
 
 // ---- Buttons ----
 
@@ -56,8 +55,7 @@ int32_t TPSSlider::ClampToTrack(int64_t nnPos) const {
 }
 
 int32_t TPSSlider::SlidesTotal() const {
-  const auto* player = dynamic_cast<const TPlayer*>(PlayerCore());
-  const TMovie* movie = player ? player->Movie() : nullptr;
+  const TMovie* movie = PlayerCore() ? PlayerCore()->Movie() : nullptr;
   return movie ? int32_t(std::min<uint32_t>(movie->SlidesTotal(), INT32_MAX)) : 0;
 }
 
@@ -68,8 +66,7 @@ TRc TPSSlider::RectAbsoluteBarArea() const {
 }
 
 int32_t TPSSlider::UpdatePosBar() {
-  const auto* player = dynamic_cast<const TPlayer*>(PlayerCore());
-  int32_t i = player ? player->IndexOfVisibleSlide() : 0;
+  int32_t i = PlayerCore() ? PlayerCore()->IndexOfVisibleSlide() : 0;
   if (i < 0) i = 0;  // nothing playing
   int32_t n = SlidesTotal() - 1;
   if (n <= 0) n = 1;

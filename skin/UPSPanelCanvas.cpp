@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "player/UPlayer.h"
+#include "model/UPlayerCore.h"
+#include "player/UPlatform.h"
 #include "skin/UPSControls.h"
 #include "skin/UPSPanel.h"
 
@@ -11,12 +12,7 @@ TPSPanelCanvas::~TPSPanelCanvas() {
   if (FnTimerHint != 0 && FrTimerPlatform) FrTimerPlatform->KillTimer(FnTimerHint);
 }
 
-TPlayer* TPSPanelCanvas::Player() const { return dynamic_cast<TPlayer*>(FrPlayerCore); }
-
-TPSPanel* TPSPanelCanvas::Panel() const {
-  TPlayer* player = Player();
-  return player ? player->PSPanel() : nullptr;
-}
+TPSPanel* TPSPanelCanvas::Panel() const { return FrPlayerCore ? FrPlayerCore->PSPanel() : nullptr; }
 
 TPSInfoDlg* TPSPanelCanvas::VisibleInfoDlg() const {
   TPSPanel* panel = Panel();
@@ -166,7 +162,7 @@ void TPSPanelCanvas::DoMouseDown(TPSItem* rPSItem, TMouseButton Button, const TS
     const bool bOnBar = PtInRc(slider->RectAbsoluteBar(), pt);
     if (!bOnBar && !PtInRc(slider->RectAbsoluteBarArea(), pt)) return;  // the caps and the gaps
     capture(slider);
-    if (TPlayer* player = Player()) player->DoPSSliderBarStartDrag();
+    if (FrPlayerCore) FrPlayerCore->DoPSSliderBarStartDrag();
     if (bOnBar) {
       slider->StartDrag(pt, false);
     } else {
@@ -219,9 +215,8 @@ void TPSPanelCanvas::DoMouseUp(TPSItem* rPSItem, TMouseButton Button, const TShi
 void TPSPanelCanvas::StartHintTimer(TPSButton* rButton) {
   StopHintTimer();
   if (!rButton->Hint() || MouseCaptured()) return;
-  TPlayer* player = Player();
   TPSPanel* panel = Panel();
-  TPlatform* platform = player ? player->Platform() : nullptr;
+  TPlatform* platform = FrPlayerCore ? FrPlayerCore->Platform() : nullptr;
   if (!platform || !panel) return;
   FrPSHintToActivate = rButton->Hint();
   FrTimerPlatform = platform;
@@ -247,11 +242,10 @@ void TPSPanelCanvas::TimerHintTimer() {
 
 void TPSPanelCanvas::ExecuteCommand(int32_t nKind, int32_t nParam, const std::string& sParam) {
   if (OnExecuteCommand) OnExecuteCommand(nKind, nParam, sParam);
-  TPlayer* player = Player();
-  if (!player) return;
+  if (!FrPlayerCore) return;
   switch (nKind) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 50: case 51:
-      player->DoPSPanelAction(nKind, nParam, sParam);
+      FrPlayerCore->DoPSPanelAction(nKind, nParam, sParam);
       break;
     case 6:
       if (TPSInfoDlg* dlg = Panel() ? Panel()->PSInfoDlg() : nullptr) dlg->SetVisible(true);

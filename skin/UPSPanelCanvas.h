@@ -8,7 +8,6 @@
 #include "common/UGdiPlus.h"
 #include "common/UGlobal.h"
 
-class TPlayer;
 class TPlayerCore;
 class TPSItem;
 class TPSPlacedItem;
@@ -47,7 +46,6 @@ class TPSPanelCanvas {
   std::function<void(int32_t nKind, int32_t nParam, const std::string& sParam)> OnExecuteCommand;
 
  private:
-  TPlayer* Player() const;
   TPSPanel* Panel() const;
   // The panel's information dialog while it is open, else null.
   TPSInfoDlg* VisibleInfoDlg() const;

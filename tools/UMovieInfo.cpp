@@ -17,6 +17,7 @@
 std::unique_ptr<TLoadedMovie> LoadMovieFile(const std::string& sFileName) {
   auto loaded = std::make_unique<TLoadedMovie>();
   loaded->Loader = std::make_unique<TMovieLoader>(loaded->Player.get());
+  loaded->Player->SetMovieLoader(loaded->Loader.get());
   TLoadedMovie* target = loaded.get();
   loaded->Loader->OnBaseItemAvailable = [target](TMovieLoader&, std::unique_ptr<TBaseItem> item) {
     TBaseItem* raw = item.get();

@@ -118,7 +118,6 @@ TEST(Loader, ItemsArriveInStreamOrder) {
   tvtest::TempFile f(SampleMovie().Finish());
   TPlayer player;
   TMovieLoader loader(&player);
-  EXPECT_EQ(player.MovieLoader(), &loader);
   std::string order;
   std::vector<std::unique_ptr<TBaseItem>> kept;
   loader.OnBaseItemAvailable = [&](TMovieLoader& sender, std::unique_ptr<TBaseItem> item) {

@@ -344,6 +344,7 @@ TEST(SwfClip, AClipLeftInTheMovieFileIsReadFromItOnActivation) {
     FakeFactory fake;
     PlayerSession s(w);
     fake.InstallIn(s);
+    ASSERT_EQ(s.P().MovieLoader(), s.Host.Loader()) << "the host wires its loader to the player";
     ASSERT_EQ(ClipOf(s, 0, 0)->HasDataInMemory(), size <= 0x80000);
     s.RunTo(2);
     ASSERT_EQ(fake.Logs.size(), 1u);
