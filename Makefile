@@ -5,7 +5,7 @@ RELEASE := build/release
 CHECK := build/check
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test deps release check clean
+.PHONY: run test deps release check tsan clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,8 +32,15 @@ check: deps
 	  -DCMAKE_CXX_COMPILER=clang++ -DTV_SANITIZE=ON -DTV_FUZZ=ON -DTV_BENCH=OFF >/dev/null
 	@cmake --build $(CHECK) -j $(JOBS)
 
-test: check
+# The sound streams and their refill thread under ThreadSanitizer: a small
+# build of just that code and its tests.
+tsan: deps
+	@cmake -S tests/tsan -B build/tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build build/tsan -j $(JOBS)
+
+test: check tsan
 	cd $(CHECK) && ctest --output-on-failure -j $(JOBS)
+	cd build/tsan && ctest --output-on-failure -j $(JOBS)
 	bash fuzz/run.sh $(CHECK) $(FUZZ_SECONDS)
 
 clean:

@@ -1,10 +1,13 @@
 #include "app/MainUnit.h"
 
+#include "app/USdlAudio.h"
+
 #include "common/UKeyMap.h"
 #include "media/UFlashPlayerControl.h"
 
 #include <QCloseEvent>
 #include <algorithm>
+#include <cstdio>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -75,12 +78,22 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);  // every frame paints the whole client area
   setFocusPolicy(Qt::StrongFocus);
+  std::string why;
+  FrAudio = TSdlAudioDevice::Open(why);
+  if (!FrAudio) {
+    std::fprintf(stderr, "tutorvane: warning: no sound device (%s); playing without sound\n", why.c_str());
+    FrAudio = std::make_unique<TNullAudioDevice>();
+  }
+  FrAudioTimers = std::make_unique<TThreadAudioTimers>();
   FrHost = std::make_unique<TPlayerHost>(*this);
   FrHost->OnRepaintRequest = [this] { update(); };
   FrHost->OnCaptionChange = [this] { setWindowTitle(QString::fromStdString(FrHost->Caption())); };
   FrHost->OnSizeChange = [this] { ApplySize(); };
   FrHost->OnCursorShapeChange = [this](int32_t cr) { setCursor(cr == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor); };
   FrHost->OnCloseRequest = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+  FrHost->OnNotice = [](const TPlayerNotice& n) {
+    if (n.Type == TPlayerNotice::Kind::Warning) std::fprintf(stderr, "tutorvane: warning: %s\n", n.Text.c_str());
+  };
   setWindowTitle(QString::fromStdString(FrHost->Caption()));
   ApplySize();
   FsProblem = QString::fromStdString(FrHost->Start(sExePath.toStdString(), options));
@@ -94,7 +107,9 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) {
 }
 
 TMainForm::~TMainForm() {
-  FrHost.reset();  // stops the player and frees it before the timers go
+  FrHost.reset();  // stops the player and frees it before the timers and the sound device go
+  FrAudioTimers.reset();
+  FrAudio.reset();
   for (auto& [id, timer] : FTimers) delete timer;
 }
 

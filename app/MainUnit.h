@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "media/UAudioDevice.h"
 #include "player/UPlatform.h"
 #include "player/UPlayerHost.h"
 
@@ -30,6 +31,10 @@ class TMainForm : public QWidget, public TPlatform {
   void OpenURL(const std::string& sURL) override;
   std::unique_ptr<TEditControl> CreateEdit() override;
   std::unique_ptr<TFlashPlayerControl> CreateFlashPlayer() override;
+  TAudioDevice* AudioDevice() override { return FrAudio.get(); }
+  TAudioTimers* AudioTimers() override { return FrAudioTimers.get(); }
+  // The device's master gain and mute, over the movie's own volumes.
+  TSoftwareAudioDevice* Audio() const { return FrAudio.get(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,6 +53,9 @@ class TMainForm : public QWidget, public TPlatform {
   void FrameClockFired();
 
   QElapsedTimer FClock;
+  // The sound device and its refill thread outlive the player.
+  std::unique_ptr<TSoftwareAudioDevice> FrAudio;
+  std::unique_ptr<TThreadAudioTimers> FrAudioTimers;
   std::unique_ptr<TPlayerHost> FrHost;
   QTimer* FrFrameClock = nullptr;
   int32_t FnClockPeriodMs = 30;

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   if (countTicksSeconds > 0) {
     const int64_t ticksBefore = form.TickCount();
     QTimer::singleShot(countTicksSeconds * 1000, Qt::PreciseTimer, &form, [&form, countTicksSeconds, ticksBefore] {
-      std::printf("%lld ticks in %d s\n", static_cast<long long>(form.TickCount() - ticksBefore), countTicksSeconds);
+      std::printf("%lld ticks in %d s, %llu sound underruns\n", static_cast<long long>(form.TickCount() - ticksBefore),
+                  countTicksSeconds, static_cast<unsigned long long>(form.Audio()->Underruns()));
       std::fflush(stdout);
       form.close();
     });

@@ -12,6 +12,8 @@
 #include "common/UGlobal.h"
 
 class TGPBitmap;
+class TAudioDevice;
+class TAudioTimers;
 
 // A text-entry field over the movie, created on request by the front end.
 class TEditControl {
@@ -66,6 +68,12 @@ class TPlatform {
 
   virtual std::unique_ptr<TEditControl> CreateEdit() { return nullptr; }
   virtual std::unique_ptr<TFlashPlayerControl> CreateFlashPlayer() { return nullptr; }
+
+  // The sound device and the periodic timers that refill its buffers (in the
+  // window on a thread of their own, headless on the virtual clock). Both
+  // outlive the player; without them the movie plays silently.
+  virtual TAudioDevice* AudioDevice() { return nullptr; }
+  virtual TAudioTimers* AudioTimers() { return nullptr; }
 };
 
 // The address actually opened for an address from the movie: http, https and

@@ -4,6 +4,7 @@
 
 #include "canvas/UMovieCanvas.h"
 #include "loader/UMovieLoader.h"
+#include "media/UDirectSndAudio.h"
 #include "media/UMovieObjSound.h"
 #include "model/UMovie.h"
 #include "objects/UMovieObjInterfaces.h"
@@ -13,12 +14,19 @@
 #include "skin/UPSPanel.h"
 #include "skin/UPSPanelCanvas.h"
 
-TPlayer::TPlayer(TPlatform* rPlatform) : FrPlatform(rPlatform) {}
+TPlayer::TPlayer(TPlatform* rPlatform)
+    : FrPlatform(rPlatform), FrDSAudioStreamManager(std::make_unique<TDSAudioStreamManager>()) {
+  // Without a device the movie plays silently: streams then fail their startup.
+  if (rPlatform) FrDSAudioStreamManager->Startup(rPlatform->AudioDevice(), rPlatform->AudioTimers());
+}
 
 TPlayer::~TPlayer() {
   // The owner stops the player first; a clock still running is stopped here
   // so that no tick can reach a destroyed player.
   if (FbClockRunning) StopFrameClock();
+  // The streams go before the sounds whose samples they play: their refills
+  // stop, and none is running, once the manager is gone.
+  FrDSAudioStreamManager.reset();
   FrMovieCanvas.reset();
   FrPSPanelCanvas.reset();
   FrMovie.reset();
@@ -551,14 +559,52 @@ void TPlayer::ActivateSound(TMovieObjSound* rObjSound) {
   notice.Handle = rObjSound->Handle();
   notice.Started = true;
   Notify(notice);
+  if (!FrDSAudioStreamManager || !FrDSAudioStreamManager->Device()) return;
+  TDSAudioStream* stream = FrDSAudioStreamManager->GetAudioStreamToUse();
+  rObjSound->SetDSAudioStream(stream);
+  const uint32_t nSize = uint32_t(std::max(0, rObjSound->SizeDataSamples()));
+  if (rObjSound->HasDataInMemory()) {
+    static const uint8_t kNoSamples = 0;
+    const std::vector<uint8_t>& data = rObjSound->DataSamples();
+    stream->SamplesReaderSetData(data.empty() ? &kNoSamples : data.data(),
+                                 uint32_t(std::min<size_t>(nSize, data.size())), -1, nullptr);
+  } else {
+    stream->SamplesReaderSetData(nullptr, nSize, rObjSound->PosDataSamples(),
+                                 [this](uint8_t* pBuf, int64_t nnPos, int32_t& n) { ReadMovieData(pBuf, nnPos, n); });
+    // A file cut short since it was loaded: what it still holds plays.
+    uint8_t last = 0;
+    int32_t got = 1;
+    if (nSize > 0) ReadMovieData(&last, rObjSound->PosDataSamples() + nSize - 1, got);
+    if (got != 1)
+      WarnOnce(rObjSound, "its " + std::to_string(nSize) + " bytes of samples at offset " +
+                              std::to_string(rObjSound->PosDataSamples()) + " end past the end of the movie file");
+  }
+  const HRESULT hr = stream->Startup(rObjSound->SampleRate(), uint16_t(rObjSound->BitsPerSample()),
+                                     uint16_t(rObjSound->NumChannels()));
+  if (Succeeded(hr)) {
+    stream->Play(0, false);
+  } else if (hr == E_BADFORMAT) {
+    WarnOnce(rObjSound, "cannot play " + std::to_string(rObjSound->NumChannels()) + " channels of " +
+                            std::to_string(rObjSound->BitsPerSample()) +
+                            "-bit samples (1 or 2 channels of 8 or 16 bits can be played); it stays silent");
+  }
 }
 
 void TPlayer::DeactivateSound(TMovieObjSound* rObjSound) {
+  if (FrDSAudioStreamManager) FrDSAudioStreamManager->StopUsingAudioStream(rObjSound->DSAudioStream());
+  rObjSound->SetDSAudioStream(nullptr);
   TPlayerNotice notice{TPlayerNotice::Kind::Sound};
   notice.Handle = rObjSound->Handle();
   notice.Started = false;
   Notify(notice);
-  rObjSound->SetDSAudioStream(nullptr);
+}
+
+void TPlayer::WarnOnce(const TMovieObjSound* rObjSound, const std::string& sWhy) {
+  if (!FWarnedSounds.insert(rObjSound).second) return;
+  TPlayerNotice notice{TPlayerNotice::Kind::Warning};
+  notice.Handle = rObjSound->Handle();
+  notice.Text = "sound " + std::to_string(rObjSound->Handle()) + ": " + sWhy;
+  Notify(notice);
 }
 
 std::unique_ptr<TFlashPlayerControl> TPlayer::ActivateFlashPlayer() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/UGdiPlus.h"
@@ -20,18 +21,20 @@ class TMovieLoader;
 class TMovieCanvas;
 class TMovieObjDecoration;
 class TMovieObjSound;
+class TDSAudioStreamManager;
 class TPSPanel;
 class TPSPanelCanvas;
 
 // Something that happened in the engine, for logs and tests.
 struct TPlayerNotice {
-  enum class Kind { URL, Close, Answer, Sound };
+  enum class Kind { URL, Close, Answer, Sound, Warning };
   Kind Type;
-  std::string URL;        // URL: the address as the movie gives it
+  std::string URL{};      // URL: the address as the movie gives it
   bool Opened = false;    // URL: handed to the system, or refused
   uint32_t Handle = 0;    // Answer, Sound: the object
   bool Correct = false;   // Answer
   bool Started = false;   // Sound: start or stop
+  std::string Text{};     // Warning: what went wrong, for the user
 };
 
 using TObjectRefList = std::vector<TMovieObjDecoration*>;
@@ -97,6 +100,7 @@ class TPlayer : public TPlayerCore {
   TPSPanel* PSPanel() const override { return FrPSPanel.get(); }
   TPSPanelCanvas* PSPanelCanvas() const { return FrPSPanelCanvas.get(); }
   TPlatform* Platform() const override { return FrPlatform; }
+  TDSAudioStreamManager* DSAudioStreamManager() const { return FrDSAudioStreamManager.get(); }
   // The loader that keeps the movie file open; the host sets it.
   TMovieLoader* MovieLoader() const { return FrMovieLoader; }
   void SetMovieLoader(TMovieLoader* rLoader) { FrMovieLoader = rLoader; }
@@ -148,8 +152,11 @@ class TPlayer : public TPlayerCore {
   void RepeatLastMouseMove();
   void DoCursorShapeChange(int32_t cr);
   void Notify(const TPlayerNotice& notice);
+  void WarnOnce(const TMovieObjSound* rObjSound, const std::string& sWhy);
 
   TPlatform* FrPlatform;  // not owned
+  std::unique_ptr<TDSAudioStreamManager> FrDSAudioStreamManager;
+  std::unordered_set<const TMovieObjSound*> FWarnedSounds;
   std::unique_ptr<TMovie> FrMovie;
   std::unique_ptr<TMovieCanvas> FrMovieCanvas;
   std::unique_ptr<TPSPanel> FrPSPanel;

@@ -42,6 +42,14 @@ TPlayerHost::TPlayerHost(TPlatform& rPlatform) : FrPlatform(rPlatform) {
 }
 
 TPlayerHost::~TPlayerHost() {
+  // Whoever listened may be gone already: nothing the teardown does (a sound
+  // stopped, the slide left) is reported to it.
+  OnRepaintRequest = nullptr;
+  OnCaptionChange = nullptr;
+  OnSizeChange = nullptr;
+  OnCursorShapeChange = nullptr;
+  OnCloseRequest = nullptr;
+  OnNotice = nullptr;
   if (FnTimerDoubleClick) FrPlatform.KillTimer(FnTimerDoubleClick);
   if (FnTimerPreview) FrPlatform.KillTimer(FnTimerPreview);
   if (FrPlayer) FrPlayer->Stop();

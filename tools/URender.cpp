@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <charconv>
 #include <cerrno>
 #include <cstdio>
@@ -110,32 +112,63 @@ bool ParseRenderScript(const std::string& sText, std::vector<TScriptEvent>& even
 
 namespace {
 
-bool WriteWav(const std::string& path, int64_t ticks) {
-  const uint32_t frames = uint32_t(std::max<int64_t>(0, ticks) * 1323);  // 30 ms at 44100 Hz
-  const uint32_t dataBytes = frames * 4;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("RIFF", 4);
-  u32(36 + dataBytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(2);
-  u32(44100);
-  u32(44100 * 4);
-  u16(4);
-  u16(16);
-  out.write("data", 4);
-  u32(dataBytes);
-  const std::vector<char> silence(64 * 1024, 0);
-  for (uint64_t left = dataBytes; left > 0;) {
-    const size_t n = size_t(std::min<uint64_t>(left, silence.size()));
-    out.write(silence.data(), std::streamsize(n));
-    left -= n;
+// The mixed sound as a WAV file: 44100 Hz, 16-bit, stereo. The header is
+// written first with the frame count the render will have (1323 a tick);
+// the samples follow as the virtual clock mixes them.
+class TWavFile {
+ public:
+  static_assert(std::endian::native == std::endian::little, "WAV samples are written as they lie in memory");
+
+  // False when the file cannot be written or the sound is too long for a WAV file.
+  bool Open(const std::string& path, int64_t nnTicks, std::string& sError) {
+    FnnFrames = std::max<int64_t>(0, nnTicks) * 1323;
+    const int64_t dataBytes = FnnFrames * 4;
+    if (36 + dataBytes > int64_t(UINT32_MAX)) {
+      sError = "the sound of " + std::to_string(nnTicks) + " ticks is too long for a WAV file";
+      return false;
+    }
+    FOut.open(path, std::ios::binary | std::ios::trunc);
+    if (!FOut) {
+      sError = std::string("cannot write the sound: ") + std::strerror(errno);
+      return false;
+    }
+    auto u32 = [&](uint32_t v) { FOut.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { FOut.write(reinterpret_cast<const char*>(&v), 2); };
+    FOut.write("RIFF", 4);
+    u32(uint32_t(36 + dataBytes));
+    FOut.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    FOut.write("data", 4);
+    u32(uint32_t(dataBytes));
+    return bool(FOut);
   }
-  return bool(out);
-}
+
+  void Write(const int16_t* pFrames, uint32_t nFrames) {
+    const int64_t n = std::min<int64_t>(nFrames, FnnFrames - FnnWritten);
+    if (n <= 0) return;
+    FOut.write(reinterpret_cast<const char*>(pFrames), std::streamsize(n * 4));
+    FnnWritten += n;
+  }
+
+  // Completes the file (a render cut short leaves silence to the end).
+  bool Finish() {
+    const std::vector<int16_t> silence(2 * 4096, 0);
+    while (FnnWritten < FnnFrames) Write(silence.data(), 4096);
+    FOut.close();
+    return !FOut.fail();
+  }
+
+ private:
+  std::ofstream FOut;
+  int64_t FnnFrames = 0;
+  int64_t FnnWritten = 0;
+};
 
 void HandlesJson(TJsonWriter& j, const TObjectRefList& list) {
   j.BeginArray();
@@ -176,12 +209,22 @@ int RunRender(const TRenderOptions& options) {
   }
 
   TVirtualPlatform platform;
+  TWavFile wav;
+  if (!options.AudioFile.empty()) {
+    std::string error;
+    if (!wav.Open(options.AudioFile, options.Ticks, error)) return fail(options.AudioFile, error);
+    platform.Audio().OnOutput = [&wav](const int16_t* p, uint32_t n) { wav.Write(p, n); };
+  }
   TPlayerHost host(platform);
   std::string cursor = "arrow";
   TJsonWriter pending;  // events since the last log line
   pending.BeginArray();
   host.OnCursorShapeChange = [&](int32_t cr) { cursor = cr == crHandPoint ? "hand" : "arrow"; };
   host.OnNotice = [&](const TPlayerNotice& n) {
+    if (n.Type == TPlayerNotice::Kind::Warning) {
+      std::cerr << "tutorvane-tool: warning: " << n.Text << "\n";
+      return;
+    }
     pending.BeginObject();
     switch (n.Type) {
       case TPlayerNotice::Kind::URL: pending.Field("type", "url").Field("url", n.URL).Field("opened", n.Opened); break;
@@ -192,6 +235,7 @@ int RunRender(const TRenderOptions& options) {
       case TPlayerNotice::Kind::Sound:
         pending.Field("type", "sound").Field("handle", n.Handle).Field("state", n.Started ? "start" : "stop");
         break;
+      case TPlayerNotice::Kind::Warning: break;
     }
     pending.EndObject();
   };
@@ -303,7 +347,6 @@ int RunRender(const TRenderOptions& options) {
     log->flush();
     if (!*log) return fail(options.LogFile, "cannot write the log");
   }
-  if (!options.AudioFile.empty() && !WriteWav(options.AudioFile, options.Ticks))
-    return fail(options.AudioFile, "cannot write the sound");
+  if (!options.AudioFile.empty() && !wav.Finish()) return fail(options.AudioFile, "cannot write the sound");
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "tools/USampleMovies.h"
 
+#include <algorithm>
+
 namespace tvw {
 
 Bytes PackedSolid32(int w, int h, uint32_t argb) { return Pack(SolidPixels32(w, h, argb)); }
@@ -219,7 +221,13 @@ TMovieWriter SampleMovie() {
   s2.Objects.push_back(popup);
   WObject sound = Obj(20000, 25, 0, 0, 0, 0, 0, 30);
   sound.NumChannels = 1, sound.BitsPerSample = 16;
-  sound.Data.assign(4410 * 2, 0);
+  // A tenth of a second of a 441 Hz triangle wave: 100 samples a period.
+  for (int i = 0; i < 4410; ++i) {
+    const int phase = i % 100;
+    const int16_t v = int16_t((phase < 50 ? phase * 2 - 50 : 150 - phase * 2) * 400);
+    sound.Data.push_back(uint8_t(v & 0xFF));
+    sound.Data.push_back(uint8_t((v >> 8) & 0xFF));
+  }
   s2.Objects.push_back(sound);
   mw.AddSlide(s2);
 
@@ -339,6 +347,30 @@ TMovieWriter ClipMovie(const Bytes& swf) {
   WObject clip = Obj(17900, 3, 10, 20, 280, 160, 0, 100000);
   clip.Data = swf;
   s.Objects.push_back(clip);
+  mw.AddSlide(s);
+  return mw;
+}
+
+TMovieWriter SoundMovie(int nSeconds) {
+  WHeader h = StillHeader();
+  h.DataSize = 0x3000000;
+  TMovieWriter mw(h);
+  WSlide s = StillSlide();
+  const int frames = nSeconds * 1000 / 30 + 2;
+  s.CountFrames = std::max(s.CountFrames, frames + 1);
+  WObject sound = Obj(20000, 90, 0, 0, 0, 0, 0, frames);
+  sound.NumChannels = 2, sound.BitsPerSample = 16;
+  // A 441 Hz triangle on the left, its mirror on the right.
+  sound.Data.reserve(size_t(nSeconds) * 44100 * 4);
+  for (int i = 0; i < nSeconds * 44100; ++i) {
+    const int phase = i % 100;
+    const int16_t v = int16_t((phase < 50 ? phase * 2 - 50 : 150 - phase * 2) * 300);
+    for (int16_t c : {v, int16_t(-v)}) {
+      sound.Data.push_back(uint8_t(c & 0xFF));
+      sound.Data.push_back(uint8_t((c >> 8) & 0xFF));
+    }
+  }
+  s.Objects.push_back(sound);
   mw.AddSlide(s);
   return mw;
 }

@@ -16,6 +16,10 @@ TMovieWriter StillMovie();
 // The still movie with a Flash clip object over it, showing the given SWF.
 TMovieWriter ClipMovie(const Bytes& swf);
 
+// The still movie with a sound of the given length (a 16-bit stereo tone),
+// declared large enough that the sound stays in the file and is streamed.
+TMovieWriter SoundMovie(int nSeconds);
+
 // A movie that waits for a click: a blue slide with a click area at
 // (20, 20, 60, 40); the right click shows a green success message at
 // (100, 10) for 30 frames, then a red slide follows.

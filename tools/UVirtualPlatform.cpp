@@ -39,10 +39,24 @@ void TVirtualPlatform::AdvanceTo(int64_t nnT) {
       if (it->second.Due <= nnT && (next == FTimers.end() || it->second.Due < next->second.Due)) next = it;
     if (next == FTimers.end()) break;
     FnnNow = std::max(FnnNow, next->second.Due);
+    FAudio.MixTo(FnnNow);
     std::function<void()> fn = next->second.Fn;  // the timer may be killed while it runs
     if (next->second.Periodic) next->second.Due += next->second.Interval;
     else FTimers.erase(next);
     fn();
   }
   FnnNow = nnT;
+  FAudio.MixTo(nnT);
+}
+
+void TVirtualAudioDevice::MixTo(int64_t nnMs) {
+  constexpr int64_t kChunk = 4096;
+  const int64_t target = nnMs * 441 / 10;
+  while (FnnFrames < target) {
+    const uint32_t n = uint32_t(std::min(kChunk, target - FnnFrames));
+    FChunk.resize(2 * size_t(n));
+    Mix(FChunk.data(), n, false);
+    if (OnOutput) OnOutput(FChunk.data(), n);
+    FnnFrames += n;
+  }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "media/UAudioDevice.h"
 #include "player/UPlatform.h"
 
 class TVirtualEdit : public TEditControl {
@@ -30,7 +31,22 @@ class TVirtualEdit : public TEditControl {
   std::string FsText;
 };
 
-class TVirtualPlatform : public TPlatform {
+// The sound device of the headless renderer: every playing buffer mixed at
+// 44100 Hz, 16-bit stereo, as the virtual clock moves on, sample exact: time
+// t ms ends at frame t * 44.1. No master volume applies.
+class TVirtualAudioDevice : public TSoftwareAudioDevice {
+ public:
+  // Mixes on up to the frame of time nnMs and hands the frames to OnOutput.
+  void MixTo(int64_t nnMs);
+  int64_t FramesMixed() const { return FnnFrames; }
+  std::function<void(const int16_t* pFrames, uint32_t nFrames)> OnOutput;
+
+ private:
+  int64_t FnnFrames = 0;
+  std::vector<int16_t> FChunk;
+};
+
+class TVirtualPlatform : public TPlatform, private TAudioTimers {
  public:
   void StartFrameClock(int32_t nPeriodMs) override { FbClockRunning = true; }
   void StopFrameClock() override { FbClockRunning = false; }
@@ -49,8 +65,13 @@ class TVirtualPlatform : public TPlatform {
   std::function<std::unique_ptr<TFlashPlayerControl>()> FlashPlayerFactory;
   int32_t FlashPlayersCreated() const { return FnFlashPlayers; }
 
+  TAudioDevice* AudioDevice() override { return &FAudio; }
+  TAudioTimers* AudioTimers() override { return this; }
+  TVirtualAudioDevice& Audio() { return FAudio; }
+
   // Moves the clock to t, firing every timer due until then in the order of
-  // its due time (and of its creation among equal times).
+  // its due time (and of its creation among equal times); the sound is mixed
+  // up to each timer's time before it fires, and up to t at the end.
   void AdvanceTo(int64_t nnT);
 
   TVirtualEdit* FocusedEdit() const { return FrFocused; }
@@ -61,6 +82,13 @@ class TVirtualPlatform : public TPlatform {
   const std::vector<std::string>& OpenedURLs() const { return FOpened; }
 
  private:
+  // The sound refills run on the same clock as every other timer.
+  uint32_t SetEvent(uint32_t nPeriodMs, std::function<void()> fn) override {
+    return uint32_t(SetTimer(int32_t(nPeriodMs), true, std::move(fn)));
+  }
+  void KillEvent(uint32_t nId) override { KillTimer(int32_t(nId)); }
+  uint32_t TimeMs() const override { return uint32_t(FnnNow); }
+
   struct Timer {
     int64_t Due;
     int32_t Interval;
@@ -74,4 +102,5 @@ class TVirtualPlatform : public TPlatform {
   std::vector<std::string> FOpened;
   TVirtualEdit* FrFocused = nullptr;
   int32_t FnFlashPlayers = 0;
+  TVirtualAudioDevice FAudio;
 };

@@ -1,6 +1,8 @@
 // Writes the sample movie that `make run` describes: a few slides using
 // every kind of record, built with the movie writer.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <stdexcept>
@@ -12,9 +14,9 @@
 int main(int argc, char** argv) {
   const std::string kind = argc >= 3 ? argv[1] : "";
   const bool ok = (argc == 2) || (argc == 3 && (kind == "--still" || kind == "--click")) ||
-                  (argc == 4 && kind == "--clip");
+                  (argc == 4 && (kind == "--clip" || kind == "--sound"));
   if (!ok) {
-    std::fprintf(stderr, "usage: %s [--still | --click | --clip SWF] OUTPUT.udm\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--still | --click | --clip SWF | --sound SECONDS] OUTPUT.udm\n", argv[0]);
     return 2;
   }
   try {
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
       const tvw::Bytes swf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       if (!in && swf.empty()) throw std::runtime_error(std::string("cannot read ") + argv[2]);
       tvw::ClipMovie(swf).WriteFile(argv[3]);
+    } else if (kind == "--sound") {
+      tvw::SoundMovie(std::max(1, std::min(3600, std::atoi(argv[2])))).WriteFile(argv[3]);
     } else if (kind == "--still") tvw::StillMovie().WriteFile(argv[2]);
     else if (kind == "--click") tvw::ClickAnswerMovie().WriteFile(argv[2]);
     else tvw::SampleMovie().WriteFile(argv[1]);

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QFile>
 #include <QJsonObject>
+#include <cstring>
 #include <fstream>
 
 #include "tests/support/TestSupport.h"
@@ -132,4 +133,37 @@ TEST(ToolRender, ScriptLinesAndOptionsAreChecked) {
   r = Tool({"render", "/nonexistent.udm", "--ticks", "1"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("/nonexistent.udm"), std::string::npos);
+}
+
+TEST(ToolRender, SoundIsWrittenExactlyAndASoundActiveAtTheEndIsStoppedSafely) {
+  // The sample's second slide starts with a tenth of a second of a 16-bit
+  // mono triangle wave; the render ends while that sound is still active,
+  // with the log open until the very end.
+  tvtest::TempFile movie(tvw::SampleMovie().Finish());
+  const std::string dir = movie.Dir();
+  ToolRun r = Tool({"render", movie.Path(), "--slide", "2", "--ticks", "20", "--log", dir + "/log.jsonl", "--audio",
+                    dir + "/out.wav"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string wav = tvtest::ReadAll(dir + "/out.wav");
+  ASSERT_EQ(wav.size(), 44u + 20u * 1323u * 4u);
+  std::vector<int16_t> samples((wav.size() - 44) / 2);
+  std::memcpy(samples.data(), wav.data() + 44, wav.size() - 44);
+  for (size_t frame = 0; frame < samples.size() / 2; ++frame) {
+    int16_t expected = 0;
+    if (frame >= 1323 && frame < 1323 + 4410) {
+      const int phase = int(frame - 1323) % 100;
+      expected = int16_t((phase < 50 ? phase * 2 - 50 : 150 - phase * 2) * 400);
+    }
+    ASSERT_EQ(samples[2 * frame], expected) << frame;
+    ASSERT_EQ(samples[2 * frame + 1], expected) << frame;
+  }
+  EXPECT_NE(tvtest::ReadAll(dir + "/log.jsonl").find(R"({"type":"sound","handle":25,"state":"start"})"),
+            std::string::npos);
+}
+
+TEST(ToolRender, ASoundFileThatCannotBeWrittenFails) {
+  tvtest::TempFile movie(tvw::SampleMovie().Finish());
+  ToolRun r = Tool({"render", movie.Path(), "--ticks", "2", "--audio", movie.Dir() + "/no/such/folder/out.wav"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot write the sound"), std::string::npos) << r.err;
 }

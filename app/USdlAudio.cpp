@@ -1,0 +1,43 @@
+#include "app/USdlAudio.h"
+
+#include <SDL.h>
+
+std::unique_ptr<TSdlAudioDevice> TSdlAudioDevice::Open(std::string& sError) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    sError = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<TSdlAudioDevice> device(new TSdlAudioDevice());
+  SDL_AudioSpec want{};
+  want.freq = int(kRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = &TSdlAudioDevice::Callback;
+  want.userdata = device.get();
+  SDL_AudioSpec have{};
+  device->FnDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device->FnDevice == 0) {
+    sError = SDL_GetError();
+    device.reset();  // closes nothing, ends the subsystem
+    return nullptr;
+  }
+  return device;
+}
+
+TSdlAudioDevice::~TSdlAudioDevice() {
+  // Closing waits for a running callback, so the mixer below is never used
+  // after this.
+  if (FnDevice) SDL_CloseAudioDevice(FnDevice);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void TSdlAudioDevice::PlayingChanged() {
+  std::lock_guard<std::mutex> lock(FPauseMutex);
+  if (FnDevice) SDL_PauseAudioDevice(FnDevice, AnyPlaying() ? 0 : 1);
+}
+
+void TSdlAudioDevice::Callback(void* pUser, uint8_t* pStream, int nLen) {
+  auto* device = static_cast<TSdlAudioDevice*>(pUser);
+  device->Mix(reinterpret_cast<int16_t*>(pStream), uint32_t(nLen / 4), true);
+}
