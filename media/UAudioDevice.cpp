@@ -1,6 +1,7 @@
 #include "media/UAudioDevice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -94,7 +95,7 @@ class TSoftwareAudioDevice::TRing : public TAudioBuffer {
   bool SetVolume(int32_t nVolume) override {
     std::lock_guard<std::mutex> lock(FrDevice.FMutex);
     FnVolume = ClampAudioVolume(nVolume);
-    FdGain = AudioVolumeGain(FnVolume);
+    FnGain = int32_t(std::lround(AudioVolumeGain(FnVolume) * 65536.0));
     return true;
   }
 
@@ -125,16 +126,21 @@ class TSoftwareAudioDevice::TRing : public TAudioBuffer {
     return r.Data >= FStage.data() && r.Data + r.Size <= FStage.data() + FnSize;
   }
 
-  int32_t Scaled(int32_t s) const { return int32_t(std::lround(s * FdGain)); }
+  // Gains below 1 in 16.16 fixed point, rounded to nearest.
+  int32_t Scaled(int32_t s) const { return int32_t((int64_t(s) * FnGain + 0x8000) >> 16); }
 
-  template <bool bUnity>
-  void MixSpan(const uint8_t* p, int32_t* out, uint32_t n) const {
-    const bool b16 = FFormat.BitsPerSample == 16, bStereo = FFormat.Channels == 2;
-    for (uint32_t i = 0; i < n; ++i) {
+  // One span without wrapping, each format and gain its own loop.
+  template <bool b16, bool bStereo, bool bUnity>
+  void MixSpanAs(const uint8_t* p, int32_t* out, uint32_t n) const {
+    constexpr uint32_t kBlock = (b16 ? 2 : 1) * (bStereo ? 2 : 1);
+    for (uint32_t i = 0; i < n; ++i, p += kBlock) {
       int32_t l, r;
-      if (b16) {
-        l = int16_t(uint16_t(p[0] | (p[1] << 8)));
-        r = bStereo ? int16_t(uint16_t(p[2] | (p[3] << 8))) : l;
+      if constexpr (b16) {
+        // Samples are little-endian, as the machine is (the renderer checks).
+        int16_t v[2];
+        std::memcpy(v, p, kBlock);
+        l = v[0];
+        r = bStereo ? v[1] : l;
       } else {
         l = (int32_t(p[0]) - 128) * 256;
         r = bStereo ? (int32_t(p[1]) - 128) * 256 : l;
@@ -145,8 +151,16 @@ class TSoftwareAudioDevice::TRing : public TAudioBuffer {
       }
       out[2 * i] += l;
       out[2 * i + 1] += r;
-      p += FnBlockAlign;
     }
+  }
+
+  template <bool bUnity>
+  void MixSpan(const uint8_t* p, int32_t* out, uint32_t n) const {
+    const bool b16 = FFormat.BitsPerSample == 16, bStereo = FFormat.Channels == 2;
+    if (b16 && bStereo) MixSpanAs<true, true, bUnity>(p, out, n);
+    else if (b16) MixSpanAs<true, false, bUnity>(p, out, n);
+    else if (bStereo) MixSpanAs<false, true, bUnity>(p, out, n);
+    else MixSpanAs<false, false, bUnity>(p, out, n);
   }
 
   TSoftwareAudioDevice& FrDevice;
@@ -159,7 +173,7 @@ class TSoftwareAudioDevice::TRing : public TAudioBuffer {
   bool FbPlaying = false;
   uint32_t FnPos = 0;
   int32_t FnVolume = 0;
-  double FdGain = 1.0;
+  int32_t FnGain = 65536;
   uint64_t FnnWritten;     // bytes written since creation, as a running count
   uint64_t FnnPlayed = 0;  // bytes played since creation
 };
@@ -201,11 +215,13 @@ void TSoftwareAudioDevice::Mix(int16_t* pOut, uint32_t nFrames, bool bMaster) {
   FAccum.assign(2 * size_t(nFrames), 0);
   for (TRing* ring : FRings) ring->MixInto(FAccum.data(), nFrames);
   const double dGain = bMaster ? (FbMute.load() ? 0.0 : FdMasterGain.load()) : 1.0;
-  for (size_t i = 0; i < FAccum.size(); ++i) {
-    int32_t s = FAccum[i];
-    if (dGain != 1.0) s = int32_t(std::lround(s * dGain));
-    pOut[i] = int16_t(std::clamp(s, -32768, 32767));
+  if (dGain != 1.0) {
+    const int64_t nGain = std::llround(std::clamp(dGain, 0.0, 16.0) * 65536.0);
+    for (int32_t& s : FAccum) s = int32_t(std::clamp<int64_t>((s * nGain + 0x8000) >> 16, INT32_MIN, INT32_MAX));
   }
+  const int32_t* sum = FAccum.data();
+  const size_t n = FAccum.size();
+  for (size_t i = 0; i < n; ++i) pOut[i] = int16_t(std::clamp(sum[i], -32768, 32767));
 }
 
 // ---- Refill timers on a thread of their own ----

@@ -194,9 +194,11 @@ HRESULT TDSAudioStream::Play(int32_t nVolume, bool bLooping) {
     }
     if (!FbRewinded) Rewind();
     FbLooping = bLooping;
+    // The volume is set before the buffer starts, so that not even its first
+    // samples are heard louder than asked.
+    SetVolume(nVolume);
     if (!FpDSB->Play()) return E_FAIL;
     FdwTimeStarted = FrDSMgr && FrDSMgr->FrTimers ? FrDSMgr->FrTimers->TimeMs() : 0;
-    SetVolume(nVolume);
     if (!FbShuttingDown && FrDSMgr && FrDSMgr->FrTimers) {
       FrTimer = std::make_unique<TDSAudioTimer>(FrDSMgr->FrTimers);
       FrTimer->Startup(FrDSMgr->FnRefillPeriodMs, FrDSMgr->FnRefillPeriodMs, reinterpret_cast<uintptr_t>(this), DSAudioStreamTimerCallback);
