@@ -274,7 +274,9 @@ void TThreadAudioTimers::Run() {
     }
     const auto now = std::chrono::steady_clock::now();
     if (next->second.Due > now) {
-      FChanged.wait_until(lock, next->second.Due);
+      // A copy: the timer may be killed while this thread waits.
+      const auto due = next->second.Due;
+      FChanged.wait_until(lock, due);
       continue;
     }
     // Periods missed while a callback was late are dropped, not caught up.

@@ -16,11 +16,13 @@ trap cleanup EXIT
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
+# Under the sanitizers: what system libraries leak is not ours to report.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 # Four seconds of the demo: its first slide speaks from the start.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" \
-  timeout 60 "$build/tutorvane" --count-ticks 4 "$build/demo.udm" >"$work/stdout.txt" 2>"$work/stderr.txt"
+  timeout 60 "$build/tutorvane" --count-ticks 4 "$build/demo.udm" >"$work/stdout.txt" 2>"$work/stderr.txt" || { tail -n 80 "$work/stderr.txt"; exit 1; }
 cat "$work/stdout.txt"
 python3 - "$work/out.raw" <<'PY'
 import array, sys
@@ -33,7 +35,7 @@ grep -q ' 0 sound underruns' "$work/stdout.txt"
 
 # No device at all: a driver that does not exist. The player plays on.
 SDL_AUDIODRIVER=nosuchdriver timeout 60 "$build/tutorvane" --count-ticks 1 "$build/demo.udm" \
-  >"$work/stdout.txt" 2>"$work/stderr.txt"
+  >"$work/stdout.txt" 2>"$work/stderr.txt" || { tail -n 80 "$work/stderr.txt"; exit 1; }
 cat "$work/stderr.txt"
 grep -q 'ticks in 1 s' "$work/stdout.txt"
 [ "$(grep -c 'warning: no sound device' "$work/stderr.txt")" = 1 ]
