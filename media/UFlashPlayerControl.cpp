@@ -4,7 +4,6 @@
 #include <new>
 
 #include "common/UGdiPlus.h"
-#include "swf/USwfPlayer.h"
 
 TSwfFlashPlayerControl::TSwfFlashPlayerControl(std::string sName)
     : FsName(std::move(sName)), FrPlayer(std::make_unique<TSwfPlayer>()) {}
@@ -15,6 +14,7 @@ bool TSwfFlashPlayerControl::PutMovieFromMemory(const uint8_t* pData, size_t nSi
   // A fresh renderer each time, so that nothing of an earlier clip (or of a
   // load that failed half way) stays behind.
   FrPlayer = std::make_unique<TSwfPlayer>();
+  FrPlayer->SetQuality(FQuality);
   FsLoadError.clear();
   FbOutOfMemory = false;
   try {
@@ -38,6 +38,12 @@ bool TSwfFlashPlayerControl::PutMovieFromMemory(const uint8_t* pData, size_t nSi
 bool TSwfFlashPlayerControl::Loaded() const { return FrPlayer->Loaded(); }
 
 void TSwfFlashPlayerControl::GotoFrame(int32_t nFrameNum) { FrPlayer->GotoFrame(nFrameNum); }
+void TSwfFlashPlayerControl::SetQuality(TSwfQuality quality) {
+  FQuality = quality;
+  FrPlayer->SetQuality(quality);
+}
+
+void TSwfFlashPlayerControl::PlayFrame() { FrPlayer->PlayFrame(); }
 int32_t TSwfFlashPlayerControl::CurrentFrame() const { return FrPlayer->CurrentFrame(); }
 int32_t TSwfFlashPlayerControl::TotalFrames() const { return FrPlayer->TotalFrames(); }
 

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "player/UPlatform.h"
-
-class TSwfPlayer;
+#include "swf/USwfPlayer.h"
 
 class TSwfFlashPlayerControl : public TFlashPlayerControl {
  public:
@@ -34,8 +33,13 @@ class TSwfFlashPlayerControl : public TFlashPlayerControl {
   bool LoadFailedForMemory() const { return FbOutOfMemory; }
 
   void GotoFrame(int32_t nFrameNum) override;
+  // Sprites keep playing, and the clip loops without starting them over.
+  void PlayFrame() override;
   int32_t CurrentFrame() const override;
   int32_t TotalFrames() const override;
+
+  // Anti-aliasing and picture smoothing (high, the default) or neither.
+  void SetQuality(TSwfQuality quality);
 
   // The frame shown at Width x Height. Without a clip the bitmap is
   // transparent; a size that is not positive or too large for a bitmap gives
@@ -50,6 +54,7 @@ class TSwfFlashPlayerControl : public TFlashPlayerControl {
   std::string FsName;
   int32_t FnTop = 0, FnWidth = 0, FnHeight = 0;
   std::unique_ptr<TSwfPlayer> FrPlayer;
+  TSwfQuality FQuality = TSwfQuality::High;
   std::string FsLoadError;
   bool FbOutOfMemory = false;
 };

@@ -65,10 +65,7 @@ void TMovieObjSWFClip::Deactivate() {
 
 void TMovieObjSWFClip::AdvanceToFrame(int32_t nFrameIndex) {
   if (!FrFlashPlayer) return;
-  const int32_t nCurrent = FrFlashPlayer->CurrentFrame();
-  const int32_t nTotal = FrFlashPlayer->TotalFrames();
-  if (nCurrent < nTotal - 1) FrFlashPlayer->GotoFrame(nCurrent + 1);
-  else FrFlashPlayer->GotoFrame(0);
+  FrFlashPlayer->PlayFrame();
   CopyFrameBitmap();
 }
 

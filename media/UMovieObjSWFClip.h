@@ -33,7 +33,8 @@ class TMovieObjSWFClip : public TMovieObjDecoration, public IMovieAnimatedObject
   bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
 
   bool GetJustActivated() const override { return FbJustActivated; }
-  // Shows the clip's next frame, after its last frame the first again.
+  // Plays the clip one frame on: its next frame, after its last frame the
+  // first again, with its sprites playing on.
   void AdvanceToFrame(int32_t nFrameIndex) override;
 
  private:

@@ -43,6 +43,12 @@ class TFlashPlayerControl {
   virtual void GotoFrame(int32_t nFrameNum) = 0;
   virtual int32_t CurrentFrame() const = 0;
   virtual int32_t TotalFrames() const = 0;
+  // Plays one frame as a running player does. A control that can only show
+  // frames shows the next one, after the last the first.
+  virtual void PlayFrame() {
+    const int32_t n = CurrentFrame();
+    GotoFrame(n < TotalFrames() - 1 ? n + 1 : 0);
+  }
   // The frame shown, as a new 32-bit bitmap with straight alpha.
   virtual std::unique_ptr<TGPBitmap> CreateFrameBitmap() = 0;
 };

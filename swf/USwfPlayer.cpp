@@ -157,6 +157,7 @@ struct TTimelineState {
   const TTimelineDef* Def = nullptr;
   int32_t Frame = -1;
   int Level = 0;
+  bool Playing = true;  // false once a script stops the timeline
   std::map<uint16_t, TDisplayObject> List;
 };
 
@@ -238,7 +239,18 @@ class TSwfTimeline {
     }
   }
 
+  // One frame of a running player: sprites move on, and so does the main
+  // timeline unless stopped, from its last frame back to the first.
+  void Play() {
+    FWork = 0;
+    Advance(FMain);
+  }
+
   QImage Render(int32_t w, int32_t h);
+  void SetQuality(TSwfQuality q) {
+    FDirty = FDirty || q != FQuality;
+    FQuality = q;
+  }
 
   std::vector<std::string> Warnings;
 
@@ -266,10 +278,12 @@ class TSwfTimeline {
     FLive = 0;
     FMain.List.clear();
     FMain.Frame = -1;
+    FMain.Playing = true;
     std::fill(FDict.begin(), FDict.end(), -1);
     FDirty = true;
   }
   void Advance(TTimelineState& t);
+  void Rewind(TTimelineState& t);
   void Execute(TTimelineState& t, const TCommand& c);
   void Instantiate(TTimelineState& parent, TDisplayObject& o);
   size_t CountObjects(const TTimelineState& t) const {
@@ -312,6 +326,7 @@ class TSwfTimeline {
   std::map<uint16_t, int32_t> FParseDict;
   size_t FParsedItems = 0;  // commands and definitions read so far
   bool FDirty = true;
+  TSwfQuality FQuality = TSwfQuality::High;
   QImage FCanvas, FOutput;
   uint64_t FStamp = 0;
   size_t FBitmapBytes = 0;
@@ -747,17 +762,36 @@ void TSwfTimeline::Advance(TTimelineState& t) {
   // (A one-frame container stays as it is, but what it holds plays on.)
   for (auto& [depth, o] : t.List)
     if (o.Children) Advance(*o.Children);
-  int32_t next = t.Frame + 1;
+  if (t.Frame >= 0 && (!t.Playing || frames == 1)) return;  // a stopped or one-frame timeline stays as it is
+  const int32_t next = t.Frame + 1;
   if (next >= frames) {
-    if (t.Frame >= 0 && frames == 1) return;  // a one-frame timeline stays as it is
-    for (auto& [depth, o] : t.List) Drop(o);
-    t.List.clear();
-    next = 0;
+    Rewind(t);
+    return;
   }
   t.Frame = next;
   FDirty = true;
   FWork += t.Def->Frames[size_t(next)].size();
   for (const TCommand& c : t.Def->Frames[size_t(next)]) Execute(t, c);
+}
+
+void TSwfTimeline::Rewind(TTimelineState& t) {
+  // Back to the first frame. What that frame places again at the same depth
+  // with the same character stays: a sprite among them keeps playing where
+  // it is. Everything else goes, and the first frame's placements give every
+  // object its matrix, colour transform and other properties again.
+  std::map<uint16_t, TDisplayObject> before = std::move(t.List);
+  t.List.clear();
+  t.Frame = 0;
+  FDirty = true;
+  FWork += t.Def->Frames[0].size();
+  for (const TCommand& c : t.Def->Frames[0]) Execute(t, c);
+  for (auto& [depth, o] : t.List) {
+    auto old = before.find(depth);
+    if (old == before.end() || old->second.DefIndex != o.DefIndex || !old->second.Children || !o.Children) continue;
+    FLive -= CountObjects(*o.Children);
+    o.Children = std::move(old->second.Children);
+  }
+  for (auto& [depth, o] : before) Drop(o);
 }
 
 void TSwfTimeline::Instantiate(TTimelineState& parent, TDisplayObject& o) {
@@ -1033,6 +1067,7 @@ void TSwfTimeline::DrawObject(QPainter& p, TDisplayObject& o, const QTransform& 
   if (!ch) return;
   TSwfDrawContext ctx;
   ctx.Cxform = cx;
+  ctx.Smoothing = FQuality == TSwfQuality::High;
   ctx.Bitmap = [this](uint16_t id) { return Bitmap(id); };
   switch (ch->Kind) {
     case TCharKind::Shape:
@@ -1066,7 +1101,7 @@ void TSwfTimeline::DrawObject(QPainter& p, TDisplayObject& o, const QTransform& 
       }
       if (!img) break;
       p.setTransform(QTransform::fromScale(20, 20) * m);
-      p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && ctx.Smoothing);
       if (cx.IsIdentity()) {
         p.drawImage(QPointF(0, 0), *img);
       } else if (cx.IsAlphaOnly()) {
@@ -1126,7 +1161,7 @@ QImage TSwfTimeline::Render(int32_t w, int32_t h) {
   const double sw = double(stage.XMax) - stage.XMin, sh = double(stage.YMax) - stage.YMin;
   if (sw > 0 && sh > 0) {
     QPainter p(&FCanvas);
-    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, FQuality == TSwfQuality::High);
     // The stage is fitted into the picture as Flash's default scale mode
     // does: one scale for both axes, centred.
     const double s = std::min(w / sw, h / sh);
@@ -1148,11 +1183,21 @@ void TSwfPlayer::Load(const uint8_t* data, size_t size, const TSwfLimits& limits
   FTimeline.reset();
   FMovie = TSwfMovie::Read(data, size, limits);
   FTimeline = std::make_unique<TSwfTimeline>(FMovie, limits);
+  FTimeline->SetQuality(FQuality);
   if (FTimeline->Total() > 0) FTimeline->Goto(0);
 }
 
 int32_t TSwfPlayer::TotalFrames() const { return FTimeline ? FTimeline->Total() : 0; }
 int32_t TSwfPlayer::CurrentFrame() const { return FTimeline ? std::max(0, FTimeline->Current()) : 0; }
+
+void TSwfPlayer::SetQuality(TSwfQuality quality) {
+  FQuality = quality;
+  if (FTimeline) FTimeline->SetQuality(quality);
+}
+
+void TSwfPlayer::PlayFrame() {
+  if (FTimeline && FTimeline->Total() > 0) FTimeline->Play();
+}
 
 void TSwfPlayer::GotoFrame(int32_t nFrame) {
   if (!FTimeline || FTimeline->Total() == 0) return;

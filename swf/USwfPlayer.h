@@ -13,6 +13,10 @@
 
 class TSwfTimeline;
 
+// High draws edges anti-aliased and smooths pictures that ask for it; low
+// does neither, as a Flash player at low quality.
+enum class TSwfQuality { Low, High };
+
 class TSwfPlayer {
  public:
   TSwfPlayer();
@@ -33,12 +37,20 @@ class TSwfPlayer {
   // Selects a frame; numbers outside the clip are brought to its first or
   // last frame.
   void GotoFrame(int32_t nFrame);
+  // Plays one frame as a running Flash player does: sprites on the stage
+  // move on one frame each, and the main timeline goes to its next frame,
+  // from the last back to the first. Objects that the first frame places
+  // again stay across that loop, so their sprites keep playing where they
+  // are instead of starting over.
+  void PlayFrame();
 
   // Renders the current frame with the stage fitted into width x height
   // (uniform scale, centred). What the clip does not draw stays transparent;
   // the background colour is not painted. The result is 32-bit ARGB with
   // straight alpha (QImage::Format_ARGB32).
   QImage Render(int32_t nWidth, int32_t nHeight);
+  // Kept across loads; high until set.
+  void SetQuality(TSwfQuality quality);
 
   // The header's warnings, then what was skipped or damaged while reading
   // and drawing, each said once.
@@ -46,5 +58,6 @@ class TSwfPlayer {
 
  private:
   TSwfMovie FMovie;
+  TSwfQuality FQuality = TSwfQuality::High;
   std::unique_ptr<TSwfTimeline> FTimeline;
 };

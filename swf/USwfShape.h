@@ -105,6 +105,7 @@ TSwfMorphShape ReadDefineMorphShape(TSwfBits& bits, int version);
 struct TSwfDrawContext {
   std::function<const QImage*(uint16_t)> Bitmap;  // premultiplied pictures by character id
   TSwfCxform Cxform;
+  bool Smoothing = true;  // pictures may be smoothed where they ask for it
 };
 
 // Draws with the painter's current transform mapping shape twips to pixels.

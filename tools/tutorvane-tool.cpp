@@ -51,6 +51,7 @@ constexpr const char* kUsage =
     "                 render its frames:\n"
     "      --frames LIST    0-based frames, comma-separated, or 'all'\n"
     "      --size WxH       the control's size (default: the stage size)\n"
+    "      --quality Q      'high' (anti-aliased, the default) or 'low'\n"
     "      --out PATTERN    write each frame as a PNG with alpha, %d in\n"
     "                       PATTERN being the frame (default frames: all)\n"
     "  help           show this text\n"
@@ -233,7 +234,7 @@ std::string FramePath(const std::string& pattern, int32_t nFrame) {
 }
 
 int CmdSwf(const std::vector<std::string>& args) {
-  std::string file, frames, size, out;
+  std::string file, frames, size, out, quality = "high";
   bool bFile = false, bFrames = false, bSize = false, bOut = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -248,6 +249,9 @@ int CmdSwf(const std::vector<std::string>& args) {
     } else if (a == "--size") {
       if (!value(size)) return UsageError("--size needs WIDTHxHEIGHT");
       bSize = true;
+    } else if (a == "--quality") {
+      if (!value(quality) || (quality != "high" && quality != "low"))
+        return UsageError("--quality needs 'high' or 'low'");
     } else if (a == "--out") {
       if (!value(out) || out.empty()) return UsageError("--out needs a file pattern");
       bOut = true;
@@ -284,6 +288,7 @@ int CmdSwf(const std::vector<std::string>& args) {
   // objects, so what is written here is what a clip object copies.
   const TSwfLimits limits;
   TSwfFlashPlayerControl control;
+  control.SetQuality(quality == "low" ? TSwfQuality::Low : TSwfQuality::High);
   std::vector<int32_t> selected;
   try {
     std::vector<uint8_t> bytes;

@@ -18,6 +18,7 @@
 #include "model/UMovieSlide.h"
 #include "tests/support/PixelAsserts.h"
 #include "tests/support/PlayerSession.h"
+#include "tests/support/SwfBuilder.h"
 
 using tvtest::ColorIs;
 using tvtest::Hex;
@@ -456,7 +457,9 @@ TEST(SwfClip, TheRealClipPlaysAtTheMovieFrameRateLoopingAndTransparentWhereItDra
     const int f = int(tick % 12) + 1;  // the clip's frame, 1-based as its pictures are described
     // The blue square, centre x = 30 + 12 (f - 1), y = 30.
     EXPECT_TRUE(Blueish(s.Pixel(X0 + 30 + 12 * (f - 1), Y0 + 30))) << Hex(s.Pixel(X0 + 30 + 12 * (f - 1), Y0 + 30));
-    if (f > 2) EXPECT_FALSE(Blueish(s.Pixel(X0 + 30 + 12 * (f - 3), Y0 + 30)));
+    if (f > 2) {
+      EXPECT_FALSE(Blueish(s.Pixel(X0 + 30 + 12 * (f - 3), Y0 + 30)));
+    }
     // f green squares along the bottom: the f-th is there, the next is not.
     EXPECT_TRUE(Greenish(s.Pixel(X0 + 4 + 12 * (f - 1) + 4, Y0 + 168 + 4)));
     EXPECT_TRUE(ColorIs(s.Pixel(X0 + 4 + 12 * f + 4, Y0 + 168 + 4), kRed));
@@ -464,5 +467,38 @@ TEST(SwfClip, TheRealClipPlaysAtTheMovieFrameRateLoopingAndTransparentWhereItDra
     EXPECT_TRUE(ColorIs(s.Pixel(X0 + 1, Y0 + 1), kRed));
     EXPECT_TRUE(ColorIs(s.Pixel(X0 + 238, Y0 + 1), kRed));
     EXPECT_TRUE(ColorIs(s.Pixel(X0 - 1, Y0 + 30), kRed));
+  }
+}
+
+// A sprite of three frames (red, green, blue) on a main timeline of one or
+// two frames plays on at every movie frame, across the main timeline's loop
+// too, instead of starting over with it.
+TEST(SwfClip, SpritesInTheClipKeepPlayingAcrossItsLoop) {
+  using namespace swfb;
+  constexpr uint32_t kColors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  auto place = [](uint16_t id) {
+    TPlace p;
+    p.CharId = id;
+    return PlaceObject2Body(p);
+  };
+  for (const int mainFrames : {1, 2}) {
+    SCOPED_TRACE(std::to_string(mainFrames) + "-frame main timeline");
+    TTags sprite;
+    for (uint16_t id = 1; id <= 3; ++id) sprite.Tag(kPlaceObject2, place(id)).ShowFrame();
+    sprite.End();
+    TSwf swf;
+    for (uint16_t id = 1; id <= 3; ++id) swf.Tags.Tag(kDefineShape3, SolidBoxBody(id, kColors[id - 1], 0, 0, 2000, 2000));
+    swf.Tags.Tag(kDefineSprite, SpriteBody(4, sprite)).Tag(kPlaceObject2, place(4)).ShowFrame();
+    if (mainFrames == 2) swf.Tags.ShowFrame();
+    swf.Tags.End();
+    const TData file = swf.Build();
+    TMovieWriter w(SmallHeader());
+    w.AddSlide(Slide(30, {Clip(1, 10, 6, 20, 20, 0, 30, tvw::Bytes(file.begin(), file.end()))}));
+    PlayerSession s(w);
+    for (int64_t tick = 1; tick <= 7; ++tick) {
+      s.RunTo(tick);
+      EXPECT_TRUE(ColorIs(s.Pixel(20, 16), kColors[tick % 3])) << "tick " << tick << ": " << Hex(s.Pixel(20, 16));
+      EXPECT_EQ(ClipOf(s, 0, 0)->FlashPlayer()->CurrentFrame(), int32_t(tick % mainFrames)) << "tick " << tick;
+    }
   }
 }
