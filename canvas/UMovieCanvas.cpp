@@ -160,8 +160,9 @@ void TMovieCanvas::DoMouseClicked(TMovieItem* rMovieItem, TMouseButton Button, c
   } else if (auto* link = dynamic_cast<TMovieObjHyperlink*>(rMovieItem)) {
     player->GoToURL(link->URL());
   } else if (auto* pause = dynamic_cast<TMovieObjPauseButton*>(rMovieItem)) {
+    // An empty event leaves the slide's own event active, as for a shape.
     if (pause->Event() && pause->Event()->URLRelated()) player->GoToURL(pause->Event()->URL());
-    else player->ActiveEventSetAndExecute(pause->Event());
+    else if (pause->Event() && !pause->Event()->Empty()) player->ActiveEventSetAndExecute(pause->Event());
     player->GoToFrameOrFinishSlide(pause->FrameLast() + 1);
   } else if (auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(rMovieItem)) {
     if (auto* button = dynamic_cast<TMovieObjQuizButton*>(answer->GetMasterObject())) {

@@ -33,7 +33,8 @@ class TMovieObjDecoration : public TMovieItem {
   int32_t Height() const { return FnHeight; }
   int32_t FrameFirst() const { return FnFrameFirst; }
   int32_t CountFrames() const { return FnCountFrames; }
-  int32_t FrameLast() const { return int32_t(int64_t(FnFrameFirst) + FnCountFrames - 1); }
+  // 64-bit: the sum of two 32-bit fields.
+  int64_t FrameLast() const { return int64_t(FnFrameFirst) + FnCountFrames - 1; }
   uint32_t HandleScopeMaster() const { return FnELHScopeMaster; }
   void SetHandleScopeMaster(uint32_t n) { FnELHScopeMaster = n; }
   bool Active() const { return FbActive; }

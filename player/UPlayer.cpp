@@ -223,8 +223,13 @@ bool TPlayer::StartSlide() {
   ProcessFrame(true);
   for (int32_t nTarget : {kTargetFore, kTargetBack}) {
     const TObjectList& list = nTarget == kTargetFore ? FrMovie->ListObjectsFore() : FrMovie->ListObjectsBack();
-    for (const auto& obj : list)
-      if (obj->ExistsOnFrame(FnIndexSlideActive) && !obj->SpeciallyActivated()) ActivateObject(obj.get(), nTarget);
+    for (const auto& obj : list) {
+      if (obj->Active() || !obj->ExistsOnFrame(FnIndexSlideActive) || obj->SpeciallyActivated()) continue;
+      ActivateObject(obj.get(), nTarget);
+      // It missed the frame step above: it shows its first frame now, as the
+      // same object on the slide does.
+      if (auto* animated = QueryInterface<IMovieAnimatedObject>(obj.get())) animated->AdvanceToFrame(FnIndexFrameActive);
+    }
   }
   return false;
 }
@@ -269,8 +274,10 @@ int32_t TPlayer::GetSlideIndexOfActiveEvent() const {
 void TPlayer::ProcessFrame(bool bInitial) {
   if (!FrSlideActive) return;
   TObjectRefList& list = *FrListActiveObjDecorSlide;
-  if (!bInitial && FnIndexFrameActive != FrSlideActive->CountFrames()) {
-    // Objects that left their range go, the others keep their order.
+  // Objects that left their range go, the others keep their order. The extra
+  // tick on the slide's last frame keeps the slide's objects of that frame;
+  // a scope keeps nothing past its objects' frames.
+  if (!bInitial && (FnELHScopeMasterActive != 0 || FnIndexFrameActive != FrSlideActive->CountFrames())) {
     std::vector<TMovieObjDecoration*> leaving;
     std::erase_if(list, [&](TMovieObjDecoration* obj) {
       if (obj->ExistsOnFrame(FnIndexFrameActive)) return false;
@@ -341,10 +348,9 @@ void TPlayer::LeaveSlide(bool bAll, int32_t nIndexSlideNext) {
     });
     for (TMovieObjDecoration* obj : leaving) FrMovieCanvas->DeactivateObjDecor(obj);
   }
-  if (FnELHScopeMasterActive != 0) {
-    DeactivateSlideObjects();
-    LeaveScope();
-  }
+  // A scope ends where it is: no frame step, so the slide does not finish
+  // and its event is not carried out.
+  if (FnELHScopeMasterActive != 0) EndScope();
   DeactivateSlideObjects();
   FrMovieCanvas->DeactivateSlide();
   FnIndexSlideActive = -1;
@@ -388,12 +394,12 @@ void TPlayer::GoToURL(const std::string& sURL) {
   if (!url.empty() && FrPlatform) FrPlatform->OpenURL(url);
 }
 
-void TPlayer::GoToFrameOrFinishSlide(int32_t nIndexFrame) {
+void TPlayer::GoToFrameOrFinishSlide(int64_t nnIndexFrame) {
   if (!FrSlideActive) return;
-  if (nIndexFrame >= FnCountFrames) {
+  if (nnIndexFrame >= FnCountFrames) {
     FinishSlide();
   } else {
-    FnIndexFrameActive = nIndexFrame;
+    FnIndexFrameActive = ClampFrame(nnIndexFrame);
     ProcessFrame(false);
   }
 }
@@ -485,7 +491,7 @@ void TPlayer::ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect) {
     const bool bGoOn = bCorrect || !stop->IncAttempts();
     if (bGoOn && std::find(FrListActiveObjDecorSlide->begin(), FrListActiveObjDecorSlide->end(), rObj) !=
                      FrListActiveObjDecorSlide->end()) {
-      FnIndexFrameActive = rObj->FrameLast();
+      FnIndexFrameActive = ClampFrame(rObj->FrameLast());
       StepFrame(true);
     }
     return;
@@ -512,19 +518,30 @@ void TPlayer::EnterScope(TMovieObjDecoration* rMaster) {
 
 void TPlayer::LeaveScope() {
   if (FnELHScopeMasterActive == 0 || !FrSlideActive) return;
+  StepFrame(EndScope());
+}
+
+bool TPlayer::EndScope() {
   TMovieObjDecoration* master = FrSlideActive->GetObjectByHandle(FnELHScopeMasterActive);
+  // Objects of the scope that outlive its master go with it.
+  DeactivateSlideObjects();
   FnELHScopeMasterActive = 0;
   bool bGoOn = true;
   if (!dynamic_cast<TMovieObjSuccessMessage*>(master)) {
     if (auto* stop = QueryInterface<IMovieStopObject>(FrMainScopeReturnController)) bGoOn = !stop->IncAttempts();
   }
+  FnCountFrames = FrSlideActive->CountFrames();
   // Play goes on after the stop object the message answered; without one
   // (a message naming no stop object) it goes on where the scope was entered.
-  FnIndexFrameActive = FrMainScopeReturnController ? FrMainScopeReturnController->FrameLast() : FnIndexFrameSaved;
-  FnCountFrames = FrSlideActive->CountFrames();
+  FnIndexFrameActive =
+      FrMainScopeReturnController ? ClampFrame(FrMainScopeReturnController->FrameLast()) : FnIndexFrameSaved;
   FrListActiveObjDecorSlide = &FrListSlideObjDecorMain;
   for (TMovieObjDecoration* obj : FrListSlideObjDecorMain) obj->Resume();
-  StepFrame(bGoOn);
+  return bGoOn;
+}
+
+int32_t TPlayer::ClampFrame(int64_t nnIndexFrame) const {
+  return int32_t(std::clamp<int64_t>(nnIndexFrame, 0, std::max(FnCountFrames, 0)));
 }
 
 void TPlayer::AnalyzeEnteredText(TMovieObjDecoration* rObjDecor, const std::string& sText) {
@@ -542,14 +559,16 @@ void TPlayer::AnalyzeEnteredText(TMovieObjDecoration* rObjDecor, const std::stri
 }
 
 int32_t TPlayer::GetIndexFrameAfterStopObjects() const {
-  int32_t nLast = -1;
+  // An active object's last frame is at least the current frame, so the
+  // result is positive; past the last 32-bit frame every slide has finished.
+  int64_t nnLast = -1;
   bool bAny = false;
   for (TMovieObjDecoration* obj : *FrListActiveObjDecorSlide)
     if (QueryInterface<IMovieLightweightStopObject>(obj)) {
-      nLast = bAny ? std::max(nLast, obj->FrameLast()) : obj->FrameLast();
+      nnLast = bAny ? std::max(nnLast, obj->FrameLast()) : obj->FrameLast();
       bAny = true;
     }
-  return bAny ? nLast + 1 : -1;
+  return bAny ? ClampToInt32(nnLast + 1) : -1;
 }
 
 // ---- Services for objects ----

@@ -63,7 +63,8 @@ class TPlayer : public TPlayerCore {
 
   void GoToURL(const std::string& sURL);
   bool ActiveEventSetAndExecute(TMovieEvent* rMovieEvent);
-  void GoToFrameOrFinishSlide(int32_t nIndexFrame);
+  // Frames are 64-bit here: one past an object's last frame may pass 32 bits.
+  void GoToFrameOrFinishSlide(int64_t nnIndexFrame);
   void ActivateObject(TMovieObjDecoration* rObjDecor, int32_t nTarget);
   bool DeactivateObject(TMovieObjDecoration* rObjDecor);
   void DoPSPanelAction(int32_t nKind, int32_t nParam, const std::string& sParam) override;
@@ -144,6 +145,11 @@ class TPlayer : public TPlayerCore {
   void ApplyPausedSlide();
   void EnterScope(TMovieObjDecoration* rMaster);
   void LeaveScope();
+  // Ends the active scope without stepping; true when play goes on past the
+  // stop object the scope answered.
+  bool EndScope();
+  // A frame index clamped into the active slide or scope.
+  int32_t ClampFrame(int64_t nnIndexFrame) const;
   void StartTiming();
   void StopTiming();
   TObjectRefList* ListForTarget(int32_t nTarget);

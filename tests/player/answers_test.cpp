@@ -2,6 +2,9 @@
 // typed text, key areas and quizzes, driven as the learner would.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "objects/UMovieObjQuiz.h"
 #include "objects/UMovieStopObjectWithScore.h"
 #include "tests/support/PlayerSession.h"
@@ -332,4 +335,166 @@ TEST(Answers, MultipleChoiceRatingAndOtherQuizzes) {
     ASSERT_EQ(s.Notices.size(), 1u) << int(c.type);
     EXPECT_EQ(s.Notices[0].N.Correct, c.expected) << int(c.type) << " " << c.clicks[0].size();
   }
+}
+
+namespace {
+
+// Two slides: slide 0 of `frames` frames whose event goes to slide 1, which
+// plays 100 frames.
+struct WEventKind {
+  uint8_t Action;
+  int32_t SlideIndex;
+  std::string URL;
+};
+
+TMovieWriter TwoSlides(std::vector<WObject> objects, int32_t frames, WEventKind event = {3, 1, ""}) {
+  WHeader h;
+  h.Width = 100, h.Height = 60;
+  TMovieWriter w(h);
+  WSlide s;
+  s.CountFrames = frames;
+  s.Event.Action = event.Action, s.Event.SlideIndex = event.SlideIndex, s.Event.URL = event.URL;
+  s.Objects = std::move(objects);
+  w.AddSlide(s);
+  WSlide next;
+  next.CountFrames = 100;
+  w.AddSlide(next);
+  return w;
+}
+
+}  // namespace
+
+// Ranges that reach the last 32-bit frame: one past them must not wrap
+// around to a negative frame, it ends the slide.
+TEST(Answers, OnePastAnObjectAtTheLastFrameEndsTheSlide) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* What;
+    std::vector<WObject> Objects;
+    bool ClickAt5;
+    uint8_t Key;  // 0: no key
+  };
+  WObject pause = Obj(15300, 1, 0, 0, 20, 20, 1, kMax);
+  pause.Event.Action = 3, pause.Event.SlideIndex = 1;
+  WObject key = Obj(13900, 1, 0, 0, 0, 0, 1, kMax);
+  key.KeyCode = 65;
+  WObject shape = Obj(18100, 2, 0, 0, 20, 20, 0, 40);
+  shape.FigureForm = 1, shape.ColorBk = 0xFF0000;
+  shape.Event.Action = 3, shape.Event.SlideIndex = 1;
+  WObject keyFrom2 = key;
+  keyFrom2.FrameFirst = 2;
+  WObject keyWithMessage = keyFrom2;
+  keyWithMessage.HandleSuccessMessage = 2;
+  const Case cases[] = {
+      {"a pause button clicked", {pause}, true, 0},
+      {"a shape clicked while a stop object lasts to the end", {key, shape}, true, 0},
+      {"a stop object answered, its success message played", {keyWithMessage, Message(14100, 2, 1, 3)}, false, 65},
+      {"a stop object answered without a message", {keyFrom2}, false, 65},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    PlayerSession s(TwoSlides(c.Objects, 60));
+    s.RunTo(4);
+    if (c.ClickAt5) {
+      s.Click(5, 5);
+      s.Wait(300);
+    } else {
+      s.Host.KeyDown(c.Key, {});
+    }
+    s.Run(6);
+    EXPECT_EQ(s.P().IndexSlideActive(), 1);
+    EXPECT_GE(s.P().IndexFrameActive(), 0);
+  }
+}
+
+// Leaving the slide while a message shows ends the message where it is: the
+// slide does not finish and its event is not carried out; a wrong answer
+// counts as an attempt.
+TEST(Answers, LeavingTheSlideDuringAMessageNeitherFinishesItNorRunsItsEvent) {
+  struct Leave {
+    const char* What;
+    std::function<void(PlayerSession&)> Do;
+  };
+  const Leave leaves[] = {
+      {"pause", [](PlayerSession& s) { s.P().Pause(); }},
+      {"stop", [](PlayerSession& s) { s.P().Stop(); }},
+      {"slider drag", [](PlayerSession& s) { s.P().DoPSSliderBarStartDrag(); }},
+      {"window closed", [](PlayerSession& s) { s.Host.CloseQuery(); }},
+  };
+  const WEventKind events[] = {{3, 1, ""}, {6, 0, "https://example.com/"}, {7, 0, ""}};
+  // The key area holds on the slide's last frames (18-20), so going on after
+  // it would finish the slide at once.
+  WObject key = Obj(13900, 1, 0, 0, 0, 0, 18, 3);
+  key.KeyCode = 65, key.MaxAttempts = 3, key.HandleSuccessMessage = 2, key.HandlesErrorMessages = {3};
+  for (const Leave& leave : leaves)
+    for (const WEventKind& event : events)
+      for (bool right : {true, false}) {
+        SCOPED_TRACE(std::string(leave.What) + ", event " + std::to_string(event.Action) +
+                     (right ? ", right answer" : ", wrong answer"));
+        PlayerSession s(TwoSlides({key, Message(14100, 2, 1, 5), Message(14300, 3, 1, 5)}, 20, event));
+        s.RunTo(20);
+        s.Host.KeyDown(right ? 65 : 66, {});
+        ASSERT_EQ(s.P().HandleScopeMasterActive(), right ? 2u : 3u);
+        s.Run(2);
+        leave.Do(s);
+        EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);
+        EXPECT_EQ(s.P().IndexSlideActive(), -1);
+        EXPECT_TRUE(s.Platform.OpenedURLs().empty());
+        int closes = 0;
+        for (const auto& n : s.Notices) closes += n.N.Type == TPlayerNotice::Kind::Close;
+        EXPECT_EQ(closes, 0);
+        if (s.P().Paused()) {
+          EXPECT_EQ(s.P().IndexSlideToPlay(), 0);
+        }
+        for (uint32_t h : {1u, 2u, 3u}) EXPECT_FALSE(s.P().Movie()->GetSlide(0)->GetObjectByHandle(h)->Active()) << h;
+        auto* area = dynamic_cast<TMovieObjKeyArea*>(s.P().Movie()->GetSlide(0)->GetObjectByHandle(1));
+        EXPECT_EQ(area->GetAttempts(), right ? 0 : 1);
+      }
+}
+
+// A message lasting as long as its slide goes on its scope's last tick like
+// any other, and objects of its scope that outlast it go when the scope ends:
+// the next message shows alone.
+TEST(Answers, AMessageAsLongAsItsSlideGoesWhenItsScopeEnds) {
+  WHeader h;
+  h.Width = 64, h.Height = 48;
+  TMovieWriter w(h);
+  WSlide s;
+  s.CountFrames = 20;
+  WObject key = Obj(13900, 1, 0, 0, 0, 0, 2, 3);
+  key.KeyCode = 65, key.MaxAttempts = 9, key.HandlesErrorMessages = {3, 4};
+  WObject note = Obj(12600, 5, 0, 0, 4, 4, 0, 40);
+  note.Image = tvw::PackedSolid32(4, 4, 0xFFFF0000);
+  s.Objects = {key, Message(14300, 3, 1, 20), Message(14300, 4, 1, 20), note};
+  s.ScopeMasters = {{3, 5}};
+  w.AddSlide(s);
+  PlayerSession p(w);
+  p.RunTo(4);
+  p.Host.KeyDown(66, {});
+  ASSERT_EQ(p.P().HandleScopeMasterActive(), 3u);
+  EXPECT_EQ(p.ActiveSlideHandles(), (std::vector<uint32_t>{3, 5}));
+  p.Run(20);  // frames 1-20 of the scope: on frame 20 the message is gone
+  EXPECT_EQ(p.ActiveSlideHandles(), std::vector<uint32_t>{5});
+  p.Run(1);  // the scope ends
+  EXPECT_EQ(p.P().HandleScopeMasterActive(), 0u);
+  TMovieSlide* slide = p.P().Movie()->GetSlide(0);
+  EXPECT_FALSE(slide->GetObjectByHandle(3)->Active());
+  EXPECT_FALSE(slide->GetObjectByHandle(5)->Active());
+  p.Host.KeyDown(66, {});
+  ASSERT_EQ(p.P().HandleScopeMasterActive(), 4u);
+  EXPECT_EQ(p.ActiveSlideHandles(), std::vector<uint32_t>{4});
+}
+
+// A pause button whose event is empty releases the movie and leaves the
+// slide's own event to run: play goes on to the next slide.
+TEST(Answers, APauseButtonWithAnEmptyEventKeepsTheSlidesEvent) {
+  WObject pause = Obj(15300, 1, 0, 0, 20, 20, 2, 3);
+  pause.Event.Action = 8;
+  PlayerSession s(TwoSlides({pause}, 10));
+  s.RunTo(4);
+  s.Click(5, 5);
+  s.Wait(300);
+  EXPECT_EQ(s.P().IndexFrameActive(), 5);
+  s.Run(10);
+  EXPECT_EQ(s.P().IndexSlideActive(), 1);
 }

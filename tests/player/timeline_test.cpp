@@ -203,3 +203,35 @@ TEST(Timeline, ObjectsStackByZPosAndTheEarlierOfEqualsIsHit) {
   EXPECT_EQ(s.P().MovieCanvas()->ItemFromPoint({25, 5})->Handle(), 3u);
   EXPECT_EQ(s.P().MovieCanvas()->ItemFromPoint({15, 5}), nullptr);
 }
+
+// An animated object steps on its activation frame whether it lies on the
+// slide or over every slide: the same pulsing frame looks the same, tick by
+// tick, in both places.
+TEST(Timeline, AnimatedForeAndBackObjectsKeepStepWithTheSameObjectOnASlide) {
+  WObject rubber;
+  rubber.Code = 16500;
+  rubber.Handle = 9;
+  rubber.Left = 4, rubber.Top = 4, rubber.Width = 40, rubber.Height = 30;
+  rubber.FrameFirst = 0, rubber.CountFrames = 30;
+  rubber.FigureForm = 1, rubber.Thickness = 3, rubber.Color = 0xC81E3C;
+  TMovieWriter onSlide(SmallHeader());
+  WSlide s = Slide(30, 1);
+  s.Objects = {rubber};
+  onSlide.AddSlide(s);
+  rubber.CountFrames = 1;  // fore and back objects count slides
+  TMovieWriter fore(SmallHeader()), back(SmallHeader());
+  fore.AddSlide(Slide(30, 1));
+  fore.AddObjectsFore({rubber});
+  back.AddSlide(Slide(30, 1));
+  back.AddObjectsBack({rubber});
+  PlayerSession a(onSlide), b(fore), c(back);
+  for (int tick = 1; tick <= 12; ++tick) {
+    SCOPED_TRACE("tick " + std::to_string(tick));
+    a.RunTo(tick), b.RunTo(tick), c.RunTo(tick);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << "fore at " << x << "," << y;
+        ASSERT_EQ(a.Pixel(x, y), c.Pixel(x, y)) << "back at " << x << "," << y;
+      }
+  }
+}
