@@ -113,6 +113,15 @@ void TMovieLoader::LoadMovie() {
   RunLoadLoop();
 }
 
+bool TMovieLoader::CutShort() const {
+  switch (FnState) {
+    case MLS_BaseHeaderExpected:
+    case MLS_DataOfContainerExpected: return FrStream != nullptr;
+    case MLS_HeaderOfContainerExpected: return FrStream && FrStream->Remaining() > 0;
+    default: return false;
+  }
+}
+
 void TMovieLoader::RunLoadLoop() {
   for (;;) {
     const int64_t remaining = FrStream->Remaining();

@@ -64,6 +64,9 @@ class TMovieLoader : public TBaseItem {
   int32_t LoadDataIntoBuffer(int64_t nnPos, int32_t nSize, uint8_t* pBuf);
 
   TMovieLoaderState State() const { return FnState; }
+  // True when loading stopped inside the stream: the file ends in a header
+  // or a container.
+  bool CutShort() const;
   TMovie* Movie() const { return FrMovie; }
   uint64_t DataSize() const { return FnnDataSize; }
   // Things the loader skipped or repaired, one sentence each.

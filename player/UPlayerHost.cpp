@@ -21,7 +21,9 @@ void ApplyCommandLineArgument(const std::string& sArg, TStartOptions& options) {
     const char* last = rest.data() + rest.size();
     if (first != last && *first == '+') ++first;
     const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc() && ptr == last && first != last) options.IndexSlideStart = value - 1;
+    // Wide: the smallest number has no number below it. Negative starts are
+    // taken as the first slide when play starts.
+    if (ec == std::errc() && ptr == last && first != last) options.IndexSlideStart = ClampToInt32(int64_t(value) - 1);
   } else if (upper == "PREVIEW") {
     options.Preview = true;
   }
@@ -93,7 +95,18 @@ std::string TPlayerHost::Start(const std::string& sExePath, const TStartOptions&
     case MLS_Finished: problem = "the file is empty"; break;
     default: break;
   }
-  if (problem.empty() && !FrPlayer->Initialized()) problem = "the movie has no slides to show";
+  if (problem.empty() && !FrPlayer->Initialized()) {
+    const TMovie* movie = FrPlayer->Movie();
+    if (movie && movie->SlidesCount() > 0)
+      problem = "the movie's size (" + std::to_string(movie->Width()) + " x " + std::to_string(movie->Height()) +
+                " pixels) cannot be shown";
+    else if (FrMovieLoader->CutShort())
+      problem = "the movie is cut short: the file ends inside its data";
+    else if (FrMovieLoader->State() == MLS_BadContainerCode)
+      problem = "damaged movie: a part of unknown kind";
+    else
+      problem = "the movie has no slides to show";
+  }
   // What was loaded plays anyway, even when a later part of the file was damaged.
   FrPlayer->Play(options.IndexSlideStart);
   if (OnSizeChange) OnSizeChange();

@@ -1,6 +1,7 @@
 // tutorvane-tool: the command-line companion of the player. It works without
 // a display.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "common/UErrors.h"
 #include "common/UGdiPlus.h"
 #include "media/UFlashPlayerControl.h"
+#include "player/UPlayerHost.h"
 #include "swf/USwfPlayer.h"
 #include "swf/USwfReader.h"
 #include "swf/USwfTags.h"
@@ -26,6 +28,8 @@ namespace {
 
 // The largest side --size accepts.
 constexpr int64_t kMaxSwfOutputSide = 8192;
+// No start slide read yet: above every slide index an argument gives.
+constexpr int32_t kNoSlide = INT32_MAX;
 
 constexpr const char* kUsage =
     "Usage: tutorvane-tool COMMAND [ARGS]\n"
@@ -43,7 +47,7 @@ constexpr const char* kUsage =
     "      --at T1,T2,...   with --frames: only these ticks\n"
     "      --log FILE       JSON Lines state log, one line per tick ('-': stdout)\n"
     "      --audio FILE     the sound output as a WAV file\n"
-    "      --slide N        start slide, 1-based\n"
+    "      --slide N        start slide, 1-based (0 and below: the first)\n"
     "      --preview        preview mode\n"
     "  swf FILE [options]\n"
     "                 open the Flash (SWF) file FILE with the player's Flash\n"
@@ -136,9 +140,12 @@ int CmdRender(const std::vector<std::string>& args) {
     } else if (a == "--audio") {
       if (!value(o.AudioFile)) return UsageError("--audio needs a file");
     } else if (a == "--slide") {
-      int64_t n;
-      if (!value(v) || !ParseCount(v, n) || n < 1 || n > 65535) return UsageError("--slide needs a slide number from 1");
-      o.Slide = int32_t(n);
+      // Read as the player reads SLIDE_INDEX=N: the same numbers, the same meaning.
+      TStartOptions start;
+      start.IndexSlideStart = kNoSlide;
+      if (value(v)) ApplyCommandLineArgument("SLIDE_INDEX=" + v, start);
+      if (start.IndexSlideStart == kNoSlide) return UsageError("--slide needs a whole number");
+      o.Slide = start.IndexSlideStart + 1;
     } else if (a == "--preview") {
       o.Preview = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {

@@ -203,6 +203,8 @@ TEST(Input, CommandLineArguments) {
       {{"slide_index=3"}, 2, false},   {{"SLIDE_INDEX=0"}, -1, false}, {{"Slide_Index=-4"}, -5, false},
       {{"SLIDE_INDEX=abc"}, -1, false}, {{"/SLIDE_INDEX=3"}, -1, false}, {{"SLIDE_INDEX=2", "SLIDE_INDEX=5"}, 4, false},
       {{"preview"}, -1, true},          {{"PREVIEW=1"}, -1, false},     {{"SLIDE_INDEX="}, -1, false},
+      {{"SLIDE_INDEX=-2147483648"}, INT32_MIN, false}, {{"SLIDE_INDEX=2147483647"}, INT32_MAX - 1, false},
+      {{"SLIDE_INDEX=2147483648"}, -1, false},
   };
   for (const Case& c : cases) {
     TStartOptions o;
@@ -228,6 +230,45 @@ TEST(Input, PreviewModeShowsTheBadgeEverySecond) {
   EXPECT_EQ(s.Pixel(2, 2), 0xFF2E8B3Au);
   s.RunTo(67);  // 2010 ms
   EXPECT_FALSE(s.Host.PreviewBadgeVisible());
+}
+
+// A movie that cannot play says why: the size it asks for, a file cut short.
+TEST(Input, AMovieThatCannotPlayNamesTheReason) {
+  struct Case {
+    const char* What;
+    tvw::Bytes File;
+    std::string Reason;
+  };
+  auto withSize = [](uint16_t w, uint16_t h) {
+    WHeader header;
+    header.Width = w, header.Height = h;
+    TMovieWriter m(header);
+    m.AddSlide(WSlide{});
+    return m.Finish();
+  };
+  TMovieWriter full(Header64());
+  WSlide sl;
+  sl.CountFrames = 10;
+  sl.Kind = 1;
+  sl.Image = tvw::PackedSolid24(64, 48, 0x102030);
+  full.AddSlide(sl);
+  tvw::Bytes cut = full.Finish();
+  cut.resize(cut.size() - 10);
+  const Case cases[] = {
+      {"0 x 0", withSize(0, 0), "size (0 x 0 pixels) cannot be shown"},
+      {"65535 x 65535", withSize(65535, 65535), "size (65535 x 65535 pixels) cannot be shown"},
+      {"cut short", cut, "cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    tvtest::TempFile f(c.File);
+    TVirtualPlatform platform;
+    TPlayerHost host(platform);
+    TStartOptions o;
+    o.MovieFile = f.Path();
+    const std::string problem = host.Start("", o);
+    EXPECT_NE(problem.find(c.Reason), std::string::npos) << problem;
+  }
 }
 
 TEST(Input, AMissingOrEmptyMovieLeavesAWorkingEmptyWindow) {

@@ -125,7 +125,8 @@ TEST(ToolRender, ScriptLinesAndOptionsAreChecked) {
   EXPECT_NE(r.err.find("bad.txt: line 1"), std::string::npos) << r.err;
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"render"}, {"render", movie.Path(), "--ticks"}, {"render", movie.Path(), "--ticks", "x"},
-           {"render", movie.Path(), "--slide", "0"}, {"render", movie.Path(), "--bogus"}}) {
+           {"render", movie.Path(), "--slide", "x"}, {"render", movie.Path(), "--slide", "2147483648"},
+           {"render", movie.Path(), "--slide"}, {"render", movie.Path(), "--bogus"}}) {
     r = Tool(args);
     EXPECT_EQ(r.code, 2) << args.back();
     EXPECT_NE(r.err.find("Usage"), std::string::npos);
@@ -166,4 +167,21 @@ TEST(ToolRender, ASoundFileThatCannotBeWrittenFails) {
   ToolRun r = Tool({"render", movie.Path(), "--ticks", "2", "--audio", movie.Dir() + "/no/such/folder/out.wav"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot write the sound"), std::string::npos) << r.err;
+}
+
+// --slide takes every number the player's SLIDE_INDEX= takes, with its
+// meaning: 1-based, 0 and below the first slide.
+TEST(ToolRender, TheStartSlideIsReadAsThePlayersSlideIndex) {
+  tvtest::TempFile movie(AnswerMovie().Finish());
+  const std::pair<const char*, int> cases[] = {
+      {"1", 0}, {"2", 1}, {"+2", 1}, {"0", 0}, {"-5", 0}, {"-2147483648", 0}, {"2147483647", -1},
+  };
+  for (const auto& [arg, slide] : cases) {
+    SCOPED_TRACE(arg);
+    ToolRun r = Tool({"render", movie.Path(), "--slide", arg, "--ticks", "1", "--log", "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["slide"].toInt(), slide);
+  }
 }
