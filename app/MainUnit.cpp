@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QRegion>
+#include <cmath>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -66,6 +69,14 @@ class TQtEdit : public TEditControl {
   void SetText(const std::string& s) override { FrEdit->setText(QString::fromStdString(s)); }
   std::string Text() const override { return FrEdit->text().toStdString(); }
   void SetFocus() override { FrEdit->setFocus(); }
+  void SetFontPixelSize(int32_t n) override {
+    // The nearest sans font to the original player's Tahoma.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(n);
+    FrEdit->setFont(font);
+  }
 
  private:
   QLineEdit* FrEdit;
@@ -97,11 +108,16 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) {
   setWindowTitle(QString::fromStdString(FrHost->Caption()));
   ApplySize();
   FsProblem = QString::fromStdString(FrHost->Start(sExePath.toStdString(), options));
-  ApplySize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  // The window's frame takes some room of its own.
+  FdScale = options.Scale > 0 ? options.Scale
+                              : FitScale(FrHost->PictureWidth(), FrHost->PictureHeight(), area.width() - 16,
+                                         area.height() - 48);
+  ApplyView();
+  // Centred, and on screen even when larger than it.
+  move(std::max(area.left(), area.center().x() - width() / 2), std::max(area.top(), area.center().y() - height() / 2));
+  if (options.FullScreen) SetFullScreen(true);
   if (!FsProblem.isEmpty())
     QTimer::singleShot(0, this, [this] { QMessageBox::critical(this, windowTitle(), FsProblem); });
 }
@@ -113,7 +129,46 @@ TMainForm::~TMainForm() {
   for (auto& [id, timer] : FTimers) delete timer;
 }
 
-void TMainForm::ApplySize() { setFixedSize(FrHost->ClientWidth(), FrHost->ClientHeight()); }
+void TMainForm::ApplySize() { ApplyView(); }
+
+void TMainForm::SetScale(double dScale) {
+  FdScale = std::clamp(dScale, kScaleMin, kScaleMax);
+  ApplyView();
+}
+
+void TMainForm::SetFullScreen(bool bFullScreen) {
+  if (bFullScreen == FbFullScreen) return;
+  FbFullScreen = bFullScreen;
+  if (bFullScreen) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The whole screen, also where no window manager does it for the window.
+    if (const QScreen* s = screen()) setGeometry(s->geometry());
+    showFullScreen();
+  } else {
+    showNormal();
+  }
+  ApplyView();
+}
+
+// The view follows the window: at the chosen factor in a window of that size,
+// or fullscreen as large as the screen allows, centred.
+void TMainForm::ApplyView() {
+  const int32_t w = FrHost->PictureWidth(), h = FrHost->PictureHeight();
+  if (FbFullScreen) {
+    const double f = std::clamp(std::min(double(width()) / w, double(height()) / h), kScaleMin, kScaleMax);
+    const int32_t cw = int32_t(std::lround(w * f)), ch = int32_t(std::lround(h * f));
+    FrHost->SetView(TViewTransform{f, (width() - cw) / 2, (height() - ch) / 2});
+  } else {
+    FrHost->SetView(TViewTransform{FdScale, 0, 0});
+    setFixedSize(FrHost->ClientWidth(), FrHost->ClientHeight());
+  }
+  update();
+}
+
+void TMainForm::resizeEvent(QResizeEvent*) {
+  if (FbFullScreen) ApplyView();
+}
 
 void TMainForm::StartFrameClock(int32_t nPeriodMs) {
   if (!FrFrameClock) {
@@ -189,9 +244,17 @@ std::unique_ptr<TFlashPlayerControl> TMainForm::CreateFlashPlayer() {
   return std::make_unique<TSwfFlashPlayerControl>("FPC" + std::to_string(FnFlashPlayerCounter++));
 }
 
-void TMainForm::paintEvent(QPaintEvent*) {
+void TMainForm::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
-  painter.drawImage(0, 0, FrHost->Paint().Image());
+  painter.setClipRegion(e->region());
+  const TViewTransform& v = FrHost->View();
+  if (FbFullScreen) {
+    // The rest of the screen in the movie's background colour.
+    QRegion around(rect());
+    around -= QRect(v.OffsetX, v.OffsetY, FrHost->ClientWidth(), FrHost->ClientHeight());
+    for (const QRect& r : around) painter.fillRect(r, QColor::fromRgba(FrHost->BackgroundColor()));
+  }
+  FrHost->DrawView(painter, devicePixelRatioF());
 }
 
 void TMainForm::mouseMoveEvent(QMouseEvent* e) {

@@ -19,6 +19,11 @@ class TMainForm : public QWidget, public TPlatform {
   explicit TMainForm(const TStartOptions& options, const QString& sExePath);
   ~TMainForm() override;
 
+  // Shows the picture at a factor of the zoom (the window fits it), or
+  // fullscreen with the picture as large as the screen allows.
+  void SetScale(double dScale);
+  void SetFullScreen(bool bFullScreen);
+
   // Ticks counted since the window was created (for measuring the clock).
   int64_t TickCount() const { return FnTicks; }
 
@@ -49,6 +54,8 @@ class TMainForm : public QWidget, public TPlatform {
 
  private:
   void ApplySize();
+  void ApplyView();
+  void resizeEvent(QResizeEvent* event) override;
   void ArmFrameClock();
   void FrameClockFired();
 
@@ -67,4 +74,6 @@ class TMainForm : public QWidget, public TPlatform {
   int32_t FnFlashPlayerCounter = 1;
   int64_t FnTicks = 0;
   QString FsProblem;
+  double FdScale = 1.0;
+  bool FbFullScreen = false;
 };

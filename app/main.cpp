@@ -19,6 +19,9 @@ constexpr const char* kUsage =
     "\n"
     "  SLIDE_INDEX=N   start on slide N (1-based)\n"
     "  PREVIEW         preview mode\n"
+    "  --scale F       show the movie at F times its size (0.25 to 4; default:\n"
+    "                  actual size, or smaller when it does not fit the screen)\n"
+    "  --fullscreen    show the movie as large as the screen allows\n"
     "  --help          show this text\n"
     "  --version       show the version\n";
 
@@ -36,6 +39,21 @@ int main(int argc, char** argv) {
     if (a == "--version") {
       std::printf("tutorvane %s\n", TUTORVANE_VERSION);
       return 0;
+    }
+    if (a == "--scale") {
+      char* end = nullptr;
+      const double f = i + 1 < argc ? std::strtod(argv[i + 1], &end) : 0;
+      if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(f >= 0.25 && f <= 4)) {
+        std::fprintf(stderr, "tutorvane: --scale takes a factor from 0.25 to 4\n%s", kUsage);
+        return 2;
+      }
+      options.Scale = f;
+      ++i;
+      continue;
+    }
+    if (a == "--fullscreen") {
+      options.FullScreen = true;
+      continue;
     }
     if (a == "--count-ticks" && i + 1 < argc) {
       // Runs for the given seconds and prints how many frame ticks came.

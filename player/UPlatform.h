@@ -27,6 +27,8 @@ class TEditControl {
   virtual void SetText(const std::string& sText) = 0;  // UTF-8
   virtual std::string Text() const = 0;
   virtual void SetFocus() = 0;
+  // The height of the field's font in pixels (optional).
+  virtual void SetFontPixelSize(int32_t nPixels) {}
   // Called for every character typed into the field (13 for Enter).
   std::function<void(TEditControl& Sender, char32_t cKey)> OnKeyPress;
 };

@@ -457,7 +457,6 @@ void TPlayer::ShowFrame() {
     if (FrMovieCanvas) FrMovieCanvas->Show(g);
     if (FrPSPanel && FrPSPanelCanvas) FrPSPanelCanvas->Show(g);
   }
-  RepeatLastMouseMove();
 }
 
 // ---- Scopes and answers ----

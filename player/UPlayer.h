@@ -58,8 +58,11 @@ class TPlayer : public TPlayerCore {
   bool Continue();
   // One clock tick.
   bool Advance();
-  // Composes the frame into the back buffer, then replays the last mouse move.
+  // Composes the frame into the back buffer.
   void ShowFrame();
+  // Replays the last mouse position, so that hover states follow what moved
+  // under a still mouse; the host does it after each frame is composed.
+  void RepeatLastMouseMove();
 
   void GoToURL(const std::string& sURL);
   bool ActiveEventSetAndExecute(TMovieEvent* rMovieEvent);
@@ -155,7 +158,6 @@ class TPlayer : public TPlayerCore {
   TObjectRefList* ListForTarget(int32_t nTarget);
   void SetItemUnderMouse(TBaseItem* rItem, const TPt& pt, bool bRepeat);
   void LeaveItemUnderMouse();
-  void RepeatLastMouseMove();
   void DoCursorShapeChange(int32_t cr);
   void Notify(const TPlayerNotice& notice);
   void WarnOnce(const TMovieObjSound* rObjSound, const std::string& sWhy);

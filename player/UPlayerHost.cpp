@@ -1,7 +1,11 @@
 #include "player/UPlayerHost.h"
 
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 #include "canvas/UMovieCanvas.h"
 #include "common/UErrors.h"
@@ -29,8 +33,142 @@ void ApplyCommandLineArgument(const std::string& sArg, TStartOptions& options) {
   }
 }
 
-TPlayerHost::TPlayerHost(TPlatform& rPlatform) : FrPlatform(rPlatform) {
-  FrPlayer = std::make_unique<TPlayer>(&rPlatform);
+// ---- The view ----
+
+double FitScale(int32_t w, int32_t h, int32_t availW, int32_t availH) {
+  if (w <= 0 || h <= 0 || (w <= availW && h <= availH)) return 1.0;
+  const double exact = std::min(double(availW) / w, double(availH) / h);
+  double best = 0;
+  for (double f : kZoomSteps)
+    if (f <= exact && f <= 1.0) best = f;
+  return best > 0 ? best : std::max(kScaleMin, exact);
+}
+
+double ZoomStepIn(double f) {
+  for (double step : kZoomSteps)
+    if (step > f + 1e-9) return step;
+  return std::max(f, kZoomSteps[std::size(kZoomSteps) - 1]);
+}
+
+double ZoomStepOut(double f) {
+  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+    if (*it < f - 1e-9) return *it;
+  return std::min(f, kZoomSteps[0]);
+}
+
+// A text field as the player places it, in picture coordinates, shown at its
+// place in the scaled view with a font of the same scale.
+class TPlayerHost::TViewEdit : public TEditControl {
+ public:
+  TViewEdit(TPlayerHost& rHost, std::unique_ptr<TEditControl> rInner) : FrHost(rHost), FrInner(std::move(rInner)) {
+    FrHost.FEdits.push_back(this);
+    FrInner->OnKeyPress = [this](TEditControl&, char32_t cKey) {
+      // A copy: judging the text may take this field away while it runs.
+      if (auto fn = OnKeyPress) fn(*this, cKey);
+    };
+    Place();
+  }
+  ~TViewEdit() override { std::erase(FrHost.FEdits, this); }
+
+  void SetLeft(int32_t n) override { FnLeft = n, Place(); }
+  void SetTop(int32_t n) override { FnTop = n, Place(); }
+  void SetWidth(int32_t n) override { FnWidth = n, Place(); }
+  int32_t Left() const override { return FnLeft; }
+  int32_t Top() const override { return FnTop; }
+  void SetText(const std::string& sText) override { FrInner->SetText(sText); }
+  std::string Text() const override { return FrInner->Text(); }
+  void SetFocus() override { FrInner->SetFocus(); }
+
+  void Place() {
+    const TViewTransform& v = FrHost.FView;
+    FrInner->SetLeft(v.OffsetX + int32_t(std::lround(FnLeft * v.Scale)));
+    FrInner->SetTop(v.OffsetY + int32_t(std::lround(FnTop * v.Scale)));
+    FrInner->SetWidth(int32_t(std::lround(FnWidth * v.Scale)));
+    // The form font of the original player: 11 pixels high at 100%.
+    FrInner->SetFontPixelSize(std::max(1, int32_t(std::lround(11 * v.Scale))));
+  }
+
+ private:
+  TPlayerHost& FrHost;
+  std::unique_ptr<TEditControl> FrInner;
+  int32_t FnLeft = 0, FnTop = 0, FnWidth = 0;
+};
+
+// The platform as the player sees it: the front end's, with its text fields
+// placed through the view.
+class TPlayerHost::TViewPlatform : public TPlatform {
+ public:
+  TViewPlatform(TPlayerHost& rHost, TPlatform& rPlatform) : FrHost(rHost), FrPlatform(rPlatform) {}
+  void StartFrameClock(int32_t n) override { FrPlatform.StartFrameClock(n); }
+  void StopFrameClock() override { FrPlatform.StopFrameClock(); }
+  int32_t SetTimer(int32_t n, bool b, std::function<void()> fn) override {
+    return FrPlatform.SetTimer(n, b, std::move(fn));
+  }
+  void KillTimer(int32_t nId) override { FrPlatform.KillTimer(nId); }
+  int64_t NowMs() const override { return FrPlatform.NowMs(); }
+  void OpenURL(const std::string& sURL) override { FrPlatform.OpenURL(sURL); }
+  std::unique_ptr<TEditControl> CreateEdit() override {
+    std::unique_ptr<TEditControl> inner = FrPlatform.CreateEdit();
+    if (!inner) return nullptr;
+    return std::make_unique<TViewEdit>(FrHost, std::move(inner));
+  }
+  std::unique_ptr<TFlashPlayerControl> CreateFlashPlayer() override { return FrPlatform.CreateFlashPlayer(); }
+  TAudioDevice* AudioDevice() override { return FrPlatform.AudioDevice(); }
+  TAudioTimers* AudioTimers() override { return FrPlatform.AudioTimers(); }
+
+ private:
+  TPlayerHost& FrHost;
+  TPlatform& FrPlatform;
+};
+
+void TPlayerHost::SetView(const TViewTransform& view) {
+  FView = view;
+  FView.Scale = std::clamp(view.Scale, kScaleMin, kScaleMax);
+  for (TViewEdit* edit : FEdits) edit->Place();
+  if (OnRepaintRequest) OnRepaintRequest();
+}
+
+uint32_t TPlayerHost::BackgroundColor() const {
+  const TMovie* movie = FrPlayer->Movie();
+  return movie ? ColorOpaque(movie->ColorBk()) : kWindowColor;
+}
+
+TPt TPlayerHost::ToPicture(const TPt& ptClient) const {
+  // The picture's pixel whose scaled square holds the client pixel's centre.
+  const auto map = [&](int32_t c, int32_t offset) {
+    return ClampToInt32(int64_t(std::floor((double(c) - offset + 0.5) / FView.Scale)));
+  };
+  return TPt{map(ptClient.X, FView.OffsetX), map(ptClient.Y, FView.OffsetY)};
+}
+
+void TPlayerHost::DrawView(QPainter& rPainter, double dDevicePixelRatio) {
+  const QImage& picture = Picture().Image();
+  const double device = FView.Scale * dDevicePixelRatio;
+  rPainter.save();
+  rPainter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(device - std::round(device)) > 1e-9);
+  rPainter.drawImage(QRectF(FView.OffsetX, FView.OffsetY, ClientWidth(), ClientHeight()), picture,
+                     QRectF(0, 0, picture.width(), picture.height()));
+  rPainter.restore();
+}
+
+QImage TPlayerHost::RenderView() {
+  const TViewTransform kept = FView;
+  FView.OffsetX = FView.OffsetY = 0;
+  QImage image(ClientWidth(), ClientHeight(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    DrawView(painter);
+  }
+  FView = kept;
+  return image;
+}
+
+// ---- The host ----
+
+TPlayerHost::TPlayerHost(TPlatform& rPlatform)
+    : FrPlatform(rPlatform), FrViewPlatform(std::make_unique<TViewPlatform>(*this, rPlatform)) {
+  FrPlayer = std::make_unique<TPlayer>(FrViewPlatform.get());
   FrPlayer->OnCursorShapeChange = [this](TPlayer&, int32_t cr) {
     if (OnCursorShapeChange) OnCursorShapeChange(cr);
   };
@@ -137,13 +275,17 @@ void TPlayerHost::ItemAvailable(std::unique_ptr<TBaseItem> rItem) {
   }
 }
 
-int32_t TPlayerHost::ClientWidth() const {
+int32_t TPlayerHost::PictureWidth() const {
   return FrPlayer->Initialized() ? FrPlayer->WidthTotal() : kDefaultClientWidth;
 }
 
-int32_t TPlayerHost::ClientHeight() const {
+int32_t TPlayerHost::PictureHeight() const {
   return FrPlayer->Initialized() ? FrPlayer->HeightTotal() : kDefaultClientHeight;
 }
+
+int32_t TPlayerHost::ClientWidth() const { return int32_t(std::lround(PictureWidth() * FView.Scale)); }
+
+int32_t TPlayerHost::ClientHeight() const { return int32_t(std::lround(PictureHeight() * FView.Scale)); }
 
 std::string TPlayerHost::Caption() const {
   return FbPreviewMode ? std::string(kCaption) + " - Preview" : std::string(kCaption);
@@ -155,6 +297,7 @@ void TPlayerHost::SetPreviewMode(bool bValue) {
   if (bValue) {
     FnTimerPreview = FrPlatform.SetTimer(1000, true, [this] {
       FbBadgeVisible = !FbBadgeVisible;
+      Compose();
       if (OnRepaintRequest) OnRepaintRequest();
     });
   } else {
@@ -167,12 +310,12 @@ void TPlayerHost::SetPreviewMode(bool bValue) {
 
 void TPlayerHost::FrameTick() {
   FrPlayer->Advance();
+  Compose();
+  FrPlayer->RepeatLastMouseMove();
   if (OnRepaintRequest) OnRepaintRequest();
 }
 
-const TGPBitmap& TPlayerHost::Paint() {
-  // The back buffer is the picture: composed anew on every paint, with the
-  // preview badge drawn over it.
+void TPlayerHost::Compose() {
   if (FrPlayer->Initialized()) {
     FrPlayer->ShowFrame();
     TGPBitmap& back = *FrPlayer->GPBmpBackBuf();
@@ -181,22 +324,29 @@ const TGPBitmap& TPlayerHost::Paint() {
       TGPGraphics(back).DrawImage(*FrBadge, 0, 0);
     }
     FrLastPicture = &back;
-    return back;
+    return;
   }
   // No movie to show: an empty window of the default size.
   if (!FrPicture) {
-    FrPicture = std::make_unique<TGPBitmap>(ClientWidth(), ClientHeight(), PixelFormat32bppRGB);
+    FrPicture = std::make_unique<TGPBitmap>(PictureWidth(), PictureHeight(), PixelFormat32bppRGB);
     TGPGraphics(*FrPicture).Clear(kWindowColor);
   }
   FrLastPicture = FrPicture.get();
-  return *FrPicture;
+}
+
+const TGPBitmap& TPlayerHost::Paint() {
+  Compose();
+  return *FrLastPicture;
 }
 
 const TGPBitmap& TPlayerHost::Picture() { return FrLastPicture ? *FrLastPicture : Paint(); }
 
-void TPlayerHost::MouseMove(const TShiftState& Shift, const TPt& pt) { FrPlayer->MouseMove(Shift, pt, false); }
+void TPlayerHost::MouseMove(const TShiftState& Shift, const TPt& ptClient) {
+  FrPlayer->MouseMove(Shift, ToMovie(ptClient), false);
+}
 
-void TPlayerHost::MouseDown(TMouseButton Button, const TShiftState& Shift, const TPt& pt) {
+void TPlayerHost::MouseDown(TMouseButton Button, const TShiftState& Shift, const TPt& ptClient) {
+  const TPt pt = ToMovie(ptClient);
   if (Button == TMouseButton::mbLeft && FnTimerDoubleClick) {
     // The second press of a double click: the pending click is dropped and a
     // double click at the first press is reported before this press.
@@ -216,9 +366,10 @@ void TPlayerHost::MouseDown(TMouseButton Button, const TShiftState& Shift, const
   FrPlayer->MouseDown(Button, Shift, pt);
 }
 
-void TPlayerHost::MouseUp(TMouseButton Button, const TShiftState& Shift, const TPt& pt) {
+void TPlayerHost::MouseUp(TMouseButton Button, const TShiftState& Shift, const TPt& ptClient) {
+  const TPt pt = ToMovie(ptClient);
   if (Button == TMouseButton::mbLeft) {
-    const bool bInside = PtInRc(TRc{0, 0, ClientWidth(), ClientHeight()}, pt);
+    const bool bInside = PtInRc(TRc{0, 0, PictureWidth(), PictureHeight()}, pt);
     if (bInside && !FbSwallowNextLeftRelease) {
       if (FnTimerDoubleClick) FrPlatform.KillTimer(FnTimerDoubleClick);
       FnTimerDoubleClick = FrPlatform.SetTimer(kDoubleClickMs, false, [this] { DoubleClickTimerFired(); });

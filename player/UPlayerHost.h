@@ -16,11 +16,34 @@
 #include "player/UPlayer.h"
 
 class TMovieLoader;
+class QPainter;
+class QImage;
+
+// How the client area shows the movie: the whole picture (movie and skin
+// panel) scaled by one factor and placed at an offset (fullscreen centres it).
+struct TViewTransform {
+  double Scale = 1.0;
+  int32_t OffsetX = 0, OffsetY = 0;
+  bool operator==(const TViewTransform&) const = default;
+};
+
+// The zoom steps of the view, smallest first.
+inline constexpr double kZoomSteps[] = {0.5, 2.0 / 3.0, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
+constexpr double kScaleMin = 0.25, kScaleMax = 4.0;
+// The factor at which a picture of w x h is shown in an area of availW x
+// availH: 1 when it fits, else the largest zoom step that fits, else the
+// factor that just fits (never below kScaleMin).
+double FitScale(int32_t w, int32_t h, int32_t availW, int32_t availH);
+// The next zoom step above or below f (f itself at either end).
+double ZoomStepIn(double f);
+double ZoomStepOut(double f);
 
 struct TStartOptions {
   int32_t IndexSlideStart = -1;  // 0-based; -1 when not given
   bool Preview = false;
   std::string MovieFile;  // a movie named on the command line; empty: the usual search
+  double Scale = 0;       // the view's factor; 0: fit the screen
+  bool FullScreen = false;
 };
 
 // Applies one command-line argument: "SLIDE_INDEX=n" (any letter case, the key
@@ -48,18 +71,40 @@ class TPlayerHost {
 
   TPlayer& Player() { return *FrPlayer; }
   TMovieLoader* Loader() const { return FrMovieLoader.get(); }
+  // The picture's own size: the movie with its panel, or the empty window's.
+  int32_t PictureWidth() const;
+  int32_t PictureHeight() const;
+  // The size of the scaled picture in the client area.
   int32_t ClientWidth() const;
   int32_t ClientHeight() const;
+
+  // The view: text fields follow it at once, input is mapped back through it.
+  void SetView(const TViewTransform& view);
+  const TViewTransform& View() const { return FView; }
+  // The colour around the picture in fullscreen: the movie's background.
+  uint32_t BackgroundColor() const;
+  // The picture's point under a client point.
+  TPt ToPicture(const TPt& ptClient) const;
+  // Draws the picture through the view onto a painter of the client area:
+  // by pixel repetition when the factor (times the device pixel ratio) is
+  // whole, smoothly otherwise. The whole picture is drawn and the painter's
+  // clip decides what changes, so a partial repaint equals a full one.
+  void DrawView(QPainter& rPainter, double dDevicePixelRatio = 1.0);
+  // The scaled picture alone, ClientWidth x ClientHeight, as the window shows it.
+  QImage RenderView();
   std::string Caption() const;
   bool PreviewMode() const { return FbPreviewMode; }
   void SetPreviewMode(bool bValue);
   bool PreviewBadgeVisible() const { return FbBadgeVisible; }
 
-  // A frame-clock tick: one engine step, then a repaint request.
+  // A frame-clock tick: one engine step, the picture composed, the last
+  // mouse position replayed, then a repeat request. Painting the window
+  // only presents the picture.
   void FrameTick();
-  // Paints the whole client area and returns it.
+  // Composes the picture now (for a picture that must show what input
+  // changed since the last tick) and returns it.
   const TGPBitmap& Paint();
-  // The picture painted last (painted now when there is none yet).
+  // The picture composed last (composed now when there is none yet).
   const TGPBitmap& Picture();
 
   // Window input, in client coordinates.
@@ -79,10 +124,18 @@ class TPlayerHost {
   std::function<void(const TPlayerNotice&)> OnNotice;
 
  private:
+  class TViewPlatform;
+  class TViewEdit;
+  friend class TViewEdit;
   void ItemAvailable(std::unique_ptr<TBaseItem> rItem);
+  void Compose();
+  TPt ToMovie(const TPt& ptClient) const { return ToPicture(ptClient); }
   void DoubleClickTimerFired();
 
   TPlatform& FrPlatform;
+  TViewTransform FView;
+  std::vector<TViewEdit*> FEdits;  // the live text fields, placed through the view
+  std::unique_ptr<TViewPlatform> FrViewPlatform;  // what the player sees of the platform
   std::unique_ptr<TPlayer> FrPlayer;
   std::unique_ptr<TMovieLoader> FrMovieLoader;
   bool FbPreviewMode = false;

@@ -245,6 +245,7 @@ int RunRender(const TRenderOptions& options) {
   start.IndexSlideStart = options.Slide > 0 ? options.Slide - 1 : -1;
   start.Preview = options.Preview;
   const std::string problem = host.Start(std::string(), start);
+  host.SetView(TViewTransform{options.Scale, 0, 0});
   if (!problem.empty()) {
     if (!host.Player().Initialized()) {
       std::cerr << "tutorvane-tool: " << problem << "\n";
@@ -302,15 +303,14 @@ int RunRender(const TRenderOptions& options) {
           if (auto fn = edit->OnKeyPress) fn(*edit, U'\r');
       }
     }
-    if (platform.ClockRunning()) {
-      host.FrameTick();
-      host.Paint();
-    }
+    if (platform.ClockRunning()) host.FrameTick();
     if (wantFrame(tick)) {
       char name[32];
       std::snprintf(name, sizeof name, "/tick-%06lld.png", static_cast<long long>(tick));
       const std::string path = options.FramesDir + name;
-      if (!host.Picture().Image().save(QString::fromStdString(path), "PNG"))
+      const bool bSaved = options.Scale == 1.0 ? host.Picture().Image().save(QString::fromStdString(path), "PNG")
+                                               : host.RenderView().save(QString::fromStdString(path), "PNG");
+      if (!bSaved)
         return fail(path, "cannot write the frame");
     }
     if (log) {

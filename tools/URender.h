@@ -19,6 +19,7 @@ struct TRenderOptions {
   std::string AudioFile;
   int32_t Slide = 0;             // 1-based start slide, 0 when not given
   bool Preview = false;
+  double Scale = 1.0;            // the window's view factor the frames show
 };
 
 // One line of a learner input script.

@@ -351,6 +351,18 @@ TMovieWriter ClipMovie(const Bytes& swf) {
   return mw;
 }
 
+TMovieWriter LargeMovie() {
+  WHeader h;
+  h.Width = 1920, h.Height = 1080;
+  h.ColorBk = 0x336699;
+  TMovieWriter mw(h);
+  WSlide s;
+  s.Kind = 0;
+  s.CountFrames = 100000;
+  mw.AddSlide(s);
+  return mw;
+}
+
 TMovieWriter SoundMovie(int nSeconds) {
   WHeader h = StillHeader();
   h.DataSize = 0x3000000;

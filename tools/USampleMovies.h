@@ -20,6 +20,9 @@ TMovieWriter ClipMovie(const Bytes& swf);
 // declared large enough that the sound stays in the file and is streamed.
 TMovieWriter SoundMovie(int nSeconds);
 
+// A 1920x1080 movie of one long slide in its background colour.
+TMovieWriter LargeMovie();
+
 // A movie that waits for a click: a blue slide with a click area at
 // (20, 20, 60, 40); the right click shows a green success message at
 // (100, 10) for 30 frames, then a red slide follows.

@@ -19,6 +19,8 @@ class TVirtualEdit : public TEditControl {
   int32_t Left() const override { return FnLeft; }
   int32_t Top() const override { return FnTop; }
   int32_t Width() const { return FnWidth; }
+  void SetFontPixelSize(int32_t n) override { FnFontPixelSize = n; }
+  int32_t FontPixelSize() const { return FnFontPixelSize; }
   void SetText(const std::string& s) override { FsText = s; }
   std::string Text() const override { return FsText; }
   void SetFocus() override;
@@ -27,7 +29,7 @@ class TVirtualEdit : public TEditControl {
   class TVirtualPlatform* FrPlatform = nullptr;
 
  private:
-  int32_t FnLeft = 0, FnTop = 0, FnWidth = 0;
+  int32_t FnLeft = 0, FnTop = 0, FnWidth = 0, FnFontPixelSize = 0;
   std::string FsText;
 };
 

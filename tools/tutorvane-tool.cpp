@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <exception>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -148,6 +149,12 @@ int CmdRender(const std::vector<std::string>& args) {
       o.Slide = start.IndexSlideStart + 1;
     } else if (a == "--preview") {
       o.Preview = true;
+    } else if (a == "--scale") {
+      char* end = nullptr;
+      if (!value(v)) return UsageError("--scale needs a factor from 0.25 to 4");
+      o.Scale = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(o.Scale >= 0.25 && o.Scale <= 4))
+        return UsageError("--scale needs a factor from 0.25 to 4");
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return UsageError("unknown option '" + a + "'");
     } else if (!bMovie) {

@@ -206,7 +206,7 @@ class SkinSession {
     for (int i = 0; i < n; ++i) {
       Platform.AdvanceTo(Platform.NowMs() + kFramePeriodMs);
       if (Platform.ClockRunning()) Host->FrameTick();
-      Host->Paint();
+      else Host->Paint();
     }
   }
   // Only the timers run: no frame step, no paint.

@@ -221,7 +221,7 @@ TEST(PanelHint, ShownAfterTheDelayOfTheLastRealMoveAndHiddenByMovesLeavingAndPre
   TPSHint& hint = *s.Item<TPSButton>(0).Hint();
   s.Move(5, 55);
   s.Wait(60);
-  s.Paint();  // a repeat of the still mouse does not restart the delay
+  s.P().RepeatLastMouseMove();  // a repeat of the still mouse does not restart the delay
   s.Wait(39);
   EXPECT_FALSE(hint.Visible());
   s.Wait(1);

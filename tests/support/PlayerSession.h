@@ -33,10 +33,7 @@ class PlayerSession {
     while (Tick < k) {
       ++Tick;
       Platform.AdvanceTo(Tick * kFramePeriodMs);
-      if (Platform.ClockRunning()) {
-        Host.FrameTick();
-        Host.Paint();
-      }
+      if (Platform.ClockRunning()) Host.FrameTick();
     }
   }
   void Run(int64_t n) { RunTo(Tick + n); }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QFile>
 #include <QJsonObject>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -183,5 +184,33 @@ TEST(ToolRender, TheStartSlideIsReadAsThePlayersSlideIndex) {
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["slide"].toInt(), slide);
+  }
+}
+
+TEST(ToolRender, AtAScaleFramesAreTheWindowsSizeAndScriptPointsAreTheWindows) {
+  tvtest::TempFile movie(AnswerMovie().Finish());
+  const std::string dir = movie.Dir();
+  {
+    std::ofstream script(dir + "/script.txt");
+    script << "@3 click 30 30\n";  // inside the click area (0, 0, 20, 20) only at twice the size
+  }
+  for (const char* factor : {"2", "0.5", "1.5"}) {
+    SCOPED_TRACE(factor);
+    ToolRun r = Tool({"render", movie.Path(), "--ticks", "20", "--script", dir + "/script.txt", "--log", "-", "--frames",
+                      dir + "/frames", "--at", "2", "--scale", factor});
+    ASSERT_EQ(r.code, 0) << r.err;
+    QImage frame(QString::fromStdString(dir + "/frames/tick-000002.png"));
+    const double f = std::stod(factor);
+    EXPECT_EQ(frame.size(), QSize(int(std::lround(40 * f)), int(std::lround(30 * f))));
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 20u);
+    // At half the size the point lies beyond the movie: no answer at all.
+    const QJsonArray events = lines[12]["events"].toArray();
+    ASSERT_EQ(events.size(), f < 1 ? 0 : 1);
+    if (f > 1) EXPECT_EQ(events[0].toObject()["correct"].toBool(), f == 2.0);
+  }
+  for (const char* bad : {"0.2", "4.5", "x", "1,5"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Tool({"render", movie.Path(), "--ticks", "1", "--scale", bad}).code, 2);
   }
 }
