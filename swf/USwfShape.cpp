@@ -374,14 +374,47 @@ void AddLinearRgbSteps(QGradientStops& stops, float r0, uint32_t c0, float r1, u
   }
 }
 
+// Where a gradient's records are drawn: in the records' order, each at
+// least at its predecessor's ratio, so that a ratio going backwards is a
+// hard step at the predecessor's ratio. The painter keeps one colour per
+// position, so of a run of records at one ratio only the first and the last
+// are kept (the colour arrives at the first and leaves from the last, the
+// others are never seen), the last a hair after the first (at the end of
+// the gradient, the first a hair before): a hard step.
+std::vector<std::pair<double, size_t>> StopPositions(const std::vector<TSwfGradStop>& stops) {
+  constexpr double kHair = 1.0 / 4096;  // far below the 1/255 between ratios
+  std::vector<double> raised(stops.size());
+  for (size_t i = 0; i < stops.size(); ++i)
+    raised[i] = i == 0 ? stops[i].Ratio : std::max<double>(stops[i].Ratio, raised[i - 1]);
+  std::vector<std::pair<double, size_t>> out;
+  for (size_t first = 0; first < stops.size();) {
+    size_t last = first;
+    while (last + 1 < stops.size() && raised[last + 1] == raised[first]) ++last;
+    const double r = raised[first];
+    if (last == first) {
+      out.push_back({r, first});
+    } else if (r + kHair <= 1.0) {
+      out.push_back({r, first});
+      out.push_back({r + kHair, last});
+    } else {
+      out.push_back({r - kHair, first});
+      out.push_back({r, last});
+    }
+    first = last + 1;
+  }
+  return out;
+}
+
 QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   if (f.Kind == TSwfFillKind::Solid) return QBrush(QColor::fromRgba(cx.Apply(f.Color)));
   QGradientStops stops;
-  for (size_t i = 0; i < f.Stops.size(); ++i) {
-    const uint32_t color = cx.Apply(f.Stops[i].Color);
-    if (f.LinearRgb && i > 0) AddLinearRgbSteps(stops, f.Stops[i - 1].Ratio, cx.Apply(f.Stops[i - 1].Color),
-                                                f.Stops[i].Ratio, color);
-    stops.append({f.Stops[i].Ratio, QColor::fromRgba(color)});
+  const std::vector<std::pair<double, size_t>> at = StopPositions(f.Stops);
+  for (size_t k = 0; k < at.size(); ++k) {
+    const uint32_t color = cx.Apply(f.Stops[at[k].second].Color);
+    if (f.LinearRgb && k > 0)
+      AddLinearRgbSteps(stops, float(at[k - 1].first), cx.Apply(f.Stops[at[k - 1].second].Color), float(at[k].first),
+                        color);
+    stops.append({at[k].first, QColor::fromRgba(color)});
   }
   if (stops.isEmpty()) return QBrush(Qt::NoBrush);
   auto finish = [&](QGradient& g) {

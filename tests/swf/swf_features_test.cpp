@@ -593,6 +593,33 @@ TEST(SwfFeatureGradient, LinearRgbInterpolationLightensTheMiddle) {
   EXPECT_TRUE(ColorNear(linear.pixel(90, 50), kWhite, 2));
 }
 
+// Records keep their order: a ratio below its predecessor's is raised to it,
+// and records sharing a ratio change the colour there in one step. The
+// linear gradient runs from x 25 (ratio 0) to x 75 (ratio 255), so ratio 128
+// lies at x 50.
+TEST(SwfFeatureGradient, RatiosGoingBackOrRepeatedAreHardSteps) {
+  struct TCase {
+    const char* Name;
+    std::vector<TStop> Stops;
+    std::vector<TProbe> Probes;
+  };
+  const TCase cases[] = {
+      {"a repeated ratio", {{0, kRed}, {128, kRed}, {128, kBlue}, {255, kBlue}},
+       {{45, 50, kRed, 8}, {48, 50, kRed, 8}, {52, 50, kBlue, 8}, {55, 50, kBlue, 8}}},
+      {"a ratio going back", {{0, kRed}, {128, kRed}, {64, kBlue}, {255, kBlue}},
+       {{37, 50, kRed, 8}, {48, 50, kRed, 8}, {52, 50, kBlue, 8}, {70, 50, kBlue, 8}}},
+      {"three records at one ratio", {{0, kRed}, {128, kRed}, {128, kGreen}, {128, kBlue}, {255, kBlue}},
+       {{48, 50, kRed, 8}, {52, 50, kBlue, 8}}},
+      {"a repeated last ratio", {{0, kRed}, {255, kRed}, {255, kBlue}}, {{30, 50, kRed, 8}, {70, 50, kRed, 8}}},
+      {"a repeated first ratio", {{0, kRed}, {0, kBlue}, {255, kBlue}}, {{30, 50, kBlue, 8}, {70, 50, kBlue, 8}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun run = Play(GradientStage(GradientFill(kFillLinear, kHalfStage, kSpreadPad, c.Stops, true)));
+    ExpectPixels(run.Image, c.Probes);
+  }
+}
+
 // The same radial gradient with stops white to black reaches to the stage
 // edge in DefineShape (RGB) as in DefineShape3; a focal gradient is
 // brightest at its focal point, three quarters of the radius to the right.

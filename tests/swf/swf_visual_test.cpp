@@ -71,10 +71,8 @@ const TAllowance kAllowances[] = {
     {"simple_shapes__overlaps", 0, 170, false, "edge pixels at low quality"},
     // What is not drawn as the suite's pictures show yet.
     {"edittext__edittext_bounds_vs_position", 0, 0, true, "the bottom-right corner pixel of hairline borders is missing"},
-    {"gradient_issue_9892", 0, 0, true, "pad spread of radial and focal gradients beyond the gradient square"},
-    {"gradient_nonsequential_ratios", 0, 0, true, "stops whose ratios go backwards are not reordered as the suite does"},
-    {"gradient_radial_same_ratios", 0, 0, true, "stops with the same ratio"},
-    {"gradient_same_ratios", 0, 0, true, "stops with the same ratio"},
+    {"gradient_issue_9892", 0, 0, true, "the pad colour beyond the circle of radial and focal gradients is missing"},
+    {"gradient_nonsequential_ratios", 0, 0, true, "after the hard step at a ratio going back, a band of colours differs"},
     {"simple_shapes__gradients__focal_radial", 0, 0, true, "focal gradients"},
     {"simple_shapes__gradients__gradients", 0, 0, true, "many-stop and linear-RGB gradients differ"},
     {"simple_shapes__gradients__reflect", 0, 0, true, "colours within 2 of the suite's, beyond its tolerance of 1"},
