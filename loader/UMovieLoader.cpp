@@ -7,6 +7,7 @@
 
 #include "common/UErrors.h"
 #include "common/UInflate.h"
+#include "common/UPictureBudget.h"
 #include "loader/UMovieStream.h"
 #include "loader/UMovieTags.h"
 #include "loader/UPSTags.h"
@@ -317,7 +318,9 @@ void TMovieLoader::ReadCursors() {
     const int32_t hx = FrStream->ReadU16();
     const int32_t hy = FrStream->ReadU16();
     std::vector<uint8_t> packed = FrStream->ReadBlock(FrStream->ReadI32());
-    Raise(std::make_unique<TMovieCursor>(PlayerCore(), w, h, hx, hy, std::move(packed)));
+    auto cursor = std::make_unique<TMovieCursor>(PlayerCore(), w, h, hx, hy, std::move(packed));
+    if (cursor->PictureLeftOut()) Warn(PictureLeftOut("cursor " + std::to_string(i), w, h));
+    Raise(std::move(cursor));
   }
 }
 
@@ -327,7 +330,9 @@ void TMovieLoader::ReadChkRadImages() {
     const int32_t w = FrStream->ReadU16();
     const int32_t h = FrStream->ReadU16();
     std::vector<uint8_t> packed = FrStream->ReadBlock(FrStream->ReadI32());
-    Raise(std::make_unique<TMovieChkRadImage>(PlayerCore(), w, h, std::move(packed)));
+    auto strip = std::make_unique<TMovieChkRadImage>(PlayerCore(), w, h, std::move(packed));
+    if (strip->PictureLeftOut()) Warn(PictureLeftOut("box strip " + std::to_string(i), w, h));
+    Raise(std::move(strip));
   }
 }
 
@@ -570,7 +575,9 @@ std::unique_ptr<TMovieObjDecoration> TMovieLoader::ReadObject(uint16_t nCode, ui
       if (s.ReadU8() != 0) {
         o->SetChkRadImageWidth(s.ReadI16());
         o->SetChkRadImageHeight(s.ReadI16());
-        o->SetChkRadImagePackedData(s.ReadBlock(s.ReadI32()));
+        if (!o->SetChkRadImagePackedData(s.ReadBlock(s.ReadI32())))
+          Warn(PictureLeftOut("box strip of quiz button " + std::to_string(o->Handle()), o->ChkRadImageWidth(),
+                              o->ChkRadImageHeight()));
         o->SetChkRadImageIndex(-1);
       } else {
         o->SetChkRadImageIndex(s.ReadI16());
@@ -673,11 +680,20 @@ std::unique_ptr<TPSPicture> TMovieLoader::ReadPicture() {
   const int32_t nHeight = FrStream->ReadI16();
   const int32_t nSize = FrStream->ReadI32();
   std::vector<uint8_t> pixels;
+  // The share is taken before decoding: a few bytes may declare a huge picture.
+  // Pixel data for a picture too large to hold is damaged (this throws); below that the budget decides.
+  if (nSize > 0 && nWidth > 0 && nHeight > 0) CheckedImageBytes(nWidth, nHeight, 4);
+  TPlayerCore* core = PlayerCore();
+  TPictureShare share(core ? core->PictureBudget() : nullptr, PictureBytes(nWidth, nHeight));
+  if (!share.Granted()) Warn(PictureLeftOut("panel picture", nWidth, nHeight));
   if (nSize > 0) {
     const std::vector<uint8_t> packed = FrStream->ReadBlock(nSize);
-    if (nWidth > 0 && nHeight > 0) pixels = InflateBlock(packed.data(), packed.size(), CheckedImageBytes(nWidth, nHeight, 4));
+    if (nWidth > 0 && nHeight > 0 && share.Granted())
+      pixels = InflateBlock(packed.data(), packed.size(), CheckedImageBytes(nWidth, nHeight, 4));
   }
-  return std::make_unique<TPSPicture>(PlayerCore(), nWidth, nHeight, std::move(pixels));
+  auto picture = std::make_unique<TPSPicture>(PlayerCore(), nWidth, nHeight, std::move(pixels));
+  picture->SetShare(std::move(share));
+  return picture;
 }
 
 void TMovieLoader::ReadSkin() {

@@ -12,6 +12,7 @@ class TDSAudioStream;
 class TMovieObjSound : public TMovieObjDecoration {
  public:
   using TMovieObjDecoration::TMovieObjDecoration;
+  uint64_t ActiveBitmapBytes() const override { return 0; }  // paints nothing
 
   int32_t NumChannels() const { return FnNumChannels; }
   void SetNumChannels(int32_t n) { FnNumChannels = n; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/UGdiPlus.h"
+#include "common/UPictureBudget.h"
 #include "model/UBaseItem.h"
 
 class TMovieCursor : public TMovieItem {
@@ -19,10 +20,12 @@ class TMovieCursor : public TMovieItem {
   int32_t HotspotX() const { return FnHotspotX; }
   int32_t HotspotY() const { return FnHotspotY; }
   TGPBitmap* GPBmp() const { return FrGPBmp.get(); }
+  bool PictureLeftOut() const { return !FShare.Granted(); }
 
  private:
   int32_t FnWidth, FnHeight, FnHotspotX, FnHotspotY;
-  std::unique_ptr<TGPBitmap> FrGPBmp;
+  std::unique_ptr<TGPBitmap> FrGPBmp;  // null when left out of the budget
+  TPictureShare FShare;
 };
 
 class TMovieChkRadImage : public TMovieItem {
@@ -32,8 +35,10 @@ class TMovieChkRadImage : public TMovieItem {
   int32_t Width() const { return FnWidth; }
   int32_t Height() const { return FnHeight; }
   TGPBitmap* GPBitmap() const { return FrGPBitmap.get(); }
+  bool PictureLeftOut() const { return !FShare.Granted(); }
 
  private:
   int32_t FnWidth, FnHeight;
-  std::unique_ptr<TGPBitmap> FrGPBitmap;
+  std::unique_ptr<TGPBitmap> FrGPBitmap;  // null when left out of the budget
+  TPictureShare FShare;
 };

@@ -15,6 +15,7 @@ class TMovieObjDecoration;
 class TMovieObjSound;
 class TPlatform;
 class TPSPanel;
+class TPictureBudget;
 
 class TPlayerCore {
  public:
@@ -49,4 +50,9 @@ class TPlayerCore {
   virtual TMovie* Movie() const = 0;
   virtual TPSPanel* PSPanel() const = 0;
   virtual TPlatform* Platform() const = 0;
+
+  // The bound on the movie's decoded pictures; null: no bound.
+  virtual std::shared_ptr<TPictureBudget> PictureBudget() const { return nullptr; }
+  // Something the user should know while the movie plays.
+  virtual void Warning(const std::string&) {}
 };

@@ -36,8 +36,18 @@ void TMovieObjDecoration::Activate(int32_t nTarget) {
   if (FbActive) return;
   FbActive = true;
   FnTarget = nTarget;
-  FrGPBmpActive = CreateActiveBitmap();
   FrcGPActive = TGPRect{0, 0, FnWidth, FnHeight};
+  const uint64_t nnBytes = ActiveBitmapBytes();
+  if (nnBytes == 0) return;
+  TPlayerCore* core = PlayerCore();
+  FShareActive = TPictureShare(core ? core->PictureBudget() : nullptr, nnBytes);
+  if (FShareActive.Granted()) {
+    FrGPBmpActive = CreateActiveBitmap();
+  } else if (!FbLeftOutWarned) {
+    // Left out: not drawn, but it still lies where it is for the mouse.
+    FbLeftOutWarned = true;
+    core->Warning(PictureLeftOut("object " + std::to_string(Handle()), FnWidth, FnHeight));
+  }
 }
 
 void TMovieObjDecoration::Deactivate() {
@@ -45,6 +55,7 @@ void TMovieObjDecoration::Deactivate() {
   FbActive = false;
   FbDisplayed = false;
   FrGPBmpActive.reset();
+  FShareActive.Release();
 }
 
 void TMovieObjDecoration::Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {

@@ -8,6 +8,7 @@
 
 #include "common/UGdiPlus.h"
 #include "common/UGlobal.h"
+#include "common/UPictureBudget.h"
 #include "model/UBaseItem.h"
 
 class TMovieSlide;
@@ -52,6 +53,9 @@ class TMovieObjDecoration : public TMovieItem {
   // Virtual operations, in the order the kinds override them.
   virtual bool GetSpeciallyActivated() const { return false; }
   virtual std::unique_ptr<TGPBitmap> CreateActiveBitmap();
+  // Bytes of the active bitmap CreateActiveBitmap makes; 0 for kinds that
+  // paint nothing, which then get no bitmap.
+  virtual uint64_t ActiveBitmapBytes() const { return PictureBytes(FnWidth, FnHeight); }
   virtual bool ContainsPosition(const TPt& ptAbsolute) const;
   virtual void Suspend() {}
   virtual void Resume() {}
@@ -78,6 +82,8 @@ class TMovieObjDecoration : public TMovieItem {
   bool FbActive = false;
   int32_t FnTarget = 0;
   std::unique_ptr<TGPBitmap> FrGPBmpActive;
+  TPictureShare FShareActive;
+  bool FbLeftOutWarned = false;
   TGPRect FrcGPActive;
   bool FbDisplayed = false;
   TRc FrcAbsolute;

@@ -30,6 +30,7 @@ class TMovieObjTextObject : public TMovieObjImgDecoration {
 class TMovieObjHyperlink : public TMovieObjImgDecoration {
  public:
   using TMovieObjImgDecoration::TMovieObjImgDecoration;
+  uint64_t ActiveBitmapBytes() const override { return 0; }  // paints nothing
   const std::string& URL() const { return FsURL; }
   void SetURL(std::string s) { FsURL = std::move(s); }
   bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override { return true; }

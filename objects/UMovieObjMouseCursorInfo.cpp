@@ -39,6 +39,8 @@ TMovieCursor* TMovieObjMouseCursorInfo::Cursor() const {
   return slide->ParentMovie()->GetCursor(slide->CursorIndex());
 }
 
+uint64_t TMovieObjMouseCursorInfo::ActiveBitmapBytes() const { return PictureBytes(kBitmapSize, kBitmapSize); }
+
 std::unique_ptr<TGPBitmap> TMovieObjMouseCursorInfo::CreateActiveBitmap() {
   return std::make_unique<TGPBitmap>(kBitmapSize, kBitmapSize, PixelFormat32bppARGB);
 }

@@ -33,6 +33,7 @@ class TMovieObjMouseCursorInfo : public TMovieObjDecoration, public IMovieAnimat
   void GetPositionDelta(int32_t& nDX, int32_t& nDY) const;
 
   std::unique_ptr<TGPBitmap> CreateActiveBitmap() override;
+  uint64_t ActiveBitmapBytes() const override;
   void Activate(int32_t nTarget) override;
   bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
 

@@ -1,5 +1,6 @@
 #include "objects/UMovieObjQuiz.h"
 
+#include "common/UInflate.h"
 #include "common/UPackedImage.h"
 #include "model/UMovie.h"
 #include "model/UMovieSlide.h"
@@ -36,9 +37,16 @@ void TMovieObjQuizButton::RestoreReferences(const TObjectList& rListItems) {
   }
 }
 
-void TMovieObjQuizButton::SetChkRadImagePackedData(std::vector<uint8_t> pChkRadImageDataPacked) {
+bool TMovieObjQuizButton::SetChkRadImagePackedData(std::vector<uint8_t> pChkRadImageDataPacked) {
+  FrGPBitmapChkRad.reset();
+  if (FnChkRadImageWidth > 0 && FnChkRadImageHeight > 0) CheckedImageBytes(FnChkRadImageWidth, FnChkRadImageHeight, 4);
+  TPlayerCore* core = PlayerCore();
+  FShareChkRad = TPictureShare(core ? core->PictureBudget() : nullptr,
+                               PictureBytes(FnChkRadImageWidth, FnChkRadImageHeight));
+  if (!FShareChkRad.Granted()) return false;
   FrGPBitmapChkRad = CreateBitmapFromPacked32(FnChkRadImageWidth, FnChkRadImageHeight, pChkRadImageDataPacked.data(),
                                               pChkRadImageDataPacked.size());
+  return true;
 }
 
 int32_t TMovieObjQuizAnswer::IndexAtPoint(const TPt& pt) const {

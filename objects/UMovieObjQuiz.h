@@ -75,6 +75,7 @@ class TMovieObjQuizAnswer : public TMovieObjImgDecoration, public TQuizPartnerSt
 class TMovieObjQuizTextArea : public TMovieObjDecoration, public TQuizPartnerState {
  public:
   using TMovieObjDecoration::TMovieObjDecoration;
+  uint64_t ActiveBitmapBytes() const override { return 0; }  // paints nothing
   void RestoreReferences(const TObjectList& rListItems) override { RestoreMaster(rListItems); }
 
   void AddText(std::string sText) { FrStringListTexts.push_back(std::move(sText)); }
@@ -114,8 +115,9 @@ class TMovieObjQuizButton : public TMovieImgStopObjectWithScore, public IMovieCo
   int32_t ChkRadImageHeight() const { return FnChkRadImageHeight; }
   void SetChkRadImageHeight(int32_t n) { FnChkRadImageHeight = n; }
   // Decodes the button's own box strip (ChkRadImageWidth x ChkRadImageHeight);
-  // throws EImageError for a strip too large or a damaged block.
-  void SetChkRadImagePackedData(std::vector<uint8_t> pChkRadImageDataPacked);
+  // throws EImageError for a strip too large or a damaged block. False when
+  // the strip is left out of the movie's picture budget (it is then not decoded).
+  bool SetChkRadImagePackedData(std::vector<uint8_t> pChkRadImageDataPacked);
   TGPBitmap* GPBitmapChkRad() const { return FrGPBitmapChkRad.get(); }
   int32_t ChkRadImageIndex() const { return FnChkRadImageIndex; }
   void SetChkRadImageIndex(int32_t n) { FnChkRadImageIndex = n; }
@@ -135,6 +137,7 @@ class TMovieObjQuizButton : public TMovieImgStopObjectWithScore, public IMovieCo
   int32_t FnChkRadImageWidth = 0;
   int32_t FnChkRadImageHeight = 0;
   std::unique_ptr<TGPBitmap> FrGPBitmapChkRad;
+  TPictureShare FShareChkRad;
   int32_t FnChkRadImageIndex = 0;
   int32_t FnQuizAnswerKind = 0;
   int32_t FnQuizType = 0;

@@ -44,7 +44,11 @@ bool TMovieObjShape::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nO
 void TMovieObjShape::RenderBitmap() {
   FrGPRegion.reset();
   TGPBitmap* bmp = GPBmpActive();
-  if (!bmp) return;
+  if (!bmp) {
+    // Left out of the picture budget: nothing to draw, the mouse finds the rectangle.
+    if (Active()) FrGPRegion = TGPRegion::CreateRect(0, 0, Width(), Height());
+    return;
+  }
   TGPGraphics g(*bmp);
   g.SetSmoothingMode(SmoothingModeAntiAlias);
   g.SetPixelOffsetMode(PixelOffsetModeNone);

@@ -78,6 +78,7 @@ class TMovieObjPopup;
 class TMovieObjRollover : public TMovieObjDecoration {
  public:
   using TMovieObjDecoration::TMovieObjDecoration;
+  uint64_t ActiveBitmapBytes() const override { return 0; }  // paints nothing
   uint32_t HandlePopup() const { return FnELHPopup; }
   void SetHandlePopup(uint32_t h) { FnELHPopup = h; }
   TMovieObjPopup* Popup() const { return FrPopup; }

@@ -68,6 +68,7 @@ class TStopObjectState : public virtual IMovieStopObject, public IMovieObjectWit
 class TMovieStopObjectWithScore : public TMovieObjDecoration, public TStopObjectState {
  public:
   using TMovieObjDecoration::TMovieObjDecoration;
+  uint64_t ActiveBitmapBytes() const override { return 0; }  // paints nothing
   void RestoreReferences(const TObjectList& rListItems) override { RestoreMessages(rListItems); }
 };
 

@@ -645,6 +645,12 @@ void TPlayer::Notify(const TPlayerNotice& notice) {
 
 // ---- Input routing ----
 
+void TPlayer::Warning(const std::string& sText) {
+  TPlayerNotice notice{TPlayerNotice::Kind::Warning};
+  notice.Text = sText;
+  Notify(notice);
+}
+
 void TPlayer::DoCursorShapeChange(int32_t cr) {
   if (OnCursorShapeChange) OnCursorShapeChange(*this, cr);
 }

@@ -11,6 +11,7 @@
 
 #include "common/UGdiPlus.h"
 #include "common/UGlobal.h"
+#include "common/UPictureBudget.h"
 #include "model/UBaseItem.h"
 #include "player/UPlatform.h"
 
@@ -104,6 +105,8 @@ class TPlayer : public TPlayerCore {
   TPSPanel* PSPanel() const override { return FrPSPanel.get(); }
   TPSPanelCanvas* PSPanelCanvas() const { return FrPSPanelCanvas.get(); }
   TPlatform* Platform() const override { return FrPlatform; }
+  std::shared_ptr<TPictureBudget> PictureBudget() const override { return FrPictureBudget; }
+  void Warning(const std::string& sText) override;
   TDSAudioStreamManager* DSAudioStreamManager() const { return FrDSAudioStreamManager.get(); }
   // The loader that keeps the movie file open; the host sets it.
   TMovieLoader* MovieLoader() const { return FrMovieLoader; }
@@ -163,6 +166,8 @@ class TPlayer : public TPlayerCore {
   void WarnOnce(const TMovieObjSound* rObjSound, const std::string& sWhy);
 
   TPlatform* FrPlatform;  // not owned
+  // Shared by every picture of the movie; outlives them whatever the order of teardown.
+  std::shared_ptr<TPictureBudget> FrPictureBudget = std::make_shared<TPictureBudget>();
   std::unique_ptr<TDSAudioStreamManager> FrDSAudioStreamManager;
   std::unordered_set<const TMovieObjSound*> FWarnedSounds;
   std::unique_ptr<TMovie> FrMovie;

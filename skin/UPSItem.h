@@ -7,6 +7,7 @@
 
 #include "common/UGdiPlus.h"
 #include "common/UGlobal.h"
+#include "common/UPictureBudget.h"
 #include "model/UBaseItem.h"
 
 class TPSItem : public TBaseItem {
@@ -28,6 +29,10 @@ class TPSPicture : public TPSItem {
   const std::vector<uint8_t>& DataBitmap() const { return FpDataBitmap; }
   int32_t SizeDataBitmap() const { return int32_t(FpDataBitmap.size()); }
   TGPBitmap* GPBmp() const { return FrGPBmp.get(); }
+  // Its part of the movie's picture budget; a picture left out of it makes no
+  // bitmap but keeps its size for the mouse.
+  void SetShare(TPictureShare share) { FShare = std::move(share); }
+  bool LeftOut() const { return !FShare.Granted(); }
 
   void Initialize() override;
   // A new bitmap of the picture's size with its raw pixels copied in.
@@ -38,6 +43,7 @@ class TPSPicture : public TPSItem {
   int32_t FnHeight;
   std::vector<uint8_t> FpDataBitmap;
   std::unique_ptr<TGPBitmap> FrGPBmp;
+  TPictureShare FShare{nullptr, 0};  // granted: a picture made outside a loader
 };
 
 // Draws a picture's bitmap with its top-left corner at (x, y) and returns the
