@@ -327,6 +327,7 @@ class TSwfTimeline {
   size_t FParsedItems = 0;  // commands and definitions read so far
   bool FDirty = true;
   TSwfQuality FQuality = TSwfQuality::High;
+  double FStageScale = 1.0 / 20;  // stage twips to pixels of the last render
   QImage FCanvas, FOutput;
   uint64_t FStamp = 0;
   size_t FBitmapBytes = 0;
@@ -1068,6 +1069,9 @@ void TSwfTimeline::DrawObject(QPainter& p, TDisplayObject& o, const QTransform& 
   TSwfDrawContext ctx;
   ctx.Cxform = cx;
   ctx.Smoothing = FQuality == TSwfQuality::High;
+  // Flash Player smooths bitmap fills only in files of version 8 and later.
+  ctx.SmoothFills = FMovie.Version >= 8;
+  ctx.StageScale = FStageScale;
   ctx.Bitmap = [this](uint16_t id) { return Bitmap(id); };
   switch (ch->Kind) {
     case TCharKind::Shape:
@@ -1165,6 +1169,7 @@ QImage TSwfTimeline::Render(int32_t w, int32_t h) {
     // The stage is fitted into the picture as Flash's default scale mode
     // does: one scale for both axes, centred.
     const double s = std::min(w / sw, h / sh);
+    FStageScale = s;
     const QTransform base = QTransform::fromTranslate(-stage.XMin, -stage.YMin) * QTransform::fromScale(s, s) *
                             QTransform::fromTranslate((w - sw * s) / 2, (h - sh * s) / 2);
     DrawList(p, FMain, base, TSwfCxform());

@@ -84,7 +84,9 @@ std::vector<TSwfLineStyle> ReadLineStyles(TSwfBits& bits, int version) {
       l.StartCap = uint8_t(bits.UB(2));
       l.Join = uint8_t(bits.UB(2));
       l.HasFill = bits.Flag();
-      bits.UB(3);  // no horizontal / vertical scaling, pixel hinting
+      l.NoHScale = bits.Flag();
+      l.NoVScale = bits.Flag();
+      bits.UB(1);  // pixel hinting
       bits.UB(5);
       l.NoClose = bits.Flag();
       l.EndCap = uint8_t(bits.UB(2));
@@ -477,7 +479,7 @@ void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f,
       img = &transformed;
     }
   }
-  p.setRenderHint(QPainter::SmoothPixmapTransform, f.Smooth && ctx.Smoothing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, f.Smooth && ctx.Smoothing && ctx.SmoothFills);
   if (f.Repeat) {
     QBrush b(*img);
     b.setTransform(f.Matrix.ToQt());
@@ -622,7 +624,9 @@ TSwfMorphShape ReadDefineMorphShape(TSwfBits& bits, int version) {
       s.StartCap = e.StartCap = uint8_t(bits.UB(2));
       s.Join = e.Join = uint8_t(bits.UB(2));
       s.HasFill = e.HasFill = bits.Flag();
-      bits.UB(3);
+      s.NoHScale = e.NoHScale = bits.Flag();
+      s.NoVScale = e.NoVScale = bits.Flag();
+      bits.UB(1);
       bits.UB(5);
       s.NoClose = e.NoClose = bits.Flag();
       s.EndCap = e.EndCap = uint8_t(bits.UB(2));
@@ -704,10 +708,18 @@ void DrawShape(QPainter& p, const TSwfShapeDraw& shape, const TSwfDrawContext& c
       } else {
         pen.setColor(QColor::fromRgba(ctx.Cxform.Apply(l.Style.Color)));
       }
-      // Lines never get thinner than one pixel on screen.
-      if (scale <= 0 || l.Style.Width * scale < 1.0) {
+      // Lines never get thinner than one pixel on screen; width 0 is such a
+      // hairline. A line that does not scale keeps its width in stage
+      // pixels; one that ignores only one direction's scale takes the
+      // other's.
+      double pixels = l.Style.Width * scale;
+      const QTransform& t = p.transform();
+      if (l.Style.NoHScale && l.Style.NoVScale) pixels = l.Style.Width * ctx.StageScale;
+      else if (l.Style.NoHScale) pixels = l.Style.Width * std::hypot(t.m21(), t.m22());
+      else if (l.Style.NoVScale) pixels = l.Style.Width * std::hypot(t.m11(), t.m12());
+      if (scale <= 0 || pixels < 1.0 || l.Style.NoHScale || l.Style.NoVScale) {
         pen.setCosmetic(true);
-        pen.setWidthF(1.0);
+        pen.setWidthF(std::max(1.0, pixels));
       } else {
         pen.setWidthF(l.Style.Width);
       }

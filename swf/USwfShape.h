@@ -37,6 +37,7 @@ struct TSwfLineStyle {
   uint8_t StartCap = 0, EndCap = 0, Join = 0;  // caps: 0 round, 1 none, 2 square; joins: 0 round, 1 bevel, 2 miter
   float MiterLimit = 3;
   bool NoClose = false;
+  bool NoHScale = false, NoVScale = false;  // the width ignores the object's horizontal / vertical scale
   bool HasFill = false;
   TSwfFillStyle Fill;
 };
@@ -106,6 +107,8 @@ struct TSwfDrawContext {
   std::function<const QImage*(uint16_t)> Bitmap;  // premultiplied pictures by character id
   TSwfCxform Cxform;
   bool Smoothing = true;  // pictures may be smoothed where they ask for it
+  bool SmoothFills = true;  // bitmap fills may be smoothed (not in SWF 7 and lower)
+  double StageScale = 1.0 / 20;  // stage twips to device pixels, for strokes that do not scale
 };
 
 // Draws with the painter's current transform mapping shape twips to pixels.

@@ -525,6 +525,59 @@ TEST(SwfFeatureBitmap, PicturesWithAlpha) {
   }
 }
 
+// --- strokes ------------------------------------------------------------------
+
+namespace {
+
+// A vertical line 20 pixels long, in a DefineShape4 with one LINESTYLE2 of
+// round caps and joins, placed at the stage's centre by m; the drawn width
+// is the coverage summed across the row through the centre.
+double DrawnStrokeWidth(uint16_t width, bool noHScale, bool noVScale, const TMatrix& m) {
+  TBytes lines;
+  lines.u8(1).u16(width).u8(uint32_t(noHScale) << 2 | uint32_t(noVScale) << 1).u8(0).rgba(kBlack);
+  TShapeWriter s(0, 1);
+  s.Change(TPoint{0, -10 * P}, -1, -1, 1).LineTo(0, 10 * P);
+  TBytes body;
+  body.u16(1).raw(Rect({-P, P, -10 * P, 10 * P})).raw(Rect({0, 0, -10 * P, 10 * P})).u8(0).u8(0).raw(lines)
+      .raw(s.Finish());
+  TMatrix at = m;
+  at.TX = 50 * P + P / 2;
+  at.TY = 50 * P;
+  const QImage img = Play(OneFrame({{kDefineShape4, body}, {kPlaceObject2, Place(1, 1, at)}})).Image;
+  double sum = 0;
+  for (int x = 0; x < img.width(); ++x) sum += qAlpha(img.pixel(x, 50)) / 255.0;
+  return sum;
+}
+
+}  // namespace
+
+// Width 0 is a one-pixel hairline at any scale, and no stroke is thinner
+// than a pixel; a stroke that does not scale keeps its width, and one that
+// ignores one direction's scale takes the other's.
+TEST(SwfFeatureStroke, HairlinesNoScaleFlagsAndTheMinimumWidth) {
+  struct TCase {
+    const char* Name;
+    uint16_t Width;
+    bool NoH, NoV;
+    double ScaleX, ScaleY;
+    double Pixels;
+  };
+  const TCase cases[] = {
+      {"hairline enlarged", 0, false, false, 4, 4, 1},
+      {"hairline shrunk", 0, false, false, 0.5, 0.5, 1},
+      {"2 pixels scaled by 4", 2 * P, false, false, 4, 4, 8},
+      {"2 pixels shrunk below a pixel", 2 * P, false, false, 0.1, 0.1, 1},
+      {"2 pixels not scaling", 2 * P, true, true, 4, 4, 2},
+      {"no horizontal scale takes the vertical one", 2 * P, true, false, 4, 1, 2},
+      {"no vertical scale takes the horizontal one", 2 * P, false, true, 1, 4, 2},
+      {"no vertical scale, stretched across", 2 * P, false, true, 3, 1, 6},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_NEAR(DrawnStrokeWidth(c.Width, c.NoH, c.NoV, TMatrix::Scale(c.ScaleX, c.ScaleY)), c.Pixels, 0.6);
+  }
+}
+
 // --- gradients ----------------------------------------------------------------
 
 namespace {
@@ -1049,6 +1102,35 @@ TEST(SwfFeatureBitmapFill, PicturesBeyondTheMemoryLimitAreLeftOutWithAWarning) {
   const QImage img = player.Render(100, 100);
   ExpectPixels(img, {{20, 20, kWhite}, {70, 20, kNone}});
   EXPECT_TRUE(AnyWarning(player.Warnings(), "some are not drawn")) << Joined(player.Warnings());
+}
+
+// A smoothed bitmap fill is smoothed only in files of version 8 and later:
+// near the border of two picture pixels, 20 stage pixels each, version 7
+// shows the left pixel's red unmixed, version 8 a blend with its green
+// neighbour.
+TEST(SwfFeatureBitmapFill, SmoothedFillsAreHardEdgedUpToVersion7) {
+  TData pixels;
+  for (uint32_t c : {kRed, kGreen, kBlue, kWhite}) {
+    pixels.push_back(0xff);
+    pixels.push_back(uint8_t(c >> 16));
+    pixels.push_back(uint8_t(c >> 8));
+    pixels.push_back(uint8_t(c));
+  }
+  TShapeWriter s(1, 0);
+  s.Polygon(Box(20 * P, 20 * P, 60 * P, 60 * P), -1, 1);
+  const TData shape = DefineShapeBody(2, {20 * P, 60 * P, 20 * P, 60 * P},
+                                      {BitmapFill(kFillBitmapClipped, 1, TMatrix::Scale(20 * P, 20 * P, 20 * P, 20 * P))},
+                                      LineStyles({}, false), s.Finish());
+  for (const uint8_t version : {5, 7, 8, 10}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    TSwf swf;
+    swf.Version = version;
+    swf.Tags.Tag(kDefineBitsLossless, LosslessBody(1, 5, 2, 2, pixels)).Tag(kDefineShape, shape)
+        .Tag(kPlaceObject2, Place(2, 1)).ShowFrame().End();
+    const QImage img = Play(swf.Build()).Image;
+    EXPECT_TRUE(ColorNear(img.pixel(25, 25), kRed, 6));
+    EXPECT_EQ(ColorNear(img.pixel(38, 25), kRed, 6), version <= 7);
+  }
 }
 
 // --- records whose meaning depends on what came before ------------------------

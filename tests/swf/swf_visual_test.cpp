@@ -78,7 +78,7 @@ const TAllowance kAllowances[] = {
     {"simple_shapes__gradients__reflect", 0, 0, true, "colours within 2 of the suite's, beyond its tolerance of 1"},
     {"simple_shapes__gradients__repeat", 0, 0, true, "the pixel at each repeat seam falls on the other side"},
     {"simple_shapes__heavy_tesselation", 0, 0, true, "edge pixels of very many small edges at low quality"},
-    {"simple_shapes__strokes__scale", 0, 0, true, "hairlines, non-scaling strokes and minimum widths"},
+    {"simple_shapes__strokes__scale", 0, 0, true, "the widths of some strokes of scaled and skewed shapes differ by about a pixel"},
 };
 
 // The stage colour of SetBackgroundColor; white without one.
