@@ -1069,8 +1069,6 @@ void TSwfTimeline::DrawObject(QPainter& p, TDisplayObject& o, const QTransform& 
   TSwfDrawContext ctx;
   ctx.Cxform = cx;
   ctx.Smoothing = FQuality == TSwfQuality::High;
-  // Flash Player smooths bitmap fills only in files of version 8 and later.
-  ctx.SmoothFills = FMovie.Version >= 8;
   ctx.StageScale = FStageScale;
   ctx.Bitmap = [this](uint16_t id) { return Bitmap(id); };
   switch (ch->Kind) {

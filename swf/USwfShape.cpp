@@ -479,7 +479,7 @@ void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f,
       img = &transformed;
     }
   }
-  p.setRenderHint(QPainter::SmoothPixmapTransform, f.Smooth && ctx.Smoothing && ctx.SmoothFills);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, f.Smooth && ctx.Smoothing);
   if (f.Repeat) {
     QBrush b(*img);
     b.setTransform(f.Matrix.ToQt());

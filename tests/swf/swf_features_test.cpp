@@ -1104,35 +1104,6 @@ TEST(SwfFeatureBitmapFill, PicturesBeyondTheMemoryLimitAreLeftOutWithAWarning) {
   EXPECT_TRUE(AnyWarning(player.Warnings(), "some are not drawn")) << Joined(player.Warnings());
 }
 
-// A smoothed bitmap fill is smoothed only in files of version 8 and later:
-// near the border of two picture pixels, 20 stage pixels each, version 7
-// shows the left pixel's red unmixed, version 8 a blend with its green
-// neighbour.
-TEST(SwfFeatureBitmapFill, SmoothedFillsAreHardEdgedUpToVersion7) {
-  TData pixels;
-  for (uint32_t c : {kRed, kGreen, kBlue, kWhite}) {
-    pixels.push_back(0xff);
-    pixels.push_back(uint8_t(c >> 16));
-    pixels.push_back(uint8_t(c >> 8));
-    pixels.push_back(uint8_t(c));
-  }
-  TShapeWriter s(1, 0);
-  s.Polygon(Box(20 * P, 20 * P, 60 * P, 60 * P), -1, 1);
-  const TData shape = DefineShapeBody(2, {20 * P, 60 * P, 20 * P, 60 * P},
-                                      {BitmapFill(kFillBitmapClipped, 1, TMatrix::Scale(20 * P, 20 * P, 20 * P, 20 * P))},
-                                      LineStyles({}, false), s.Finish());
-  for (const uint8_t version : {5, 7, 8, 10}) {
-    SCOPED_TRACE("version " + std::to_string(version));
-    TSwf swf;
-    swf.Version = version;
-    swf.Tags.Tag(kDefineBitsLossless, LosslessBody(1, 5, 2, 2, pixels)).Tag(kDefineShape, shape)
-        .Tag(kPlaceObject2, Place(2, 1)).ShowFrame().End();
-    const QImage img = Play(swf.Build()).Image;
-    EXPECT_TRUE(ColorNear(img.pixel(25, 25), kRed, 6));
-    EXPECT_EQ(ColorNear(img.pixel(38, 25), kRed, 6), version <= 7);
-  }
-}
-
 // --- records whose meaning depends on what came before ------------------------
 
 // A style change that brings new arrays and chooses a fill in the same
