@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
@@ -1019,6 +1020,32 @@ void TSwfTimeline::DrawText(QPainter& p, const TTextChar& text, const QTransform
   }
 }
 
+namespace {
+
+// A field's HTML gives <font size> in pixels (or pixels more or fewer than
+// the field's size, with a sign), where rich text reads it as one of seven
+// steps: it becomes a size in the painter's units, twips.
+QString FontSizesInTwips(const QString& html, double fieldTwips) {
+  static const QRegularExpression size(QStringLiteral(R"((<font\b[^>]*?)\bsize\s*=\s*["']?([+-]?)(\d{1,4})["']?)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  QString out;
+  qsizetype last = 0;
+  auto it = size.globalMatch(html);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    double pixels = m.captured(3).toDouble();
+    if (m.captured(2) == QLatin1String("+")) pixels = fieldTwips / 20 + pixels;
+    if (m.captured(2) == QLatin1String("-")) pixels = fieldTwips / 20 - pixels;
+    const int twips = std::max(1, int(std::lround(pixels * 20)));
+    out += html.mid(last, m.capturedStart() - last) + m.captured(1) +
+           QStringLiteral("style=\"font-size:%1px\"").arg(twips);
+    last = m.capturedEnd();
+  }
+  return out + html.mid(last);
+}
+
+}  // namespace
+
 void TSwfTimeline::DrawEditText(QPainter& p, const TEditTextChar& t, const QTransform& m, const TSwfCxform& cx) {
   p.setTransform(m);
   if (t.Border) {
@@ -1052,7 +1079,7 @@ void TSwfTimeline::DrawEditText(QPainter& p, const TEditTextChar& t, const QTran
   option.setWrapMode(t.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
   doc.setDefaultTextOption(option);
   doc.setDefaultStyleSheet(QStringLiteral("body { color: %1 }").arg(color.name()));
-  if (t.Html && !t.Password) doc.setHtml(s);
+  if (t.Html && !t.Password) doc.setHtml(FontSizesInTwips(s, t.Height));
   else doc.setHtml(QStringLiteral("<body>") + s.toHtmlEscaped().replace(QLatin1Char('\r'), QStringLiteral("<br>")) + QStringLiteral("</body>"));
   if (!t.WordWrap) doc.setTextWidth(area.width());
   p.save();

@@ -327,6 +327,50 @@ TEST(SwfFeatureEditText, BorderedFieldWithColouredText) {
   EXPECT_EQ(outside, 0);
 }
 
+// HTML <font size> is in pixels, a signed one relative to the field's
+// height: the capital H is drawn about 0.73 of that tall.
+TEST(SwfFeatureEditText, HtmlFontSizeIsInPixels) {
+  struct TCase {
+    const char* Html;
+    double Pixels;
+  };
+  const TCase cases[] = {{"<font size=\"10\">H</font>", 10},
+                         {"<font color=\"#ff0000\" size='40'>H</font>", 40},
+                         {"<FONT SIZE=\"+10\">H</FONT>", 30},
+                         {"<font size=\"-8\">H</font>", 12}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Html);
+    TEditText e;
+    e.Bounds = {0, 100 * P, 0, 100 * P};
+    e.FontId = 1;
+    e.Height = 20 * P;
+    e.Color = kRed;
+    e.Text = c.Html;
+    e.Html = true;
+    e.Multiline = true;
+    const TData file = OneFrame({{kDefineFont2, DefineFont2Body(1, "DejaVu Sans", {}, {})},
+                                 {kDefineEditText, DefineEditTextBody(2, e)},
+                                 {kPlaceObject2, Place(2, 1)}});
+    tvtest::TempFile swf(file, "field.swf");
+    const std::string png = swf.Dir() + "/frame.png";
+    const tvtest::ToolRun r = tvtest::Tool({"swf", swf.Path(), "--frames", "0", "--out", png});
+    ASSERT_EQ(r.code, 0) << r.err;
+    QImage img(QString::fromStdString(png));
+    std::remove(png.c_str());
+    ASSERT_FALSE(img.isNull());
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    int top = 100, bottom = -1;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (qAlpha(img.pixel(x, y)) > 128) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, top);
+    EXPECT_NEAR(bottom - top + 1, 0.73 * c.Pixels, 0.12 * c.Pixels + 1.5);
+  }
+}
+
 // --- buttons ----------------------------------------------------------------
 
 // Records for the over, down and hit states are not drawn, records in more
