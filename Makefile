@@ -25,11 +25,12 @@ run: release
 	  echo "No display: the demo was rendered headless, answered by demo/walkthrough.script, to $(RELEASE)/demo-frames (one PNG every 15 ticks, log in $(RELEASE)/demo-log.jsonl)"; \
 	fi
 
-# Tests run under AddressSanitizer and UndefinedBehaviorSanitizer; then the
+# Tests run under AddressSanitizer and UndefinedBehaviorSanitizer, built with
+# warnings as errors; then the
 # loader's fuzz target runs for a bounded time over seeds from the movie writer.
 check: deps
 	@cmake -S . -B $(CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_COMPILER=clang++ -DTV_SANITIZE=ON -DTV_FUZZ=ON -DTV_BENCH=OFF >/dev/null
+	  -DCMAKE_CXX_COMPILER=clang++ -DTV_SANITIZE=ON -DTV_FUZZ=ON -DTV_BENCH=OFF -DTV_WERROR=ON >/dev/null
 	@cmake --build $(CHECK) -j $(JOBS)
 
 # The sound streams and their refill thread under ThreadSanitizer: a small

@@ -88,7 +88,7 @@ TEST(DrawingLineCaps, EndCapsDifferFromTheStart) {
         const uint32_t px = bmp->GetPixel(p.X, p.Y);
         EXPECT_GE(Alpha(px), s.Min) << s.P.X << ", " << s.P.Y << ": " << Hex(px);
         EXPECT_LE(Alpha(px), s.Max) << s.P.X << ", " << s.P.Y << ": " << Hex(px);
-        if (Alpha(px) == 255) EXPECT_EQ(px, kInk);
+        if (Alpha(px) == 255) { EXPECT_EQ(px, kInk); }
       }
     }
   }

@@ -74,7 +74,7 @@ TEST(ObjRubber, InsetsPlaceTheOutlineOnThePixelGrid) {
       EXPECT_NEAR(Alpha(bmp.GetPixel(W - 1 - i, midY)), right, tolerance) << "column " << W - 1 - i;
       EXPECT_NEAR(Alpha(bmp.GetPixel(midX, i)), top, tolerance) << "row " << i;
       EXPECT_NEAR(Alpha(bmp.GetPixel(midX, H - 1 - i)), bottom, tolerance) << "row " << H - 1 - i;
-      if (Alpha(bmp.GetPixel(i, midY)) == 255) EXPECT_EQ(bmp.GetPixel(i, midY), kOpaque);
+      if (Alpha(bmp.GetPixel(i, midY)) == 255) { EXPECT_EQ(bmp.GetPixel(i, midY), kOpaque); }
     }
     EXPECT_EQ(bmp.GetPixel(W / 2, H / 2), 0u);
   }
@@ -207,8 +207,8 @@ TEST(ObjRubber, ExtremeRecordValuesDoNotFail) {
       SCOPED_TRACE(thickness);
       auto r = MakeRubber(form, 30, 20, thickness);
       r->Activate(kTargetSlide);
-      if (thickness > 0) EXPECT_EQ(r->Steps(), 1);
-      if (form == 1 && thickness > 0) EXPECT_EQ(mask(*r->GPBmpActive()), full);
+      if (thickness > 0) { EXPECT_EQ(r->Steps(), 1); }
+      if (form == 1 && thickness > 0) { EXPECT_EQ(mask(*r->GPBmpActive()), full); }
       if (thickness < 0) {
         // No insets: the box (0, 0, 30, 20) with a thin pen, its left edge on
         // column 0 and nothing inside.
@@ -327,7 +327,7 @@ TEST(ObjAttractor, NothingToDrawStaysEmpty) {
     auto a = MakeAttractor(c.Dir, 16, 16, c.Lines, c.T);
     a->Activate(kTargetSlide);
     for (int32_t k = 0; k < 5; ++k) a->AdvanceToFrame(k);
-    if (c.Lines <= 0) EXPECT_EQ(a->LineIndexHighlighted(), 0);
+    if (c.Lines <= 0) { EXPECT_EQ(a->LineIndexHighlighted(), 0); }
     EXPECT_EQ(tvobj::Mask(*a->GPBmpActive(), BarClass).find_first_not_of(".\n"), std::string::npos);
   }
 }

@@ -93,7 +93,7 @@ TEST(ObjShape, EllipseOutlineInsideFullEllipseHitRegion) {
                          Probe{50, 49, true}, Probe{0, 0, false}, Probe{2, 2, false}, Probe{99, 49, false},
                          Probe{97, 2, false}, Probe{100, 25, false}, Probe{50, 50, false}, Probe{-1, 25, false}}) {
     EXPECT_EQ(shape->ContainsPosition(TPt{ox + p.X, oy + p.Y}), p.Hit) << p.X << ", " << p.Y;
-    if (p.X >= 0 && p.X < 100 && p.Y >= 0 && p.Y < 50) EXPECT_EQ(shape->GPRegion()->IsVisible(p.X, p.Y), p.Hit);
+    if (p.X >= 0 && p.X < 100 && p.Y >= 0 && p.Y < 50) { EXPECT_EQ(shape->GPRegion()->IsVisible(p.X, p.Y), p.Hit); }
   }
 }
 
@@ -118,7 +118,7 @@ TEST(ObjShape, FillTransparency) {
       shape->Activate(kTargetSlide);
       const uint32_t px = shape->GPBmpActive()->GetPixel(20, 15);
       EXPECT_EQ(Alpha(px), c.Alpha) << Hex(px);
-      if (c.Alpha >= 100) EXPECT_TRUE(ColorNear(px, (uint32_t(c.Alpha) << 24) | kFill, 2));
+      if (c.Alpha >= 100) { EXPECT_TRUE(ColorNear(px, (uint32_t(c.Alpha) << 24) | kFill, 2)); }
     }
   }
 }
@@ -213,7 +213,7 @@ TEST(ObjShape, DegeneratePolygonIsOutlineOnly) {
     EXPECT_EQ(shape->GPRegion(), nullptr);
     tvobj::Compose(*shape, 100, 100);
     EXPECT_FALSE(shape->ContainsPosition(TPt{20 + 20, 30 + 10}));
-    if (points.size() >= 2) EXPECT_EQ(shape->GPBmpActive()->GetPixel(20, 10), kLineOpaque);
+    if (points.size() >= 2) { EXPECT_EQ(shape->GPBmpActive()->GetPixel(20, 10), kLineOpaque); }
   }
 }
 
@@ -329,9 +329,10 @@ TEST(ObjShape, ExtremeRecordValuesDoNotFail) {
       auto shape = MakeShape(s);
       shape->Activate(kTargetSlide);
       tvobj::Compose(*shape, 100, 100);
-      if (form == 1 && thickness > 20)
+      if (form == 1 && thickness > 20) {
         EXPECT_EQ(tvobj::Mask(*shape->GPBmpActive(), [](uint32_t px) { return px == kLineOpaque ? '#' : '.'; }),
                   tvobj::MaskOf(30, 20, [](int32_t, int32_t) { return '#'; }));
+      }
       shape->Deactivate();
     }
   }

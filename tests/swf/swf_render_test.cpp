@@ -76,7 +76,7 @@ TEST(SwfRender, TheTimelineFileShowsWhatEachFrameShouldShow) {
     EXPECT_TRUE(Transparent(img, 5, 5));
     // The blue square moves 12 px a frame (from frame 11 on, its centre
     // lies under the translucent circle).
-    if (i <= 9) EXPECT_TRUE(Near(img, 30 + 12 * i, 30, blue, 2));
+    if (i <= 9) { EXPECT_TRUE(Near(img, 30 + 12 * i, 30, blue, 2)); }
     // One more green square in each frame.
     for (int k = 1; k <= 12; ++k) {
       if (k <= i + 1) EXPECT_TRUE(Near(img, 8 + 12 * (k - 1), 172, green, 2)) << "square " << k;
@@ -131,7 +131,7 @@ TEST(SwfRender, ARedefinedPictureIsWhatTheShapePaintsWith) {
     SCOPED_TRACE("frame " + std::to_string(i + 1));
     const QImage img = clip.Frame(i);
     EXPECT_TRUE(Near(img, left[i] + 16, 60, yellow, 40));
-    if (left[i] > 40) EXPECT_TRUE(Near(img, left[i] - 12, 60, background, 24));
+    if (left[i] > 40) { EXPECT_TRUE(Near(img, left[i] - 12, 60, background, 24)); }
     // The colour patches, opaque: the picture covers the stage.
     const TRgba patches[5] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}};
     for (int k = 0; k < 5; ++k) EXPECT_TRUE(Near(img, 20 + 32 * k, 108, patches[k], 40)) << "patch " << k;

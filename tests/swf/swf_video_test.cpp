@@ -166,7 +166,7 @@ TEST(SwfVideo, CounterClipShowsTheMovingSquareAndPatches) {
     for (int x : {left + 3, left + 16, left + 28})
       EXPECT_TRUE(tvtest::ColorNear(pic.pixel(x, 60), 0xFFFFFF00, kTol)) << x;
     EXPECT_TRUE(tvtest::ColorNear(pic.pixel(left - 4, 60), background, kTol));
-    if (left + 36 < pic.width()) EXPECT_TRUE(tvtest::ColorNear(pic.pixel(left + 36, 60), background, kTol));
+    if (left + 36 < pic.width()) { EXPECT_TRUE(tvtest::ColorNear(pic.pixel(left + 36, 60), background, kTol)); }
     EXPECT_TRUE(tvtest::ColorNear(pic.pixel(left + 16, 40), background, kTol));
     EXPECT_TRUE(tvtest::ColorNear(pic.pixel(left + 16, 80), background, kTol));
     for (int k = 0; k < 5; ++k)

@@ -207,7 +207,7 @@ TEST(ToolRender, AtAScaleFramesAreTheWindowsSizeAndScriptPointsAreTheWindows) {
     // At half the size the point lies beyond the movie: no answer at all.
     const QJsonArray events = lines[12]["events"].toArray();
     ASSERT_EQ(events.size(), f < 1 ? 0 : 1);
-    if (f > 1) EXPECT_EQ(events[0].toObject()["correct"].toBool(), f == 2.0);
+    if (f > 1) { EXPECT_EQ(events[0].toObject()["correct"].toBool(), f == 2.0); }
   }
   for (const char* bad : {"0.2", "4.5", "x", "1,5"}) {
     SCOPED_TRACE(bad);

@@ -171,8 +171,8 @@ TEST(SwfTool, BadOptionsAndUnusableFilesEndWithTheirCodesAndNoOutput) {
     EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
     // An input that cannot be used is said in one line; a usage error also
     // shows the usage.
-    if (c.code == 1) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    if (c.code == 2) EXPECT_NE(r.err.find("Usage: tutorvane-tool"), std::string::npos);
+    if (c.code == 1) { EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err; }
+    if (c.code == 2) { EXPECT_NE(r.err.find("Usage: tutorvane-tool"), std::string::npos); }
     EXPECT_FALSE(Exists(out.Dir() + "/f-0.png"));
     EXPECT_FALSE(Exists(out.Dir() + "/single.png"));
   }
