@@ -293,8 +293,20 @@ TEST(SwfFeatureText, GlyphsTakeColourHeightAndAdvance) {
   }
 }
 
-// Edit text needs the font system, which only the tool starts: a bordered
-// field (white with a black frame) holding red text, and nothing outside it.
+// Edit text needs the font system, which only the tool starts: the field,
+// in a 100x100 stage with DejaVu Sans as font 1, drawn by `tutorvane-tool swf`.
+static QImage FieldThroughTheTool(const TEditText& e) {
+  const TData file = OneFrame({{kDefineFont2, DefineFont2Body(1, "DejaVu Sans", {}, {})},
+                               {kDefineEditText, DefineEditTextBody(2, e)},
+                               {kPlaceObject2, Place(2, 1)}});
+  tvtest::TempFile swf(file, "field.swf");
+  const std::string png = swf.Dir() + "/frame.png";
+  const tvtest::ToolRun r = tvtest::Tool({"swf", swf.Path(), "--frames", "0", "--out", png});
+  EXPECT_EQ(r.code, 0) << r.err;
+  return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_ARGB32);
+}
+
+// A bordered field (white with a black frame) holding red text, and nothing outside it.
 TEST(SwfFeatureEditText, BorderedFieldWithColouredText) {
   TEditText e;
   e.Bounds = {10 * P, 90 * P, 10 * P, 40 * P};
@@ -303,17 +315,8 @@ TEST(SwfFeatureEditText, BorderedFieldWithColouredText) {
   e.Color = kRed;
   e.Text = "HH";
   e.Border = true;
-  const TData file = OneFrame({{kDefineFont2, DefineFont2Body(1, "DejaVu Sans", {}, {})},
-                               {kDefineEditText, DefineEditTextBody(2, e)},
-                               {kPlaceObject2, Place(2, 1)}});
-  tvtest::TempFile swf(file, "field.swf");
-  const std::string png = swf.Dir() + "/frame.png";
-  const tvtest::ToolRun r = tvtest::Tool({"swf", swf.Path(), "--frames", "0", "--out", png});
-  ASSERT_EQ(r.code, 0) << r.err;
-  QImage img(QString::fromStdString(png));
-  std::remove(png.c_str());
+  const QImage img = FieldThroughTheTool(e);
   ASSERT_FALSE(img.isNull());
-  img = img.convertToFormat(QImage::Format_ARGB32);
   ExpectPixels(img, {{80, 35, kWhite}, {50, 70, kNone}, {5, 20, kNone}, {95, 20, kNone}});
   // The text: strongly red pixels inside the field, none outside it.
   int inside = 0, outside = 0;
@@ -348,17 +351,8 @@ TEST(SwfFeatureEditText, HtmlFontSizeIsInPixels) {
     e.Text = c.Html;
     e.Html = true;
     e.Multiline = true;
-    const TData file = OneFrame({{kDefineFont2, DefineFont2Body(1, "DejaVu Sans", {}, {})},
-                                 {kDefineEditText, DefineEditTextBody(2, e)},
-                                 {kPlaceObject2, Place(2, 1)}});
-    tvtest::TempFile swf(file, "field.swf");
-    const std::string png = swf.Dir() + "/frame.png";
-    const tvtest::ToolRun r = tvtest::Tool({"swf", swf.Path(), "--frames", "0", "--out", png});
-    ASSERT_EQ(r.code, 0) << r.err;
-    QImage img(QString::fromStdString(png));
-    std::remove(png.c_str());
+    const QImage img = FieldThroughTheTool(e);
     ASSERT_FALSE(img.isNull());
-    img = img.convertToFormat(QImage::Format_ARGB32);
     int top = 100, bottom = -1;
     for (int y = 0; y < 100; ++y)
       for (int x = 0; x < 100; ++x)
