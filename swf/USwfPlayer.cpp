@@ -6,8 +6,10 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "swf/USwfBitmap.h"
@@ -35,15 +37,26 @@ enum class TCharKind : uint8_t { Shape, Morph, Bitmap, Sprite, Font, Text, EditT
 struct TCommand {
   enum TKind : uint8_t { Place, Remove, Define, Free } Kind = Place;
   bool HasChar = false, Move = false, HasMatrix = false, HasCxform = false, HasRatio = false, HasClipDepth = false;
-  bool HasVisible = false, Visible = true;
+  bool HasVisible = false, Visible = true, HasName = false;
   uint16_t Depth = 0, CharId = 0, Ratio = 0, ClipDepth = 0;
   int32_t DefIndex = -1;  // Define: the definition made
   TSwfMatrix Matrix;
   TSwfCxform Cxform;
+  std::string Name;  // the instance name a placement gives
 };
+
+// A timeline control action of a DoAction block.
+struct TAction {
+  enum TKind : uint8_t { Stop, Play, NextFrame, PreviousFrame, GotoFrame, GotoLabel, SetTarget } Kind = Stop;
+  uint16_t Frame = 0;  // GotoFrame: 0-based
+  std::string Text;    // GotoLabel: the label; SetTarget: the path
+};
+using TActionBlock = std::vector<TAction>;
 
 struct TTimelineDef {
   std::vector<std::vector<TCommand>> Frames;
+  std::vector<std::vector<TActionBlock>> Actions;  // by frame, in tag order
+  std::vector<std::pair<std::string, int32_t>> Labels;
 };
 
 struct TCharacter {
@@ -151,15 +164,26 @@ struct TDisplayObject {
   uint16_t Ratio = 0;
   uint16_t ClipDepth = 0;
   bool Visible = true;
-  std::unique_ptr<TTimelineState> Children;  // sprites and buttons
+  std::string Name;
+  // Sprites and buttons. Shared only so that actions waiting to run can tell
+  // whether their timeline still exists.
+  std::shared_ptr<TTimelineState> Children;
 };
 
-struct TTimelineState {
+struct TTimelineState : std::enable_shared_from_this<TTimelineState> {
   const TTimelineDef* Def = nullptr;
   int32_t Frame = -1;
   int Level = 0;
-  bool Playing = true;  // false once a script stops the timeline
+  bool Playing = true;    // false once an action stops the timeline
+  bool Detached = false;  // taken off its parent's display list
+  std::weak_ptr<TTimelineState> Parent;
   std::map<uint16_t, TDisplayObject> List;
+};
+
+// An action block waiting for the frame's display lists to be built.
+struct TPendingActions {
+  std::weak_ptr<TTimelineState> Timeline;
+  const TActionBlock* Block = nullptr;
 };
 
 // A glyph's outline. Where its edges say on which side the glyph lies, the
@@ -218,33 +242,37 @@ std::string Hex(size_t v) {
 
 class TSwfTimeline {
  public:
-  TSwfTimeline(const TSwfMovie& movie, const TSwfLimits& limits) : FMovie(movie), FLimits(limits) {
+  TSwfTimeline(const TSwfMovie& movie, const TSwfLimits& limits)
+      : FMovie(movie), FLimits(limits), FMain(std::make_shared<TTimelineState>()) {
     FDict.assign(65536, -1);
     Parse();
   }
 
-  int32_t Current() const { return FMain.Frame; }
+  int32_t Current() const { return FMain->Frame; }
   int32_t Total() const { return int32_t(FMainDef.Frames.size()); }
 
   void Goto(int32_t n) {
-    if (n == FMain.Frame) return;
-    if (n < FMain.Frame) Reset();
+    if (n == FMain->Frame) return;
+    if (n < FMain->Frame) Reset();
     FWork = 0;
-    while (FMain.Frame < n) {
+    while (FMain->Frame < n) {
       if (FWork > kMaxWorkPerGoto) {
-        Warn("going to frame " + std::to_string(n) + " takes too much work; frame " + std::to_string(FMain.Frame) +
+        Warn("going to frame " + std::to_string(n) + " takes too much work; frame " + std::to_string(FMain->Frame) +
              " is shown");
         return;
       }
-      Advance(FMain);
+      Advance(*FMain);
+      RunActions();
     }
   }
 
   // One frame of a running player: sprites move on, and so does the main
-  // timeline unless stopped, from its last frame back to the first.
+  // timeline, from its last frame back to the first; then the actions of
+  // the frames entered run.
   void Play() {
     FWork = 0;
-    Advance(FMain);
+    Advance(*FMain);
+    RunActions();
   }
 
   QImage Render(int32_t w, int32_t h);
@@ -277,14 +305,23 @@ class TSwfTimeline {
   // --- playing -------------------------------------------------------------
   void Reset() {
     FLive = 0;
-    FMain.List.clear();
-    FMain.Frame = -1;
-    FMain.Playing = true;
+    Detach(*FMain);
+    FMain = std::make_shared<TTimelineState>();
+    FMain->Def = &FMainDef;
+    FPending.clear();
     std::fill(FDict.begin(), FDict.end(), -1);
     FDirty = true;
   }
   void Advance(TTimelineState& t);
-  void Rewind(TTimelineState& t);
+  void Rebuild(TTimelineState& t, int32_t frame);
+  void Seek(TTimelineState& t, int32_t frame);
+  void Enter(TTimelineState& t, int32_t frame);
+  void RunActions();
+  void RunBlock(const std::shared_ptr<TTimelineState>& self, const TActionBlock& block);
+  std::shared_ptr<TTimelineState> Resolve(const std::shared_ptr<TTimelineState>& self, const std::string& path);
+  TTimelineState* Named(TTimelineState& t, const std::string& name) const;
+  bool SameName(const std::string& a, const std::string& b) const;
+  bool ReadActions(TSwfBits& bits, TActionBlock& block);
   void Execute(TTimelineState& t, const TCommand& c);
   void Instantiate(TTimelineState& parent, TDisplayObject& o);
   size_t CountObjects(const TTimelineState& t) const {
@@ -293,8 +330,16 @@ class TSwfTimeline {
       if (o.Children) n += CountObjects(*o.Children);
     return n;
   }
+  // Marks a timeline and everything below it as gone, for actions that
+  // still hold it.
+  static void Detach(TTimelineState& t) {
+    t.Detached = true;
+    for (auto& [depth, o] : t.List)
+      if (o.Children) Detach(*o.Children);
+  }
   void Drop(TDisplayObject& o) {
     FLive -= 1 + (o.Children ? CountObjects(*o.Children) : 0);
+    if (o.Children) Detach(*o.Children);
     o.Children.reset();
   }
   const TCharacter* Lookup(int32_t defIndex) const {
@@ -317,7 +362,8 @@ class TSwfTimeline {
   std::vector<std::unique_ptr<TCharacter>> FDefs;
   TTimelineDef FMainDef;
   std::vector<int32_t> FDict;  // character id -> definition, as of the frame shown
-  TTimelineState FMain;
+  std::shared_ptr<TTimelineState> FMain;
+  std::vector<TPendingActions> FPending;
   size_t FLive = 0;
   uint64_t FWork = 0;
   std::set<std::string> FSaid;
@@ -338,10 +384,11 @@ class TSwfTimeline {
 // Reading
 
 void TSwfTimeline::Parse() {
-  FMain.Def = &FMainDef;
+  FMain->Def = &FMainDef;
   ParseTimeline(FMovie.FirstTagOffset, FMovie.Data.size(), FMainDef, 0);
   // Tags after the last ShowFrame are never shown.
   if (FMainDef.Frames.size() > FMovie.TotalFrames()) FMainDef.Frames.resize(FMovie.TotalFrames());
+  FMainDef.Actions.resize(FMainDef.Frames.size());
 }
 
 void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, int level) {
@@ -349,6 +396,7 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
   TSwfTagReader reader(data, begin, end);
   TSwfTag tag;
   std::vector<TCommand> frame;
+  std::vector<TActionBlock> actions;
   while (reader.Next(tag)) {
     if (++FParsedItems > kMaxParsedItems) {
       Warn("the clip has more than " + std::to_string(kMaxParsedItems) + " tags and records; the rest are ignored");
@@ -362,7 +410,22 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
           break;
         case 1:
           def.Frames.push_back(std::move(frame));
+          def.Actions.push_back(std::move(actions));
           frame.clear();
+          actions.clear();
+          break;
+        case 12: {
+          TActionBlock block;
+          if (ReadActions(bits, block)) {
+            FParsedItems += block.size();
+            actions.push_back(std::move(block));
+          } else {
+            Warn(name + ": a block of actions that does more than control timelines is not run");
+          }
+          break;
+        }
+        case 43:
+          def.Labels.emplace_back(bits.String(), int32_t(def.Frames.size()));
           break;
         case 4:
         case 26:
@@ -406,7 +469,6 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
           static_cast<TVideoChar*>(ch)->Frames[number] = {bits.Pos(), bits.Remaining()};
           break;
         }
-        case 12:
         case 59:
         case 72:
         case 82:
@@ -423,7 +485,7 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
         case 78:
           Warn(name + ": scaling grids are not applied");
           break;
-        case 9: case 13: case 24: case 41: case 43: case 56: case 57: case 58: case 62: case 63: case 64:
+        case 9: case 13: case 24: case 41: case 56: case 57: case 58: case 62: case 63: case 64:
         case 65: case 66: case 69: case 71: case 73: case 74: case 76: case 77: case 86: case 87: case 88:
         case 93: case 17:
           break;  // nothing to draw
@@ -478,7 +540,90 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
   }
   // Changes after the last ShowFrame of a sprite still belong to its last
   // frame only if there is no frame at all.
-  if (def.Frames.empty() && !frame.empty()) def.Frames.push_back(std::move(frame));
+  if (def.Frames.empty() && (!frame.empty() || !actions.empty())) {
+    def.Frames.push_back(std::move(frame));
+    def.Actions.push_back(std::move(actions));
+  }
+}
+
+namespace {
+
+// The parts of a target path: names of sprites, "" for the main timeline
+// when the path starts there, ".." for the parent. Paths are written with
+// slashes or with dots; a path with anything else (a variable, an
+// expression) is not simple, and false is returned.
+bool SplitTargetPath(const std::string& path, std::vector<std::string>& parts) {
+  parts.clear();
+  if (path.empty()) return true;
+  const bool slashes = path.find('/') != std::string::npos || path == "..";
+  const char sep = slashes ? '/' : '.';
+  size_t i = 0;
+  if (slashes && path[0] == '/') {
+    parts.emplace_back();
+    i = 1;
+  }
+  while (i <= path.size()) {
+    size_t j = path.find(sep, i);
+    if (j == std::string::npos) j = path.size();
+    const std::string part = path.substr(i, j - i);
+    i = j + 1;
+    if (part.empty()) {
+      if (j == path.size()) break;  // a closing slash
+      return false;
+    }
+    if (part == "_root" || part == "_level0") {
+      if (!parts.empty()) return false;
+      parts.emplace_back();
+    } else if (part == ".." || part == "_parent") {
+      parts.emplace_back("..");
+    } else if (part != "." && part != "this") {
+      for (const char ch : part)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '$') return false;
+      parts.push_back(part);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// Reads a DoAction body into a block of timeline control actions; false when
+// the block holds any other action, which is then not run at all.
+bool TSwfTimeline::ReadActions(TSwfBits& bits, TActionBlock& block) {
+  std::vector<std::string> parts;
+  while (!bits.AtEnd()) {
+    const uint8_t code = bits.U8();
+    if (code == 0) break;
+    size_t length = 0;
+    if (code >= 0x80) length = bits.U16();
+    if (length > bits.Remaining()) throw ESwfParse("an action runs past the end of the tag");
+    TSwfBits body(bits.Data(), bits.Pos(), bits.Pos() + length);
+    bits.Skip(length);
+    TAction a;
+    switch (code) {
+      case 0x04: a.Kind = TAction::NextFrame; break;
+      case 0x05: a.Kind = TAction::PreviousFrame; break;
+      case 0x06: a.Kind = TAction::Play; break;
+      case 0x07: a.Kind = TAction::Stop; break;
+      case 0x81:
+        a.Kind = TAction::GotoFrame;
+        a.Frame = body.U16();
+        break;
+      case 0x8c:
+        a.Kind = TAction::GotoLabel;
+        a.Text = body.String();
+        break;
+      case 0x8b:
+        a.Kind = TAction::SetTarget;
+        a.Text = body.String();
+        if (!SplitTargetPath(a.Text, parts)) return false;
+        break;
+      default:
+        return false;
+    }
+    block.push_back(std::move(a));
+  }
+  return true;
 }
 
 void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
@@ -511,7 +656,10 @@ void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
   if (c.HasMatrix) c.Matrix = bits.Matrix();
   if (c.HasCxform) c.Cxform = bits.Cxform(true);
   if (c.HasRatio) c.Ratio = bits.U16();
-  if (hasName) bits.String();
+  if (hasName) {
+    c.HasName = true;
+    c.Name = bits.String();
+  }
   if (c.HasClipDepth) c.ClipDepth = bits.U16();
   if (code == 70) {
     if (flags2 & 3) Warn("PlaceObject3: filters and blend modes are not drawn");
@@ -767,33 +915,159 @@ void TSwfTimeline::Advance(TTimelineState& t) {
   if (t.Frame >= 0 && (!t.Playing || frames == 1)) return;  // a stopped or one-frame timeline stays as it is
   const int32_t next = t.Frame + 1;
   if (next >= frames) {
-    Rewind(t);
-    return;
+    Rebuild(t, 0);
+  } else {
+    t.Frame = next;
+    FDirty = true;
+    FWork += t.Def->Frames[size_t(next)].size();
+    for (const TCommand& c : t.Def->Frames[size_t(next)]) Execute(t, c);
   }
-  t.Frame = next;
-  FDirty = true;
-  FWork += t.Def->Frames[size_t(next)].size();
-  for (const TCommand& c : t.Def->Frames[size_t(next)]) Execute(t, c);
+  Enter(t, t.Frame);
 }
 
-void TSwfTimeline::Rewind(TTimelineState& t) {
-  // Back to the first frame. What that frame places again at the same depth
-  // with the same character stays: a sprite among them keeps playing where
-  // it is. Everything else goes, and the first frame's placements give every
-  // object its matrix, colour transform and other properties again.
+void TSwfTimeline::Rebuild(TTimelineState& t, int32_t frame) {
+  // Back to an earlier frame: its display list is built again from the
+  // first frame on. What it then holds at the same depth with the same
+  // character as before stays: a sprite among them keeps playing where it
+  // is. Everything else goes, and the placements give every object its
+  // matrix, colour transform and other properties again.
   std::map<uint16_t, TDisplayObject> before = std::move(t.List);
   t.List.clear();
-  t.Frame = 0;
   FDirty = true;
-  FWork += t.Def->Frames[0].size();
-  for (const TCommand& c : t.Def->Frames[0]) Execute(t, c);
+  for (int32_t f = 0; f <= frame; ++f) {
+    t.Frame = f;
+    FWork += t.Def->Frames[size_t(f)].size();
+    for (const TCommand& c : t.Def->Frames[size_t(f)]) Execute(t, c);
+  }
   for (auto& [depth, o] : t.List) {
     auto old = before.find(depth);
     if (old == before.end() || old->second.DefIndex != o.DefIndex || !old->second.Children || !o.Children) continue;
     FLive -= CountObjects(*o.Children);
+    Detach(*o.Children);
     o.Children = std::move(old->second.Children);
   }
   for (auto& [depth, o] : before) Drop(o);
+}
+
+// A go-to within a sprite: forward, the frames between are built without
+// running their actions; backward, the list is built again.
+void TSwfTimeline::Seek(TTimelineState& t, int32_t frame) {
+  const int32_t frames = int32_t(t.Def->Frames.size());
+  if (frames == 0) return;
+  frame = std::clamp(frame, 0, frames - 1);
+  if (frame == t.Frame) return;
+  if (frame < t.Frame) {
+    Rebuild(t, frame);
+  } else {
+    FDirty = true;
+    while (t.Frame < frame) {
+      ++t.Frame;
+      FWork += t.Def->Frames[size_t(t.Frame)].size();
+      for (const TCommand& c : t.Def->Frames[size_t(t.Frame)]) Execute(t, c);
+    }
+  }
+  Enter(t, frame);
+}
+
+// The actions of a frame just entered wait until the display lists of the
+// whole step are built.
+void TSwfTimeline::Enter(TTimelineState& t, int32_t frame) {
+  if (frame < 0 || size_t(frame) >= t.Def->Actions.size()) return;
+  for (const TActionBlock& block : t.Def->Actions[size_t(frame)])
+    FPending.push_back({t.weak_from_this(), &block});
+}
+
+void TSwfTimeline::RunActions() {
+  // A go-to queues the actions of the frame it reaches, which may go to
+  // another: a clip that keeps jumping within one step is cut short.
+  constexpr size_t kMaxBlocksPerStep = 10000;
+  size_t run = 0;
+  for (size_t i = 0; i < FPending.size(); ++i) {
+    if (++run > kMaxBlocksPerStep || FWork > kMaxWorkPerGoto) {
+      Warn("the actions of one frame keep going to other frames; the rest are not run");
+      break;
+    }
+    const std::shared_ptr<TTimelineState> self = FPending[i].Timeline.lock();
+    if (self && !self->Detached) RunBlock(self, *FPending[i].Block);
+  }
+  FPending.clear();
+}
+
+void TSwfTimeline::RunBlock(const std::shared_ptr<TTimelineState>& self, const TActionBlock& block) {
+  std::shared_ptr<TTimelineState> target = self;
+  for (const TAction& a : block) {
+    ++FWork;
+    if (a.Kind == TAction::SetTarget) {
+      target = Resolve(self, a.Text);
+      continue;
+    }
+    // The main timeline moves one frame per step of the clip whatever its
+    // actions say, and a timeline that is gone stays as it is.
+    if (!target || target == FMain || target->Detached || target->Frame < 0) continue;
+    TTimelineState& t = *target;
+    const int32_t last = int32_t(t.Def->Frames.size()) - 1;
+    switch (a.Kind) {
+      case TAction::Stop: t.Playing = false; break;
+      case TAction::Play: t.Playing = true; break;
+      case TAction::NextFrame:
+        t.Playing = false;
+        Seek(t, std::min(t.Frame + 1, last));
+        break;
+      case TAction::PreviousFrame:
+        t.Playing = false;
+        Seek(t, std::max(t.Frame - 1, 0));
+        break;
+      case TAction::GotoFrame:
+        t.Playing = false;
+        Seek(t, a.Frame);
+        break;
+      case TAction::GotoLabel:
+        // A label the timeline does not have changes nothing.
+        for (const auto& [label, frame] : t.Def->Labels)
+          if (SameName(label, a.Text)) {
+            t.Playing = false;
+            Seek(t, frame);
+            break;
+          }
+        break;
+      case TAction::SetTarget: break;
+    }
+  }
+}
+
+std::shared_ptr<TTimelineState> TSwfTimeline::Resolve(const std::shared_ptr<TTimelineState>& self,
+                                                      const std::string& path) {
+  std::vector<std::string> parts;
+  if (!SplitTargetPath(path, parts)) return nullptr;
+  std::shared_ptr<TTimelineState> t = self;
+  for (const std::string& part : parts) {
+    if (part.empty()) {
+      t = FMain;
+    } else if (part == "..") {
+      t = t->Parent.lock();
+    } else {
+      TTimelineState* child = Named(*t, part);
+      t = child ? child->shared_from_this() : nullptr;
+    }
+    if (!t) return nullptr;
+  }
+  return t;
+}
+
+// Instance names and frame labels are told apart by case from version 7 on.
+bool TSwfTimeline::SameName(const std::string& a, const std::string& b) const {
+  if (FMovie.Version >= 7) return a == b;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The sprite of a timeline's display list with that instance name, the
+// lowest first.
+TTimelineState* TSwfTimeline::Named(TTimelineState& t, const std::string& name) const {
+  for (auto& [depth, o] : t.List)
+    if (o.Children && SameName(o.Name, name)) return o.Children.get();
+  return nullptr;
 }
 
 void TSwfTimeline::Instantiate(TTimelineState& parent, TDisplayObject& o) {
@@ -803,10 +1077,11 @@ void TSwfTimeline::Instantiate(TTimelineState& parent, TDisplayObject& o) {
     Warn("sprites are nested deeper than " + std::to_string(FLimits.MaxSpriteDepth) + " levels; the deepest are not drawn");
     return;
   }
-  o.Children = std::make_unique<TTimelineState>();
+  o.Children = std::make_shared<TTimelineState>();
   o.Children->Def = ch->Kind == TCharKind::Sprite ? &static_cast<const TSpriteChar*>(ch)->Timeline
                                                   : &static_cast<const TButtonChar*>(ch)->Timeline;
   o.Children->Level = parent.Level + 1;
+  o.Children->Parent = parent.weak_from_this();
   Advance(*o.Children);
 }
 
@@ -867,6 +1142,7 @@ void TSwfTimeline::Execute(TTimelineState& t, const TCommand& c) {
   if (c.HasRatio) o->Ratio = c.Ratio;
   if (c.HasClipDepth) o->ClipDepth = c.ClipDepth;
   if (c.HasVisible) o->Visible = c.Visible;
+  if (c.HasName) o->Name = c.Name;
   if (c.HasChar) Instantiate(t, *o);
 }
 
@@ -1197,7 +1473,7 @@ QImage TSwfTimeline::Render(int32_t w, int32_t h) {
     FStageScale = s;
     const QTransform base = QTransform::fromTranslate(-stage.XMin, -stage.YMin) * QTransform::fromScale(s, s) *
                             QTransform::fromTranslate((w - sw * s) / 2, (h - sh * s) / 2);
-    DrawList(p, FMain, base, TSwfCxform());
+    DrawList(p, *FMain, base, TSwfCxform());
   }
   FOutput = FCanvas.convertToFormat(QImage::Format_ARGB32);
   FDirty = false;

@@ -364,6 +364,7 @@ enum : uint16_t {
   kSetBackgroundColor = 9,
   kDefineFont = 10,
   kDefineText = 11,
+  kDoAction = 12,
   kDefineBitsLossless = 20,
   kDefineBitsJpeg2 = 21,
   kDefineShape2 = 22,
@@ -376,6 +377,7 @@ enum : uint16_t {
   kDefineBitsLossless2 = 36,
   kDefineEditText = 37,
   kDefineSprite = 39,
+  kFrameLabel = 43,
   kDefineMorphShape = 46,
   kDefineFont2 = 48,
   kPlaceObject3 = 70,
@@ -406,6 +408,35 @@ class TTags {
  private:
   TBytes FB;
   uint16_t FFrames = 0;
+};
+
+// A DoAction body: action records, then the End action.
+class TActions {
+ public:
+  TActions& NextFrame() { return Op(0x04); }
+  TActions& PreviousFrame() { return Op(0x05); }
+  TActions& Play() { return Op(0x06); }
+  TActions& Stop() { return Op(0x07); }
+  TActions& GotoFrame(uint16_t frame) { return Op(0x81, TBytes().u16(frame)); }
+  TActions& SetTarget(const std::string& path) { return Op(0x8b, TBytes().str(path)); }
+  TActions& GotoLabel(const std::string& label) { return Op(0x8c, TBytes().str(label)); }
+  TActions& PushString(const std::string& s) { return Op(0x96, TBytes().u8(0).str(s)); }
+  TActions& GetVariable() { return Op(0x1c); }
+  TActions& Not() { return Op(0x12); }
+  // Codes from 0x80 on carry a length and a body.
+  TActions& Op(uint8_t code, const TData& body = {}) {
+    FB.u8(code);
+    if (code >= 0x80) FB.u16(uint32_t(body.size())).raw(body);
+    return *this;
+  }
+  TData Body() const {
+    TBytes b;
+    b.raw(FB.data()).u8(0);
+    return b;
+  }
+
+ private:
+  TBytes FB;
 };
 
 // DefineShape 1-3: id, bounds, styles, records.

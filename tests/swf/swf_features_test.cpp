@@ -1035,6 +1035,171 @@ TEST(SwfFeatureTimeline, GotoBackwardsEqualsPlayingForward) {
   }
 }
 
+// --- timeline actions -----------------------------------------------------------
+
+namespace {
+
+// A clip for timeline actions: a sprite "spr" (instance name) of four
+// frames, red, green, blue and yellow over the stage, on a main timeline of
+// one or two frames; DoAction blocks on frames of the sprite, on the main
+// timeline's first frame, and on an empty one-frame sprite "ctl" beside it.
+struct TActionClip {
+  uint8_t Version = 10;
+  int MainFrames = 1;
+  std::vector<std::pair<int, TActions>> SpriteBlocks;  // frame, block
+  std::vector<TActions> MainBlocks, ControlBlocks;
+  std::string Label;  // of the sprite's frame 1, when set
+};
+
+TData BuildActionClip(const TActionClip& c) {
+  TTags sprite, control;
+  for (int f = 0; f < 4; ++f) {
+    sprite.Tag(kPlaceObject2, Place(uint16_t(1 + f), 1));
+    if (f == 1 && !c.Label.empty()) sprite.Tag(kFrameLabel, TBytes().str(c.Label));
+    for (const auto& [frame, block] : c.SpriteBlocks)
+      if (frame == f) sprite.Tag(kDoAction, block.Body());
+    sprite.ShowFrame();
+  }
+  sprite.End();
+  for (const TActions& block : c.ControlBlocks) control.Tag(kDoAction, block.Body());
+  control.ShowFrame().End();
+  TSwf swf;
+  swf.Version = c.Version;
+  const uint32_t colors[4] = {kRed, kGreen, kBlue, kYellow};
+  for (uint16_t id = 1; id <= 4; ++id)
+    swf.Tags.Tag(kDefineShape3, SolidBoxBody(id, colors[id - 1], 0, 0, 100 * P, 100 * P));
+  TPlace spr;
+  spr.Depth = 1;
+  spr.CharId = 5;
+  spr.Name = "spr";
+  swf.Tags.Tag(kDefineSprite, SpriteBody(5, sprite), true).Tag(kPlaceObject2, PlaceObject2Body(spr));
+  if (!c.ControlBlocks.empty()) {
+    TPlace ctl = spr;
+    ctl.Depth = 2;
+    ctl.CharId = 6;
+    ctl.Name = "ctl";
+    swf.Tags.Tag(kDefineSprite, SpriteBody(6, control), true).Tag(kPlaceObject2, PlaceObject2Body(ctl));
+  }
+  for (const TActions& block : c.MainBlocks) swf.Tags.Tag(kDoAction, block.Body());
+  swf.Tags.ShowFrame();
+  for (int f = 1; f < c.MainFrames; ++f) swf.Tags.ShowFrame();
+  swf.Tags.End();
+  return swf.Build();
+}
+
+// What the clip shows after loading and after each played frame: R, G, B, Y
+// for the sprite's frames, '?' for anything else.
+std::string PlayedColours(const TData& file, int steps, std::vector<int32_t>* mainFrames,
+                          std::vector<std::string>* warnings) {
+  TSwfPlayer player;
+  player.Load(file.data(), file.size());
+  std::string seen;
+  for (int i = 0; i < steps; ++i) {
+    if (i > 0) player.PlayFrame();
+    const QRgb px = player.Render(100, 100).pixel(50, 50);
+    seen += px == kRed ? 'R' : px == kGreen ? 'G' : px == kBlue ? 'B' : px == kYellow ? 'Y' : '?';
+    if (mainFrames) mainFrames->push_back(player.CurrentFrame());
+  }
+  if (warnings) *warnings = player.Warnings();
+  return seen;
+}
+
+}  // namespace
+
+// Stop, Play, the go-tos, NextFrame and PreviousFrame run in the sprite whose
+// frame holds them or in the sprite a SetTarget names, after the display
+// lists of the step are built; a go-to leaves its timeline stopped. The
+// main timeline moves on one frame per step whatever its actions say. A
+// block with any other action is not run at all, with a warning.
+TEST(SwfFeatureActions, TimelineControlInSpritesAndThroughTargets) {
+  const std::string skipped = "DoAction: a block of actions that does more than control timelines is not run";
+  auto stop = [] { return TActions().Stop(); };
+  auto targetGoto2 = [](const std::string& path) { return TActions().SetTarget(path).GotoFrame(2); };
+  struct TCase {
+    const char* Name;
+    TActionClip Clip;
+    std::string Expected;
+    bool Warned = false;
+  };
+  std::vector<TCase> cases = {
+      {"no actions", {}, "RGBYRGBY"},
+      {"stop", {.SpriteBlocks = {{2, stop()}}}, "RGBBBBBB"},
+      {"stop after a guard is not run",
+       {.SpriteBlocks = {{2, TActions().PushString("done").GetVariable().Not().Stop()}}},
+       "RGBYRGBY",
+       true},
+      {"an unguarded block beside a skipped one runs",
+       {.SpriteBlocks = {{2, TActions().PushString("x").GetVariable()}, {2, stop()}}},
+       "RGBBBBBB",
+       true},
+      {"go to and stop", {.SpriteBlocks = {{2, TActions().GotoFrame(0)}}}, "RGRRRRRR"},
+      {"go to and play", {.SpriteBlocks = {{3, TActions().GotoFrame(1).Play()}}}, "RGBGBGBG"},
+      {"go to a frame past the last", {.SpriteBlocks = {{0, TActions().GotoFrame(9)}}}, "YYYYYYYY"},
+      {"go to a label, any case before version 7",
+       {.Version = 6, .SpriteBlocks = {{3, TActions().GotoLabel("green")}}, .Label = "Green"},
+       "RGBGGGGG"},
+      {"a label of another case from version 7",
+       {.Version = 7, .SpriteBlocks = {{3, TActions().GotoLabel("green")}}, .Label = "Green"},
+       "RGBYRGBY"},
+      {"next frame", {.SpriteBlocks = {{0, TActions().NextFrame()}}}, "GGGGGGGG"},
+      {"previous frame", {.SpriteBlocks = {{2, TActions().PreviousFrame()}}}, "RGGGGGGG"},
+      {"a stopped sprite stays stopped across the main loop",
+       {.MainFrames = 2, .SpriteBlocks = {{2, stop()}}},
+       "RGBBBBBB"},
+      {"the main timeline's stop changes nothing", {.MainFrames = 2, .MainBlocks = {stop()}}, "RGBYRGBY"},
+      {"the main timeline's go-to changes nothing",
+       {.MainFrames = 2, .MainBlocks = {TActions().GotoFrame(1)}},
+       "RGBYRGBY"},
+      {"the main timeline sends its sprite to a frame", {.MainBlocks = {targetGoto2("spr")}}, "BBBBBBBB"},
+      {"... again at each loop", {.MainFrames = 2, .MainBlocks = {targetGoto2("spr").Play()}}, "BYBYBYBY"},
+      {"a sprite stopping the main timeline, then itself",
+       {.MainFrames = 2, .SpriteBlocks = {{1, TActions().SetTarget("/").Stop().SetTarget("").Stop()}}},
+       "RGGGGGGG"},
+      {"target /spr", {.ControlBlocks = {targetGoto2("/spr")}}, "BBBBBBBB"},
+      {"target ../spr", {.ControlBlocks = {targetGoto2("../spr")}}, "BBBBBBBB"},
+      {"target _root.spr", {.ControlBlocks = {targetGoto2("_root.spr")}}, "BBBBBBBB"},
+      {"target _parent.spr", {.ControlBlocks = {targetGoto2("_parent.spr")}}, "BBBBBBBB"},
+      {"target _level0/spr/", {.ControlBlocks = {targetGoto2("_level0/spr/")}}, "BBBBBBBB"},
+      {"target /SPR before version 7", {.Version = 6, .ControlBlocks = {targetGoto2("/SPR")}}, "BBBBBBBB"},
+      {"target /SPR from version 7", {.Version = 7, .ControlBlocks = {targetGoto2("/SPR")}}, "RGBYRGBY"},
+      {"a name nobody has", {.ControlBlocks = {targetGoto2("/nope")}}, "RGBYRGBY"},
+      {"a target that is not a simple path", {.ControlBlocks = {targetGoto2("/spr:x")}}, "RGBYRGBY", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<int32_t> mainFrames;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(PlayedColours(BuildActionClip(c.Clip), 8, &mainFrames, &warnings), c.Expected);
+    for (size_t i = 0; i < mainFrames.size(); ++i) EXPECT_EQ(mainFrames[i], int32_t(i) % c.Clip.MainFrames) << i;
+    EXPECT_EQ(AnyWarning(warnings, skipped), c.Warned) << Joined(warnings);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), skipped), c.Warned ? 1 : 0);
+  }
+}
+
+// Two frames that send each other back and forth never let a step end on
+// their own: the step is cut short with a warning, and later steps go on.
+// Going to a frame with the player still shows what playing up to it shows.
+TEST(SwfFeatureActions, EndlessGotosAreCutShortAndGotoFrameReplaysActions) {
+  TActionClip loop;
+  loop.SpriteBlocks = {{0, TActions().GotoFrame(1).Play()}, {1, TActions().GotoFrame(0).Play()}};
+  std::vector<std::string> warnings;
+  const std::string seen = PlayedColours(BuildActionClip(loop), 3, nullptr, &warnings);
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(AnyWarning(warnings, "keep going to other frames")) << Joined(warnings);
+
+  TActionClip stops;
+  stops.MainFrames = 6;
+  stops.SpriteBlocks = {{2, TActions().Stop()}};
+  const TData file = BuildActionClip(stops);
+  TSwfPlayer player;
+  player.Load(file.data(), file.size());
+  const uint32_t expected[6] = {kRed, kGreen, kBlue, kBlue, kBlue, kBlue};
+  for (const int f : {5, 1, 4, 0, 2}) {
+    player.GotoFrame(f);
+    EXPECT_EQ(player.Render(100, 100).pixel(50, 50), expected[f]) << "frame " << f;
+  }
+}
+
 // --- morph shapes ---------------------------------------------------------------
 
 // A box moving from 10..40 to 60..90 (y 30..70) while turning from red to
