@@ -381,8 +381,9 @@ void AddLinearRgbSteps(QGradientStops& stops, float r0, uint32_t c0, float r1, u
 // hard step at the predecessor's ratio. The painter keeps one colour per
 // position, so of a run of records at one ratio only the first and the last
 // are kept (the colour arrives at the first and leaves from the last, the
-// others are never seen), the last a hair after the first (at the end of
-// the gradient, the first a hair before): a hard step.
+// others are never seen), the last a hair after the first: a hard step. At
+// the end of the gradient nothing comes after the first: it is the colour
+// that pads beyond.
 std::vector<std::pair<double, size_t>> StopPositions(const std::vector<TSwfGradStop>& stops) {
   constexpr double kHair = 1.0 / 4096;  // far below the 1/255 between ratios
   std::vector<double> raised(stops.size());
@@ -393,15 +394,8 @@ std::vector<std::pair<double, size_t>> StopPositions(const std::vector<TSwfGradS
     size_t last = first;
     while (last + 1 < stops.size() && raised[last + 1] == raised[first]) ++last;
     const double r = raised[first];
-    if (last == first) {
-      out.push_back({r, first});
-    } else if (r + kHair <= 1.0) {
-      out.push_back({r, first});
-      out.push_back({r + kHair, last});
-    } else {
-      out.push_back({r - kHair, first});
-      out.push_back({r, last});
-    }
+    out.push_back({r, first});
+    if (last != first && r + kHair <= 1.0) out.push_back({r + kHair, last});
     first = last + 1;
   }
   return out;

@@ -701,7 +701,8 @@ TEST(SwfFeatureGradient, RatiosGoingBackOrRepeatedAreHardSteps) {
        {{37, 50, kRed, 8}, {48, 50, kRed, 8}, {52, 50, kBlue, 8}, {70, 50, kBlue, 8}}},
       {"three records at one ratio", {{0, kRed}, {128, kRed}, {128, kGreen}, {128, kBlue}, {255, kBlue}},
        {{48, 50, kRed, 8}, {52, 50, kBlue, 8}}},
-      {"a repeated last ratio", {{0, kRed}, {255, kRed}, {255, kBlue}}, {{30, 50, kRed, 8}, {70, 50, kRed, 8}}},
+      {"a repeated last ratio", {{0, kRed}, {255, kRed}, {255, kBlue}},
+       {{30, 50, kRed, 8}, {70, 50, kRed, 8}, {90, 50, kRed, 8}}},
       {"a repeated first ratio", {{0, kRed}, {0, kBlue}, {255, kBlue}}, {{30, 50, kBlue, 8}, {70, 50, kBlue, 8}}},
   };
   for (const TCase& c : cases) {
@@ -709,6 +710,29 @@ TEST(SwfFeatureGradient, RatiosGoingBackOrRepeatedAreHardSteps) {
     const TRun run = Play(GradientStage(GradientFill(kFillLinear, kHalfStage, kSpreadPad, c.Stops, true)));
     ExpectPixels(run.Image, c.Probes);
   }
+}
+
+// Beyond the circle of a radial or focal gradient with pad spread lies the
+// colour of its end: the last record, or of records sharing the last ratio
+// the first, since nothing comes after it. The circle has radius 25 around
+// (50, 50); the stage's corners and edges lie beyond it.
+TEST(SwfFeatureGradient, RadialAndFocalPadBeyondTheirCircle) {
+  struct TCase {
+    const char* Name;
+    std::vector<TStop> Stops;
+    uint32_t Beyond;
+  };
+  const TCase cases[] = {
+      {"records ending at the last ratio", {{0, kBlue}, {255, kRed}}, kRed},
+      {"two records at the last ratio", {{0, kBlue}, {255, kRed}, {255, kGreen}}, kRed},
+      {"a hard step before the end", {{0, kBlue}, {140, kRed}, {140, kGreen}}, kGreen},
+  };
+  for (const uint8_t type : {kFillRadial, kFillFocal})
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(type == kFillRadial ? "radial, " : "focal, ") + c.Name);
+      const TRun run = Play(GradientStage(GradientFill(type, kHalfStage, kSpreadPad, c.Stops, true, 0.5)));
+      ExpectPixels(run.Image, {{2, 2, c.Beyond, 4}, {97, 50, c.Beyond, 4}, {50, 80, c.Beyond, 4}});
+    }
 }
 
 // The same radial gradient with stops white to black reaches to the stage
