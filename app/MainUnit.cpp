@@ -118,6 +118,7 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) {
   // Centred, and on screen even when larger than it.
   move(std::max(area.left(), area.center().x() - width() / 2), std::max(area.top(), area.center().y() - height() / 2));
   if (options.FullScreen) SetFullScreen(true);
+  if (!FsProblem.isEmpty()) std::fprintf(stderr, "tutorvane: %s\n", qPrintable(FsProblem));
   if (!FsProblem.isEmpty())
     QTimer::singleShot(0, this, [this] { QMessageBox::critical(this, windowTitle(), FsProblem); });
 }

@@ -1,8 +1,9 @@
 // tutorvane: the desktop player.
 #include <QApplication>
-#include <QFileInfo>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,6 +25,46 @@ constexpr const char* kUsage =
     "  --fullscreen    show the movie as large as the screen allows\n"
     "  --help          show this text\n"
     "  --version       show the version\n";
+
+constexpr const char* kNoDisplay = "tutorvane: no display: set DISPLAY, or use tutorvane-tool render\n";
+// The platform Qt falls back to when no window system answers.
+constexpr const char* kFallbackPlatform = "offscreen";
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Qt aborts the program when the window system it asks for cannot be
+// reached. Unless a platform was chosen (QT_QPA_PLATFORM or -platform), the
+// usual one is asked for with the offscreen platform behind it, so that a
+// display that does not answer shows as that fallback instead. False when
+// there is plainly no display at all.
+bool PrepareDisplay(int argc, char** argv, bool& bFallbackArmed) {
+  bFallbackArmed = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0) return true;
+  if (Set("QT_QPA_PLATFORM")) return true;
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
+  const bool wayland = Set("WAYLAND_DISPLAY") && (!Set("DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland");
+  qputenv("QT_QPA_PLATFORM", QByteArray(wayland ? "wayland;xcb;" : "xcb;wayland;") + kFallbackPlatform);
+  bFallbackArmed = true;
+  return true;
+}
+
+// While the platforms are tried, what Qt says is held back: said after all
+// when a display answered, left unsaid when none did (one line says that).
+QStringList& HeldMessages() {
+  static QStringList held;
+  return held;
+}
+void HoldMessage(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qPrintable(msg));
+    std::abort();
+  }
+  HeldMessages() << msg;
+}
 
 }  // namespace
 
@@ -64,12 +105,26 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tutorvane: unknown option '%s'\n%s", a.c_str(), kUsage);
       return 2;
     }
-    const QString upper = QString::fromStdString(a).toUpper();
-    if (upper.contains("SLIDE_INDEX=") || upper == "PREVIEW") ApplyCommandLineArgument(a, options);
-    else if (QFileInfo(QString::fromStdString(a)).isFile()) options.MovieFile = a;
+    ApplyCommandLineArgument(a, options);
   }
 
+  bool bFallbackArmed = false;
+  if (!PrepareDisplay(argc, argv, bFallbackArmed)) {
+    std::fputs(kNoDisplay, stderr);
+    return 1;
+  }
+  if (bFallbackArmed) qInstallMessageHandler(HoldMessage);
   QApplication app(argc, argv);
+  if (bFallbackArmed) {
+    qInstallMessageHandler(nullptr);
+    // Programs the player starts (a browser for a link) choose their own.
+    qunsetenv("QT_QPA_PLATFORM");
+    if (QGuiApplication::platformName() == QLatin1String(kFallbackPlatform)) {
+      std::fputs(kNoDisplay, stderr);
+      return 1;
+    }
+    for (const QString& msg : HeldMessages()) std::fprintf(stderr, "%s\n", qPrintable(msg));
+  }
   QApplication::setApplicationName("Tutorvane Player");
   TMainForm form(options, QCoreApplication::applicationFilePath());
   form.show();

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 #include "canvas/UMovieCanvas.h"
 #include "common/UErrors.h"
@@ -30,6 +31,8 @@ void ApplyCommandLineArgument(const std::string& sArg, TStartOptions& options) {
     if (ec == std::errc() && ptr == last && first != last) options.IndexSlideStart = ClampToInt32(int64_t(value) - 1);
   } else if (upper == "PREVIEW") {
     options.Preview = true;
+  } else if (sArg.find('=') == std::string::npos && !sArg.empty()) {
+    options.MovieFile = sArg;
   }
 }
 
@@ -209,6 +212,9 @@ std::string TPlayerHost::Start(const std::string& sExePath, const TStartOptions&
   std::string file = options.MovieFile;
   try {
     if (!file.empty()) {
+      // Said plainly: a folder opens like a file but is none.
+      std::error_code ec;
+      if (std::filesystem::is_directory(file, ec)) return file + ": a folder, not a movie file";
       FrMovieLoader->LoadMovieFromFile(file);
     } else if (!sExePath.empty() && FrMovieLoader->CheckForMovie(sExePath)) {
       file = sExePath;

@@ -46,8 +46,10 @@ struct TStartOptions {
   bool FullScreen = false;
 };
 
-// Applies one command-line argument: "SLIDE_INDEX=n" (any letter case, the key
-// first) chooses the start slide, "PREVIEW" turns preview mode on.
+// Applies one command-line argument that is not an option: "SLIDE_INDEX=n"
+// (any letter case, the key first) chooses the start slide, "PREVIEW" turns
+// preview mode on, any other argument with an '=' is ignored, and the rest
+// names the movie (the last one named wins).
 void ApplyCommandLineArgument(const std::string& sArg, TStartOptions& options);
 
 class TPlayerHost {
@@ -64,9 +66,10 @@ class TPlayerHost {
   TPlayerHost& operator=(const TPlayerHost&) = delete;
 
   // Loads the movie (named in the options, else appended to sExePath, else
-  // "movie.udm" in the current folder) and starts play. Returns an empty
-  // string, or a message naming the file and the reason it cannot be played;
-  // the host then stays usable as an empty window.
+  // "movie.udm" in the current folder) and starts play. A movie named in the
+  // options is the only one tried. Returns an empty string, or a message
+  // naming the file and the reason it cannot be played; the host then stays
+  // usable as an empty window.
   std::string Start(const std::string& sExePath, const TStartOptions& options);
 
   TPlayer& Player() { return *FrPlayer; }

@@ -198,6 +198,7 @@ TEST(Input, CommandLineArguments) {
     std::vector<std::string> args;
     int32_t slide;
     bool preview;
+    std::string movie = "";
   };
   const Case cases[] = {
       {{"slide_index=3"}, 2, false},   {{"SLIDE_INDEX=0"}, -1, false}, {{"Slide_Index=-4"}, -5, false},
@@ -205,12 +206,16 @@ TEST(Input, CommandLineArguments) {
       {{"preview"}, -1, true},          {{"PREVIEW=1"}, -1, false},     {{"SLIDE_INDEX="}, -1, false},
       {{"SLIDE_INDEX=-2147483648"}, INT32_MIN, false}, {{"SLIDE_INDEX=2147483647"}, INT32_MAX - 1, false},
       {{"SLIDE_INDEX=2147483648"}, -1, false},
+      // Any other argument with no '=' names the movie, the last one named wins.
+      {{"typo.udm", "Preview", "/SLIDE_INDEX=3"}, -1, true, "typo.udm"},
+      {{"a b.udm", "KEY=value", "dir/", "PREVIEW=1"}, -1, false, "dir/"},
   };
   for (const Case& c : cases) {
     TStartOptions o;
     for (const std::string& a : c.args) ApplyCommandLineArgument(a, o);
     EXPECT_EQ(o.IndexSlideStart, c.slide) << c.args[0];
     EXPECT_EQ(o.Preview, c.preview) << c.args[0];
+    EXPECT_EQ(o.MovieFile, c.movie) << c.args[0];
   }
 }
 

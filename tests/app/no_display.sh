@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Without a display the player says so in one line and exits with 1: with no
+# display named at all, and with a display named where no server answers.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/tv-make-sample" --still "$work/still.udm"
+expected="tutorvane: no display: set DISPLAY, or use tutorvane-tool render"
+check() {
+  local what=$1; shift
+  local rc=0
+  env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$@" timeout 20 "$build/tutorvane" "$work/still.udm" \
+    >"$work/out" 2>"$work/err" || rc=$?
+  if [ "$rc" != 1 ] || [ "$(cat "$work/err")" != "$expected" ] || [ -s "$work/out" ]; then
+    echo "$what: exit code $rc, stderr:"; cat "$work/err"; return 1
+  fi
+}
+check "no DISPLAY" -u DISPLAY
+check "a DISPLAY nobody answers" DISPLAY=:987
+echo "no display: one line and exit code 1"
