@@ -1,5 +1,6 @@
 // tutorvane-tool: the command-line companion of the player. It works without
 // a display.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "swf/USwfReader.h"
 #include "swf/USwfTags.h"
 #include "tools/UJsonWriter.h"
+#include "tools/UPack.h"
 #include "tools/UMovieInfo.h"
 #include "tools/URender.h"
 
@@ -32,40 +34,94 @@ constexpr int64_t kMaxSwfOutputSide = 8192;
 // No start slide read yet: above every slide index an argument gives.
 constexpr int32_t kNoSlide = INT32_MAX;
 
-constexpr const char* kUsage =
-    "Usage: tutorvane-tool COMMAND [ARGS]\n"
-    "\n"
-    "Commands:\n"
-    "  info MOVIE     load MOVIE (a .udm file, or an executable with a movie\n"
-    "                 appended) as the player does and print it as JSON\n"
-    "  render MOVIE [options]\n"
-    "                 play MOVIE without a window in virtual time and write\n"
-    "                 what the window shows:\n"
-    "      --ticks N        frame ticks to run (default 3000)\n"
-    "      --script FILE    learner input, one '@TICK VERB ARGS' a line\n"
-    "      --frames DIR     write the window picture as DIR/tick-NNNNNN.png\n"
-    "      --every K        with --frames: only ticks that are multiples of K\n"
-    "      --at T1,T2,...   with --frames: only these ticks\n"
-    "      --log FILE       JSON Lines state log, one line per tick ('-': stdout)\n"
-    "      --audio FILE     the sound output as a WAV file\n"
-    "      --slide N        start slide, 1-based (0 and below: the first)\n"
-    "      --preview        preview mode\n"
-    "  swf FILE [options]\n"
-    "                 open the Flash (SWF) file FILE with the player's Flash\n"
-    "                 control, print its header and tag counts as JSON and\n"
-    "                 render its frames:\n"
-    "      --frames LIST    0-based frames, comma-separated, or 'all'\n"
-    "      --size WxH       the control's size (default: the stage size)\n"
-    "      --quality Q      'high' (anti-aliased, the default) or 'low'\n"
-    "      --out PATTERN    write each frame as a PNG with alpha, %d in\n"
-    "                       PATTERN being the frame (default frames: all)\n"
-    "  help           show this text\n"
-    "\n"
-    "Exit codes: 0 success, 1 an input file could not be used, 2 usage error.\n";
+// Each command's own usage: shown by --help and under a usage error of that
+// command.
+constexpr const char* kUsageInfo =
+    "Usage: tutorvane-tool info MOVIE\n"
+    "  Load MOVIE (a .udm file, or an executable with a movie appended) as the\n"
+    "  player does and print it as JSON.\n";
 
+constexpr const char* kUsageRender =
+    "Usage: tutorvane-tool render MOVIE [options]\n"
+    "  Play MOVIE without a window in virtual time and write what the window\n"
+    "  shows:\n"
+    "    --ticks N        frame ticks to run, one every 30 ms (default 3000)\n"
+    "    --script FILE    learner input, one '@TICK VERB ARGS' a line (below)\n"
+    "    --frames DIR     write the window picture as DIR/tick-NNNNNN.png\n"
+    "    --every K        with --frames: only ticks that are multiples of K\n"
+    "    --at T1,T2,...   with --frames: only these ticks\n"
+    "    --log FILE       JSON Lines state log, one line per tick ('-': stdout)\n"
+    "    --audio FILE     the sound output as a WAV file\n"
+    "    --slide N        start slide, 1-based (0 and below: the first)\n"
+    "    --preview        preview mode\n"
+    "    --scale F        draw the frames as the window shows them at factor F\n"
+    "                     (0.25 to 4)\n"
+    "  Script lines ('@K' is the instant 30*K ms, before tick K; '#' starts a\n"
+    "  comment; X Y are window client coordinates; BUTTON is left, right or\n"
+    "  middle; MODS are any of shift, ctrl, alt):\n"
+    "    @K move X Y                a mouse move\n"
+    "    @K down BUTTON X Y [MODS]  a button press\n"
+    "    @K up BUTTON X Y [MODS]    a button release\n"
+    "    @K click X Y [BUTTON]      move, press and release (default: left)\n"
+    "    @K dblclick X Y            a double click with the left button\n"
+    "    @K key VK [MODS]           a key with Windows virtual-key code VK\n"
+    "                               (decimal), to the focused text field if any\n"
+    "    @K type TEXT               TEXT (the rest of the line) typed into the\n"
+    "                               focused text field\n"
+    "    @K enter                   Enter in the focused text field\n"
+    "    @K leave                   the mouse leaves the window\n";
+
+constexpr const char* kUsageSwf =
+    "Usage: tutorvane-tool swf FILE [options]\n"
+    "  Open the Flash (SWF) file FILE with the player's Flash control, print its\n"
+    "  header and tag counts as JSON and render its frames:\n"
+    "    --frames LIST    0-based frames, comma-separated, or 'all'\n"
+    "    --size WxH       the control's size (default: the stage size)\n"
+    "    --quality Q      'high' (anti-aliased, the default) or 'low'\n"
+    "    --out PATTERN    write each frame as a PNG with alpha, %d in PATTERN\n"
+    "                     being the frame (default frames: all)\n";
+
+constexpr const char* kUsagePack =
+    "Usage: tutorvane-tool pack MOVIE -o PROGRAM [--player PATH]\n"
+    "  Write PROGRAM, a self-contained tutorial: a copy of the player with\n"
+    "  MOVIE appended, which plays MOVIE when started without arguments.\n"
+    "    -o PROGRAM       the program to write (made executable)\n"
+    "    --player PATH    the player to copy (default: the tutorvane beside\n"
+    "                     tutorvane-tool)\n";
+
+constexpr const char* kUsageGeneral =
+    "Usage: tutorvane-tool COMMAND [ARGS]\n"
+    "       tutorvane-tool --help | --version\n";
+
+struct TCommandHelp {
+  const char* Name;
+  const char* Usage;
+};
+
+// The commands in the order --help lists them.
+constexpr TCommandHelp kCommands[] = {
+    {"info", kUsageInfo},
+    {"render", kUsageRender},
+    {"swf", kUsageSwf},
+    {"pack", kUsagePack},
+};
+
+// The usage shown under a usage error: the command's, once main knows it.
+const char* gUsage = kUsageGeneral;
+
+void PrintHelp() {
+  std::cout << kUsageGeneral << "\nCommands:\n";
+  for (const TCommandHelp& c : kCommands) std::cout << "\n" << c.Usage;
+  std::cout << "\n  --version        print the version\n"
+               "  --help           show this text\n"
+               "\nExit codes: 0 success, 1 an input file could not be used, 2 a usage error.\n";
+}
+
+// The reason first, then the usage of the command at hand, then where the
+// rest is said.
 int UsageError(const std::string& message) {
   if (!message.empty()) std::cerr << "tutorvane-tool: " << message << "\n";
-  std::cerr << kUsage;
+  std::cerr << gUsage << "see tutorvane-tool --help\n";
   return 2;
 }
 
@@ -355,6 +411,29 @@ int CmdSwf(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int CmdPack(const std::vector<std::string>& args) {
+  TPackOptions o;
+  bool bMovie = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-o" || a == "--player") {
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        return UsageError(a == "-o" ? "-o needs the PROGRAM to write" : "--player needs a PATH");
+      (a == "-o" ? o.Output : o.Player) = args[++i];
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return UsageError("unknown option '" + a + "'");
+    } else if (bMovie) {
+      return UsageError("pack takes one MOVIE");
+    } else {
+      o.Movie = a;
+      bMovie = true;
+    }
+  }
+  if (!bMovie) return UsageError("pack needs a MOVIE");
+  if (o.Output.empty()) return UsageError("pack needs -o PROGRAM");
+  return RunPack(o);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,7 +441,25 @@ int main(int argc, char** argv) {
   if (args.empty()) return UsageError("no command given");
   const std::string cmd = args[0];
   args.erase(args.begin());
+  if (cmd == "help" || cmd == "--help" || cmd == "-h") {
+    PrintHelp();
+    return 0;
+  }
+  if (cmd == "--version") {
+    std::cout << "tutorvane-tool " << TUTORVANE_VERSION << "\n";
+    return 0;
+  }
+  for (const TCommandHelp& c : kCommands)
+    if (cmd == c.Name) {
+      gUsage = c.Usage;
+      // "COMMAND --help" shows that command's usage alone.
+      if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+        std::cout << c.Usage;
+        return 0;
+      }
+    }
   if (cmd == "info") return CmdInfo(args);
+  if (cmd == "pack") return CmdPack(args);
   // Text in Flash clips is laid out with the system's fonts, which needs a
   // GUI application object; no window is ever shown.
   std::unique_ptr<QGuiApplication> gui;
@@ -376,9 +473,5 @@ int main(int argc, char** argv) {
   }
   if (cmd == "render") return CmdRender(args);
   if (cmd == "swf") return CmdSwf(args);
-  if (cmd == "help" || cmd == "--help" || cmd == "-h") {
-    std::cout << kUsage;
-    return 0;
-  }
   return UsageError("unknown command '" + cmd + "'");
 }
