@@ -111,6 +111,12 @@ struct TFontChar : TCharacter {
   double EmUnits = 1024;  // DefineFont3 outlines are 20 times finer
   std::string Name;
   bool Bold = false, Italic = false;
+  // DefineFont2 and 3: the character of each glyph and, with a layout, the
+  // font's metrics and advances, in the glyphs' units.
+  std::map<uint16_t, uint32_t> GlyphOf;  // character code -> glyph
+  bool HasLayout = false;
+  double Ascent = 0, Descent = 0;
+  std::vector<double> Advances;
 };
 
 struct TTextChar : TCharacter {
@@ -139,7 +145,8 @@ struct TEditTextChar : TCharacter {
   uint32_t Color = 0xff000000u;
   uint8_t Align = 0;
   double LeftMargin = 0, RightMargin = 0;
-  bool WordWrap = false, Multiline = false, Password = false, Border = false, Html = false;
+  double Indent = 0, Leading = 0;
+  bool WordWrap = false, Multiline = false, Password = false, Border = false, Html = false, UseOutlines = false;
   std::string Text;
 };
 
@@ -356,6 +363,8 @@ class TSwfTimeline {
   void AddCoverage(QPainterPath& out, TDisplayObject& o, const QTransform& m);
   void DrawText(QPainter& p, const TTextChar& text, const QTransform& m, const TSwfCxform& cx);
   void DrawEditText(QPainter& p, const TEditTextChar& text, const QTransform& m, const TSwfCxform& cx);
+  bool DrawOutlineText(QPainter& p, const TEditTextChar& text, const QString& s, const QTransform& m,
+                       const TSwfCxform& cx);
 
   const TSwfMovie& FMovie;
   TSwfLimits FLimits;
@@ -754,6 +763,7 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
   const size_t tableStart = bits.Pos();
   std::vector<size_t> offsets;
   size_t codeTableOffset = 0;
+  bool wideCodes = false, hasLayout = false;
   if (code == 10) {
     const size_t first = bits.U16();
     const size_t n = first / 2;
@@ -766,6 +776,8 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
     font.Bold = flags & 1;
     font.Italic = flags & 2;
     const bool wideOffsets = flags & 8;
+    wideCodes = flags & 4;
+    hasLayout = flags & 128;
     bits.U8();  // language
     const size_t nameLength = bits.U8();
     if (nameLength > bits.Remaining()) throw ESwfParse("the font name exceeds the tag");
@@ -796,6 +808,25 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
     } catch (const ESwfParse&) {
       font.Glyphs.emplace_back();
     }
+  }
+  if (code == 10 || offsets.empty() || tableStart + codeTableOffset > bits.End()) return;
+  // The code table, then the layout: ascent, descent, leading, advances
+  // (the bounds and kerning after them are not used). A font cut short
+  // there keeps its glyphs and the codes read.
+  TSwfBits rest(bits.Data(), tableStart + codeTableOffset, bits.End());
+  try {
+    for (uint32_t i = 0; i < offsets.size(); ++i) {
+      const uint16_t ch = wideCodes ? rest.U16() : rest.U8();
+      font.GlyphOf.emplace(ch, i);
+    }
+    if (!hasLayout) return;
+    font.Ascent = rest.U16();
+    font.Descent = rest.U16();
+    rest.S16();  // leading: a field's own leading is what spaces its lines
+    for (size_t i = 0; i < offsets.size(); ++i) font.Advances.push_back(rest.S16());
+    font.HasLayout = true;
+  } catch (const ESwfParse&) {
+    font.Advances.clear();
   }
 }
 
@@ -845,6 +876,7 @@ void TSwfTimeline::ReadEditText(TSwfBits& bits, TEditTextChar& t) {
   const bool hasFontClass = f2 & 128, hasLayout = f2 & 32;
   t.Border = f2 & 8;
   t.Html = f2 & 2;
+  t.UseOutlines = f2 & 1;
   if (t.HasFont) t.FontId = bits.U16();
   if (hasFontClass) bits.String();
   if (t.HasFont || hasFontClass) t.Height = bits.U16();
@@ -854,8 +886,8 @@ void TSwfTimeline::ReadEditText(TSwfBits& bits, TEditTextChar& t) {
     t.Align = bits.U8();
     t.LeftMargin = bits.U16();
     t.RightMargin = bits.U16();
-    bits.U16();  // indent
-    bits.S16();  // leading
+    t.Indent = bits.U16();
+    t.Leading = bits.S16();
   }
   bits.String();  // variable name
   if (hasText) t.Text = bits.String();
@@ -1320,16 +1352,220 @@ QString FontSizesInTwips(const QString& html, double fieldTwips) {
   return out + html.mid(last);
 }
 
+// A field's border: a white background inside 1-pixel black lines on the
+// pixel edges nearest the bounds. Of the corners the lines share, the
+// bottom-right one is left out, as a Flash player draws them. A rotated or
+// skewed field gets a hairline along its bounds.
+void DrawFieldBorder(QPainter& p, const QRectF& bounds, const QTransform& m, const TSwfCxform& cx) {
+  const QColor white = QColor::fromRgba(cx.Apply(0xffffffffu)), black = QColor::fromRgba(cx.Apply(0xff000000u));
+  if (m.m12() != 0 || m.m21() != 0) {
+    p.setTransform(m);
+    p.fillRect(bounds, white);
+    p.setPen(QPen(black, 0));
+    p.drawRect(bounds);
+    return;
+  }
+  const QRectF r = m.mapRect(bounds);
+  const int x0 = int(std::lround(r.left())), y0 = int(std::lround(r.top()));
+  const int x1 = int(std::lround(r.right())), y1 = int(std::lround(r.bottom()));
+  p.save();
+  p.resetTransform();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), white);
+  p.fillRect(QRect(x0, y0, x1 - x0 + 1, 1), black);
+  p.fillRect(QRect(x0, y0, 1, y1 - y0 + 1), black);
+  p.fillRect(QRect(x1, y0, 1, y1 - y0), black);
+  p.fillRect(QRect(x0, y1, x1 - x0, 1), black);
+  p.restore();
+}
+
+// Text of one style, as a field's HTML or plain text gives it.
+struct TStyledChar {
+  QChar Char;
+  double Size;  // twips
+  uint32_t Color;
+};
+
+struct TParagraph {
+  uint8_t Align = 0;
+  std::vector<TStyledChar> Chars;
+};
+
+QString DecodeEntities(const QString& s) {
+  QString out = s;
+  out.replace(QLatin1String("&lt;"), QLatin1String("<"));
+  out.replace(QLatin1String("&gt;"), QLatin1String(">"));
+  out.replace(QLatin1String("&quot;"), QLatin1String("\""));
+  out.replace(QLatin1String("&apos;"), QLatin1String("'"));
+  out.replace(QLatin1String("&nbsp;"), QString(QChar(0xa0)));
+  out.replace(QLatin1String("&amp;"), QLatin1String("&"));
+  return out;
+}
+
+// Paragraphs of styled characters: plain text breaks at carriage returns
+// and line feeds; HTML at <p> and <br>, with <font size> (in pixels, or
+// pixels more or fewer with a sign) and <font color>, and <p align>. Other
+// tags are left out.
+std::vector<TParagraph> FieldParagraphs(const QString& text, bool html, double size, uint32_t color, uint8_t align) {
+  std::vector<TParagraph> out(1);
+  out.back().Align = align;
+  if (!html) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text[i];
+      if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+        out.emplace_back().Align = align;
+      } else {
+        out.back().Chars.push_back({c, size, color});
+      }
+    }
+    return out;
+  }
+  static const QRegularExpression attr(QStringLiteral(R"re((\w+)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re"));
+  struct TStyle {
+    double Size;
+    uint32_t Color;
+  };
+  std::vector<TStyle> styles{{size, color}};
+  bool started = false;  // whether the open paragraph came from a <p>
+  qsizetype i = 0;
+  while (i < text.size()) {
+    if (text[i] != QLatin1Char('<')) {
+      qsizetype j = text.indexOf(QLatin1Char('<'), i);
+      if (j < 0) j = text.size();
+      for (const QChar c : DecodeEntities(text.mid(i, j - i)))
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) out.back().Chars.push_back({c, styles.back().Size, styles.back().Color});
+      i = j;
+      continue;
+    }
+    qsizetype j = text.indexOf(QLatin1Char('>'), i);
+    if (j < 0) break;
+    const QString tag = text.mid(i + 1, j - i - 1).trimmed();
+    i = j + 1;
+    const bool closing = tag.startsWith(QLatin1Char('/'));
+    const QString name = tag.mid(closing ? 1 : 0).section(QLatin1Char(' '), 0, 0).toLower().remove(QLatin1Char('/'));
+    std::map<QString, QString> attrs;
+    for (auto it = attr.globalMatch(tag); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      attrs[m.captured(1).toLower()] = m.captured(2) + m.captured(3) + m.captured(4);
+    }
+    if (name == QLatin1String("br")) {
+      out.emplace_back().Align = out.back().Align;
+    } else if (name == QLatin1String("p")) {
+      if (closing) {
+        out.emplace_back().Align = align;
+        started = false;
+      } else {
+        if (started || !out.back().Chars.empty()) out.emplace_back();
+        started = true;
+        const QString a = attrs.count(QStringLiteral("align")) ? attrs[QStringLiteral("align")].toLower() : QString();
+        out.back().Align = a == QLatin1String("right") ? 1 : a == QLatin1String("center") ? 2 : a == QLatin1String("justify") ? 3 : a == QLatin1String("left") ? 0 : align;
+      }
+    } else if (name == QLatin1String("font")) {
+      if (closing) {
+        if (styles.size() > 1) styles.pop_back();
+      } else {
+        TStyle st = styles.back();
+        if (attrs.count(QStringLiteral("size"))) {
+          const QString v = attrs[QStringLiteral("size")];
+          const double px = v.mid(v.startsWith(QLatin1Char('+')) || v.startsWith(QLatin1Char('-')) ? 1 : 0).toDouble();
+          const double twips = v.startsWith(QLatin1Char('+')) ? size + px * 20 : v.startsWith(QLatin1Char('-')) ? size - px * 20 : px * 20;
+          st.Size = std::max(20.0, twips);
+        }
+        if (attrs.count(QStringLiteral("color"))) {
+          const QColor c(attrs[QStringLiteral("color")]);
+          if (c.isValid()) st.Color = (color & 0xff000000u) | (c.rgb() & 0xffffffu);
+        }
+        if (styles.size() < 64) styles.push_back(st);
+      }
+    }
+  }
+  // The paragraph a closing </p> opens holds nothing: it is not a line.
+  if (out.size() > 1 && out.back().Chars.empty() && !started) out.pop_back();
+  return out;
+}
+
 }  // namespace
 
-void TSwfTimeline::DrawEditText(QPainter& p, const TEditTextChar& t, const QTransform& m, const TSwfCxform& cx) {
-  p.setTransform(m);
-  if (t.Border) {
-    p.fillRect(t.Bounds, QColor::fromRgba(cx.Apply(0xffffffffu)));
-    p.setPen(QPen(QColor::fromRgba(cx.Apply(0xff000000u)), 0));
-    p.drawRect(t.Bounds);
+// A field that asks for its font's own outlines, laid out as a Flash player
+// does: a gutter of 2 pixels inside the bounds, the margins and the first
+// line's indent, lines as high as the font's ascent and descent at the
+// largest size on them, the field's leading between them, words wrapped at
+// spaces when the field wraps, each line aligned on its own. False when the
+// font holds no character codes to draw with.
+bool TSwfTimeline::DrawOutlineText(QPainter& p, const TEditTextChar& t, const QString& s, const QTransform& m,
+                                   const TSwfCxform& cx) {
+  auto* font = t.HasFont ? dynamic_cast<const TFontChar*>(ById(t.FontId)) : nullptr;
+  if (!font || font->GlyphOf.empty()) return false;
+  const double em = font->EmUnits;
+  const double ascent = font->HasLayout ? font->Ascent : em * 0.9, descent = font->HasLayout ? font->Descent : em * 0.2;
+  auto glyphOf = [&](QChar c) -> int64_t {
+    auto it = font->GlyphOf.find(c.unicode());
+    return it == font->GlyphOf.end() || it->second >= font->Glyphs.size() ? -1 : int64_t(it->second);
+  };
+  auto advance = [&](int64_t g, double size) {
+    if (g < 0) return 0.0;
+    const double units = font->HasLayout && size_t(g) < font->Advances.size()
+                             ? font->Advances[size_t(g)]
+                             : font->Glyphs[size_t(g)].boundingRect().right() + em * 0.05;
+    return units * size / em;
+  };
+  const double left = t.Bounds.left() + 40 + t.LeftMargin;
+  const double width = t.Bounds.width() - 80 - t.LeftMargin - t.RightMargin;
+  double top = t.Bounds.top() + 40;
+  p.save();
+  p.setClipRect(t.Bounds, Qt::IntersectClip);
+  for (const TParagraph& para : FieldParagraphs(s, t.Html && !t.Password, t.Height, t.Color, t.Align)) {
+    size_t begin = 0;
+    bool first = true;
+    do {
+      // One line: as many characters as fit, broken after the last space.
+      const double indent = first ? t.Indent : 0;
+      double x = 0;
+      size_t end = begin, lastSpace = 0;
+      for (; end < para.Chars.size(); ++end) {
+        const double a = advance(glyphOf(para.Chars[end].Char), para.Chars[end].Size);
+        if (t.WordWrap && end > begin && x + a > width - indent) break;
+        x += a;
+        if (para.Chars[end].Char.isSpace()) lastSpace = end + 1;
+      }
+      if (end < para.Chars.size() && lastSpace > begin && !para.Chars[end].Char.isSpace()) end = lastSpace;
+      size_t shown = end;
+      while (shown > begin && para.Chars[shown - 1].Char.isSpace()) --shown;
+      double lineWidth = 0, size = para.Chars.empty() ? t.Height : 0;
+      for (size_t k = begin; k < end; ++k) size = std::max(size, para.Chars[k].Size);
+      for (size_t k = begin; k < shown; ++k) lineWidth += advance(glyphOf(para.Chars[k].Char), para.Chars[k].Size);
+      const double room = width - indent - lineWidth;
+      double x0 = left + indent + (para.Align == 1 ? room : para.Align == 2 ? room / 2 : 0);
+      const double baseline = top + ascent * size / em;
+      for (size_t k = begin; k < shown; ++k) {
+        const int64_t g = glyphOf(para.Chars[k].Char);
+        if (g < 0) continue;
+        const double sc = para.Chars[k].Size / em;
+        p.setTransform(QTransform(sc, 0, 0, sc, x0, baseline) * m);
+        p.fillPath(font->Glyphs[size_t(g)], QColor::fromRgba(cx.Apply(para.Chars[k].Color)));
+        x0 += advance(g, para.Chars[k].Size);
+      }
+      top += (ascent + descent) * size / em + t.Leading;
+      begin = end;
+      // Spaces where a line was broken are not carried to the next.
+      while (begin < para.Chars.size() && begin > 0 && para.Chars[begin].Char == QLatin1Char(' ')) ++begin;
+      first = false;
+    } while (begin < para.Chars.size());
   }
+  p.restore();
+  return true;
+}
+
+void TSwfTimeline::DrawEditText(QPainter& p, const TEditTextChar& t, const QTransform& m, const TSwfCxform& cx) {
+  if (t.Border) DrawFieldBorder(p, t.Bounds, m, cx);
+  p.setTransform(m);
   if (t.Text.empty()) return;
+  if (t.UseOutlines) {
+    QString s = QString::fromUtf8(t.Text.data(), qsizetype(t.Text.size()));
+    if (t.Password) s = QString(s.size(), QLatin1Char('*'));
+    if (DrawOutlineText(p, t, s, m, cx)) return;
+  }
   if (!QGuiApplication::instance()) {
     Warn("DefineEditText: text is not drawn without a font system");
     return;

@@ -538,12 +538,21 @@ inline TData DefineFontBody(uint16_t id, const std::vector<TData>& glyphs) {
   return b;
 }
 
-// DefineFont2 / DefineFont3 without layout: wide codes, 16-bit offsets
-// unless `wideOffsets`.
+// A font's layout: metrics and one advance per glyph, in glyph units.
+struct TFontLayout {
+  uint16_t Ascent = 0, Descent = 0;
+  int16_t Leading = 0;
+  std::vector<int16_t> Advances;
+};
+
+// DefineFont2 / DefineFont3: wide codes, 16-bit offsets unless
+// `wideOffsets`, a layout (with empty glyph bounds and no kerning) when
+// given.
 inline TData DefineFont2Body(uint16_t id, const std::string& name, const std::vector<TData>& glyphs,
-                             const std::vector<uint16_t>& codes, bool wideOffsets = false, bool bold = false) {
+                             const std::vector<uint16_t>& codes, bool wideOffsets = false, bool bold = false,
+                             const std::optional<TFontLayout>& layout = {}) {
   TBytes b;
-  b.u16(id).u8((wideOffsets ? 8 : 0) | 4 | (bold ? 1 : 0)).u8(1).u8(uint32_t(name.size())).raw(name);
+  b.u16(id).u8((layout ? 128 : 0) | (wideOffsets ? 8 : 0) | 4 | (bold ? 1 : 0)).u8(1).u8(uint32_t(name.size())).raw(name);
   b.u16(uint32_t(glyphs.size()));
   const uint32_t entry = wideOffsets ? 4 : 2;
   uint32_t offset = uint32_t((glyphs.size() + 1) * entry);
@@ -555,6 +564,12 @@ inline TData DefineFont2Body(uint16_t id, const std::string& name, const std::ve
   if (!glyphs.empty()) put(offset);  // where the code table starts; device fonts leave it out
   for (const TData& g : glyphs) b.raw(g);
   for (uint16_t c : codes) b.u16(c);
+  if (layout) {
+    b.u16(layout->Ascent).u16(layout->Descent).s16(layout->Leading);
+    for (int16_t a : layout->Advances) b.s16(a);
+    for (size_t i = 0; i < layout->Advances.size(); ++i) b.raw(Rect({0, 0, 0, 0}));
+    b.u16(0);
+  }
   return b;
 }
 
@@ -593,8 +608,16 @@ inline TData DefineTextBody(uint16_t code, uint16_t id, const TRect& bounds, con
   return b;
 }
 
+struct TFieldLayout {
+  uint8_t Align = 0;  // left, right, centre, justify
+  uint16_t LeftMargin = 0, RightMargin = 0, Indent = 0;
+  int16_t Leading = 0;
+};
+
 struct TEditText {
   TRect Bounds;
+  bool UseOutlines = false;
+  std::optional<TFieldLayout> Layout;
   std::optional<uint16_t> FontId;
   uint16_t Height = 240;
   std::optional<uint32_t> Color;
@@ -608,9 +631,13 @@ inline TData DefineEditTextBody(uint16_t id, const TEditText& e) {
   b.u16(id).raw(Rect(e.Bounds));
   b.u8((e.Text ? 128 : 0) | (e.WordWrap ? 64 : 0) | (e.Multiline ? 32 : 0) | (e.Password ? 16 : 0) |
        (e.ReadOnly ? 8 : 0) | (e.Color ? 4 : 0) | (e.FontId ? 1 : 0));
-  b.u8((e.Border ? 8 : 0) | (e.Html ? 2 : 0));
+  b.u8((e.Layout ? 32 : 0) | (e.Border ? 8 : 0) | (e.Html ? 2 : 0) | (e.UseOutlines ? 1 : 0));
   if (e.FontId) b.u16(*e.FontId).u16(e.Height);
   if (e.Color) b.rgba(*e.Color);
+  if (e.Layout) {
+    b.u8(e.Layout->Align).u16(e.Layout->LeftMargin).u16(e.Layout->RightMargin).u16(e.Layout->Indent);
+    b.s16(e.Layout->Leading);
+  }
   b.str(e.Variable);
   if (e.Text) b.str(*e.Text);
   return b;

@@ -365,6 +365,128 @@ TEST(SwfFeatureEditText, HtmlFontSizeIsInPixels) {
   }
 }
 
+// A field's border is a 1-pixel black line on each pixel edge nearest its
+// bounds around a white background, crisp at either quality; of the
+// corners, the bottom-right pixel stays empty. The bounds lie on whole
+// pixels and on fractions of pixels.
+TEST(SwfFeatureEditText, BordersAreOnePixelLinesOnPixelEdges) {
+  for (const TSwfQuality quality : {TSwfQuality::High, TSwfQuality::Low})
+    for (const int32_t shift : {0, 7, -7}) {
+      SCOPED_TRACE(std::string(quality == TSwfQuality::High ? "high" : "low") + ", shifted " + std::to_string(shift));
+      TEditText e;
+      e.Bounds = {10 * P + shift, 30 * P + shift, 10 * P + shift, 20 * P + shift};
+      e.Border = true;
+      const TData file = OneFrame({{kDefineEditText, DefineEditTextBody(1, e)}, {kPlaceObject2, Place(1, 1)}});
+      TSwfPlayer player;
+      player.SetQuality(quality);
+      player.Load(file.data(), file.size());
+      ExpectPixels(player.Render(100, 100),
+                   {{10, 10, kBlack, 0}, {20, 10, kBlack, 0}, {30, 10, kBlack, 0}, {10, 15, kBlack, 0},
+                    {10, 20, kBlack, 0}, {30, 15, kBlack, 0}, {30, 19, kBlack, 0}, {20, 20, kBlack, 0},
+                    {29, 20, kBlack, 0}, {30, 20, kNone, 0}, {11, 11, kWhite, 0}, {29, 19, kWhite, 0},
+                    {20, 15, kWhite, 0}, {9, 10, kNone, 0}, {31, 15, kNone, 0}, {20, 9, kNone, 0},
+                    {20, 21, kNone, 0}});
+    }
+}
+
+namespace {
+
+// A font whose 'A' is a square of 768 units standing on the baseline, with
+// an advance of 1024, and whose space advances 512; ascent 800, descent
+// 224. At a height of 20 pixels a unit is 20/1024 pixel: the square is 15
+// pixels wide, a line 20 pixels high, the first baseline 2 + 15.625 pixels
+// down from the field's top.
+TData BlockFont() {
+  TFontLayout layout;
+  layout.Ascent = 800;
+  layout.Descent = 224;
+  layout.Advances = {1024, 512};
+  TShapeWriter empty(1, 0);
+  return DefineFont2Body(1, "Blocks", {GlyphShape({Box(0, -768, 768, 0)}), empty.Finish()}, {'A', ' '}, false,
+                         false, layout);
+}
+
+// Where a field of that font draws: '#' for a pixel of the text colour,
+// 'o' for another colour, '.' for nothing, along one row.
+std::string Row(const QImage& img, int y, int x0, int x1) {
+  std::string out;
+  for (int x = x0; x < x1; ++x) {
+    const QRgb c = img.pixel(x, y);
+    out += qAlpha(c) < 128 ? '.' : (c == kRed ? '#' : 'o');
+  }
+  return out;
+}
+
+}  // namespace
+
+// A field that uses its font's outlines draws the embedded glyphs, laid
+// out from a 2-pixel gutter with the font's advances, and a line height of
+// ascent plus descent plus the field's leading; margins and the first
+// line of each paragraph's indent move the text, lines align on their own
+// and wrap at spaces. Squares are 15 pixels wide and advance 20; rows are
+// read at y 10 (first line) and at y 32 (second line), or 45 where the
+// leading pushes it down.
+TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    int32_t Width;  // pixels
+    std::optional<TFieldLayout> Layout;
+    bool Wrap, Html;
+    std::string First, Second;  // x 0..59 of y 10 and of the second row
+    int SecondY = 32;
+  };
+  const std::string none(60, '.');
+  auto row = [](std::initializer_list<std::pair<int, int>> boxes) {
+    std::string r(60, '.');
+    for (const auto& [a, b] : boxes)
+      for (int x = a; x < b && x < 60; ++x) r[size_t(x)] = '#';
+    return r;
+  };
+  TFieldLayout right, centre, margins, leading;
+  right.Align = 1;
+  centre.Align = 2;
+  margins.LeftMargin = 10 * P;
+  margins.Indent = 5 * P;
+  leading.Leading = 12 * P;
+  const TCase cases[] = {
+      {"two glyphs", "AA", 100, {}, false, false, row({{2, 17}, {22, 37}}), none},
+      {"right", "AA", 60, right, false, false, row({{18, 33}, {38, 53}}), none},
+      {"centre", "AA", 60, centre, false, false, row({{10, 25}, {30, 45}}), none},
+      {"margin and indent", "AA AA\rA", 60, margins, true, false, row({{17, 32}, {37, 52}}),
+       row({{12, 27}, {32, 47}})},
+      {"margin and indent, next paragraph", "A\rA", 60, margins, true, false, row({{17, 32}}), row({{17, 32}})},
+      {"wrapped at the space", "AA AA", 50, {}, true, false, row({{2, 17}, {22, 37}}), row({{2, 17}, {22, 37}})},
+      {"not wrapped", "AA AA", 50, {}, false, false, row({{2, 17}, {22, 37}}), none},
+      {"no leading", "A\rA", 100, {}, false, false, row({{2, 17}}), none, 45},
+      {"leading", "A\rA", 100, leading, false, false, row({{2, 17}}), row({{2, 17}}), 45},
+      {"html paragraphs", "<p>A</p><p align=\"right\">A</p>", 60, {}, false, true, row({{2, 17}}),
+       row({{38, 53}})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEditText e;
+    e.Bounds = {0, c.Width * P, 0, 60 * P};
+    e.FontId = 1;
+    e.Height = 20 * P;
+    e.Color = kRed;
+    e.Text = c.Text;
+    e.UseOutlines = true;
+    e.Layout = c.Layout;
+    e.WordWrap = c.Wrap;
+    e.Multiline = true;
+    e.Html = c.Html;
+    const TData file =
+        OneFrame({{kDefineFont2, BlockFont()}, {kDefineEditText, DefineEditTextBody(2, e)}, {kPlaceObject2, Place(2, 1)}});
+    TSwfPlayer player;
+    player.SetQuality(TSwfQuality::Low);
+    player.Load(file.data(), file.size());
+    const QImage img = player.Render(100, 100);
+    EXPECT_EQ(Row(img, 10, 0, 60), c.First);
+    EXPECT_EQ(Row(img, c.SecondY, 0, 60), c.Second);
+  }
+}
+
 // --- buttons ----------------------------------------------------------------
 
 // Records for the over, down and hit states are not drawn, records in more
