@@ -502,3 +502,34 @@ TEST(SwfClip, SpritesInTheClipKeepPlayingAcrossItsLoop) {
     }
   }
 }
+
+// A sprite whose third frame stops it, in a clip of two frames: the movie
+// shows its frames red, green, blue, then blue for good, while the clip's
+// main timeline goes on looping.
+TEST(SwfClip, ASpriteStoppedByItsOwnActionStaysStoppedInTheMovie) {
+  using namespace swfb;
+  constexpr uint32_t kColors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  TTags sprite;
+  for (uint16_t id = 1; id <= 3; ++id) {
+    TPlace p;
+    p.CharId = id;
+    sprite.Tag(kPlaceObject2, PlaceObject2Body(p));
+    if (id == 3) sprite.Tag(kDoAction, TActions().Stop().Body());
+    sprite.ShowFrame();
+  }
+  sprite.End();
+  TSwf swf;
+  for (uint16_t id = 1; id <= 3; ++id) swf.Tags.Tag(kDefineShape3, SolidBoxBody(id, kColors[id - 1], 0, 0, 2000, 2000));
+  TPlace holder;
+  holder.CharId = 4;
+  swf.Tags.Tag(kDefineSprite, SpriteBody(4, sprite)).Tag(kPlaceObject2, PlaceObject2Body(holder)).ShowFrame().ShowFrame().End();
+  const TData file = swf.Build();
+  TMovieWriter w(SmallHeader());
+  w.AddSlide(Slide(30, {Clip(1, 10, 6, 20, 20, 0, 30, tvw::Bytes(file.begin(), file.end()))}));
+  PlayerSession s(w);
+  for (int64_t tick = 1; tick <= 7; ++tick) {
+    s.RunTo(tick);
+    EXPECT_TRUE(ColorIs(s.Pixel(20, 16), kColors[std::min<int64_t>(tick, 2)])) << "tick " << tick << ": " << Hex(s.Pixel(20, 16));
+    EXPECT_EQ(ClipOf(s, 0, 0)->FlashPlayer()->CurrentFrame(), int32_t(tick % 2)) << "tick " << tick;
+  }
+}
