@@ -360,58 +360,70 @@ void ReadMorphFill(TSwfBits& bits, TSwfFillStyle& s, TSwfFillStyle& e) {
 double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 double ToSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
-// A gradient blended in linear RGB: the painter blends stops in sRGB, so
-// the way between two stops is laid down as short sRGB steps.
-void AddLinearRgbSteps(QGradientStops& stops, float r0, uint32_t c0, float r1, uint32_t c1) {
-  constexpr int kSteps = 8;
-  if (r1 <= r0) return;
-  for (int k = 1; k < kSteps; ++k) {
-    const double t = double(k) / kSteps;
-    uint32_t out = uint32_t(std::lround(((c0 >> 24) + (double(c1 >> 24) - (c0 >> 24)) * t))) << 24;
-    for (int shift = 0; shift < 24; shift += 8) {
-      const double a = ToLinear(((c0 >> shift) & 255) / 255.0), b = ToLinear(((c1 >> shift) & 255) / 255.0);
-      out |= uint32_t(std::lround(std::clamp(ToSrgb(a + (b - a) * t), 0.0, 1.0) * 255)) << shift;
-    }
-    stops.append({r0 + (r1 - r0) * t, QColor::fromRgba(out)});
-  }
-}
-
-// Where a gradient's records are drawn: in the records' order, each at
-// least at its predecessor's ratio, so that a ratio going backwards is a
-// hard step at the predecessor's ratio. The painter keeps one colour per
-// position, so of a run of records at one ratio only the first and the last
-// are kept (the colour arrives at the first and leaves from the last, the
-// others are never seen), the last a hair after the first: a hard step. At
-// the end of the gradient nothing comes after the first: it is the colour
-// that pads beyond.
-std::vector<std::pair<double, size_t>> StopPositions(const std::vector<TSwfGradStop>& stops) {
-  constexpr double kHair = 1.0 / 4096;  // far below the 1/255 between ratios
-  std::vector<double> raised(stops.size());
-  for (size_t i = 0; i < stops.size(); ++i)
-    raised[i] = i == 0 ? stops[i].Ratio : std::max<double>(stops[i].Ratio, raised[i - 1]);
-  std::vector<std::pair<double, size_t>> out;
-  for (size_t first = 0; first < stops.size();) {
-    size_t last = first;
-    while (last + 1 < stops.size() && raised[last + 1] == raised[first]) ++last;
-    const double r = raised[first];
-    out.push_back({r, first});
-    if (last != first && r + kHair <= 1.0) out.push_back({r + kHair, last});
-    first = last + 1;
+// A colour part way from c0 to c1, blended in sRGB or in linear RGB.
+uint32_t MixColor(uint32_t c0, uint32_t c1, double t, bool linear) {
+  uint32_t out = uint32_t(std::lround(((c0 >> 24) + (double(c1 >> 24) - (c0 >> 24)) * t))) << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    double a = ((c0 >> shift) & 255) / 255.0, b = ((c1 >> shift) & 255) / 255.0;
+    if (linear) a = ToLinear(a), b = ToLinear(b);
+    double v = a + (b - a) * t;
+    if (linear) v = ToSrgb(v);
+    out |= uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)) << shift;
   }
   return out;
 }
 
+// A gradient blended in linear RGB: the painter blends stops in sRGB, so
+// the way between two stops is laid down as short sRGB steps.
+void AddLinearRgbSteps(QGradientStops& stops, double r0, uint32_t c0, double r1, uint32_t c1) {
+  constexpr int kSteps = 8;
+  if (r1 <= r0) return;
+  for (int k = 1; k < kSteps; ++k) {
+    const double t = double(k) / kSteps;
+    stops.append({r0 + (r1 - r0) * t, QColor::fromRgba(MixColor(c0, c1, t, true))});
+  }
+}
+
+// The painter's stops for a gradient's records, laid down as a Flash player
+// fills its table of colours: from the first record's ratio on, each record
+// fills the ratios after those filled so far up to its own, blending from
+// its predecessor (at the predecessor's own ratio) to itself; a record
+// whose ratio is not beyond what is filled fills nothing. Where a record
+// takes over with another colour than the one reached, the colour changes
+// in one step (the new stop a hair after the old). Beyond the last ratio
+// filled comes the last record's colour.
+QGradientStops GradientStops(const std::vector<TSwfGradStop>& records, const TSwfCxform& cx, bool linear) {
+  constexpr double kHair = 1.0 / 4096;  // far below the 1/255 between ratios
+  QGradientStops stops;
+  if (records.empty()) return stops;
+  double filled = records[0].Ratio;
+  uint32_t reached = cx.Apply(records[0].Color);
+  stops.append({filled, QColor::fromRgba(reached)});
+  auto stepTo = [&](uint32_t color) {
+    if (color == reached) return false;
+    stops.append({filled + kHair, QColor::fromRgba(color)});
+    return true;
+  };
+  for (size_t i = 1; i < records.size(); ++i) {
+    const double a = records[i - 1].Ratio, b = records[i].Ratio;
+    if (b <= filled) continue;
+    const uint32_t ca = cx.Apply(records[i - 1].Color), cb = cx.Apply(records[i].Color);
+    // The predecessor lies at or before what is filled.
+    const uint32_t start = a >= filled ? ca : MixColor(ca, cb, (filled - a) / (b - a), linear);
+    const double from = stepTo(start) ? filled + kHair : filled;
+    if (linear) AddLinearRgbSteps(stops, from, start, b, cb);
+    stops.append({b, QColor::fromRgba(cb)});
+    filled = b;
+    reached = cb;
+  }
+  const uint32_t last = cx.Apply(records.back().Color);
+  if (filled + kHair <= 1.0 && stepTo(last)) stops.append({1.0, QColor::fromRgba(last)});
+  return stops;
+}
+
 QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   if (f.Kind == TSwfFillKind::Solid) return QBrush(QColor::fromRgba(cx.Apply(f.Color)));
-  QGradientStops stops;
-  const std::vector<std::pair<double, size_t>> at = StopPositions(f.Stops);
-  for (size_t k = 0; k < at.size(); ++k) {
-    const uint32_t color = cx.Apply(f.Stops[at[k].second].Color);
-    if (f.LinearRgb && k > 0)
-      AddLinearRgbSteps(stops, float(at[k - 1].first), cx.Apply(f.Stops[at[k - 1].second].Color), float(at[k].first),
-                        color);
-    stops.append({at[k].first, QColor::fromRgba(color)});
-  }
+  const QGradientStops stops = GradientStops(f.Stops, cx, f.LinearRgb);
   if (stops.isEmpty()) return QBrush(Qt::NoBrush);
   auto finish = [&](QGradient& g) {
     g.setStops(stops);

@@ -807,7 +807,9 @@ TEST(SwfFeatureGradient, LinearRgbInterpolationLightensTheMiddle) {
 }
 
 // Records keep their order: a ratio below its predecessor's is raised to it,
-// and records sharing a ratio change the colour there in one step. The
+// and records sharing a ratio change the colour there in one step; the
+// blend after such a step runs from the record before, where it lies.
+// Beyond the last ratio reached comes the last record's colour. The
 // linear gradient runs from x 25 (ratio 0) to x 75 (ratio 255), so ratio 128
 // lies at x 50.
 TEST(SwfFeatureGradient, RatiosGoingBackOrRepeatedAreHardSteps) {
@@ -826,6 +828,12 @@ TEST(SwfFeatureGradient, RatiosGoingBackOrRepeatedAreHardSteps) {
       {"a repeated last ratio", {{0, kRed}, {255, kRed}, {255, kBlue}},
        {{30, 50, kRed, 8}, {70, 50, kRed, 8}, {90, 50, kRed, 8}}},
       {"a repeated first ratio", {{0, kRed}, {0, kBlue}, {255, kBlue}}, {{30, 50, kBlue, 8}, {70, 50, kBlue, 8}}},
+      {"after a ratio going back, the blend runs from where that record lies",
+       {{0, kRed}, {128, kRed}, {0, kBlue}, {255, kGreen}},
+       {{45, 50, kRed, 8}, {52, 50, Lerp(kBlue, kGreen, 0.55), 8}, {70, 50, Lerp(kBlue, kGreen, 0.91), 8}}},
+      {"a last record going back is the colour beyond what is filled",
+       {{0, kRed}, {200, kBlue}, {100, kGreen}},
+       {{60, 50, Lerp(kRed, kBlue, 0.71 * 255 / 200), 8}, {70, 50, kGreen, 8}, {90, 50, kGreen, 8}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

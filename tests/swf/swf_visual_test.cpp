@@ -70,7 +70,6 @@ const TAllowance kAllowances[] = {
     {"simple_shapes__masks_equal_clipdepth", 0, 260, false, "edge pixels at low quality"},
     {"simple_shapes__overlaps", 0, 170, false, "edge pixels at low quality"},
     // What is not drawn as the suite's pictures show yet.
-    {"gradient_nonsequential_ratios", 0, 0, true, "after the hard step at a ratio going back, a band of colours differs"},
     {"simple_shapes__gradients__focal_radial", 0, 0, true, "focal gradients"},
     {"simple_shapes__gradients__gradients", 0, 0, true, "many-stop and linear-RGB gradients differ"},
     {"simple_shapes__gradients__reflect", 0, 0, true, "colours within 2 of the suite's, beyond its tolerance of 1"},
