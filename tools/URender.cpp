@@ -178,6 +178,56 @@ void HandlesJson(TJsonWriter& j, const TObjectRefList& list) {
 
 }  // namespace
 
+bool LoadRenderScript(const std::string& sFile, std::vector<TScriptEvent>& events, std::string& sError) {
+  std::ifstream in(sFile, std::ios::binary);
+  if (!in) {
+    sError = std::string("cannot read the script: ") + std::strerror(errno);
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ParseRenderScript(ss.str(), events, sError);
+}
+
+void ApplyScriptEvent(TPlayerHost& host, TVirtualPlatform& platform, const TScriptEvent& ev) {
+  const TPt pt{ev.X, ev.Y};
+  if (ev.Verb == "move") {
+    host.MouseMove(ev.Shift, pt);
+  } else if (ev.Verb == "down") {
+    host.MouseDown(ev.Button, ev.Shift, pt);
+  } else if (ev.Verb == "up") {
+    host.MouseUp(ev.Button, ev.Shift, pt);
+  } else if (ev.Verb == "click" || ev.Verb == "dblclick") {
+    host.MouseMove(TShiftState{}, pt);
+    const int presses = ev.Verb == "click" ? 1 : 2;
+    for (int i = 0; i < presses; ++i) {
+      host.MouseDown(ev.Button, TShiftState{}, pt);
+      host.MouseUp(ev.Button, TShiftState{}, pt);
+    }
+  } else if (ev.Verb == "leave") {
+    host.MouseLeave();
+  } else if (ev.Verb == "key") {
+    if (TVirtualEdit* edit = platform.FocusedEdit()) {
+      if (ev.Key == 13) {
+        // A copy: judging may take the field away while it runs.
+        if (auto fn = edit->OnKeyPress) fn(*edit, U'\r');
+      } else if (ev.Key == 8) {
+        std::string s = edit->Text();
+        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+        if (!s.empty()) s.pop_back();
+        edit->SetText(s);
+      }
+    } else {
+      host.KeyDown(uint16_t(ev.Key), ev.Shift);
+    }
+  } else if (ev.Verb == "type") {
+    if (TVirtualEdit* edit = platform.FocusedEdit()) edit->SetText(edit->Text() + ev.Text);
+  } else if (ev.Verb == "enter") {
+    if (TVirtualEdit* edit = platform.FocusedEdit())
+      if (auto fn = edit->OnKeyPress) fn(*edit, U'\r');
+  }
+}
+
 int RunRender(const TRenderOptions& options) {
   auto fail = [](const std::string& file, const std::string& why) {
     std::cerr << "tutorvane-tool: " << file << ": " << why << "\n";
@@ -186,12 +236,8 @@ int RunRender(const TRenderOptions& options) {
 
   std::vector<TScriptEvent> script;
   if (!options.ScriptFile.empty()) {
-    std::ifstream in(options.ScriptFile, std::ios::binary);
-    if (!in) return fail(options.ScriptFile, std::string("cannot read the script: ") + std::strerror(errno));
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::string error;
-    if (!ParseRenderScript(ss.str(), script, error)) return fail(options.ScriptFile, error);
+    if (!LoadRenderScript(options.ScriptFile, script, error)) return fail(options.ScriptFile, error);
   }
   if (!options.FramesDir.empty()) {
     struct stat st {};
@@ -264,45 +310,8 @@ int RunRender(const TRenderOptions& options) {
   for (int64_t tick = 1; tick <= options.Ticks; ++tick) {
     const int64_t t = tick * kFramePeriodMs;
     platform.AdvanceTo(t);
-    for (; nextEvent < script.size() && script[nextEvent].Tick <= tick; ++nextEvent) {
-      const TScriptEvent& ev = script[nextEvent];
-      const TPt pt{ev.X, ev.Y};
-      if (ev.Verb == "move") {
-        host.MouseMove(ev.Shift, pt);
-      } else if (ev.Verb == "down") {
-        host.MouseDown(ev.Button, ev.Shift, pt);
-      } else if (ev.Verb == "up") {
-        host.MouseUp(ev.Button, ev.Shift, pt);
-      } else if (ev.Verb == "click" || ev.Verb == "dblclick") {
-        host.MouseMove(TShiftState{}, pt);
-        const int presses = ev.Verb == "click" ? 1 : 2;
-        for (int i = 0; i < presses; ++i) {
-          host.MouseDown(ev.Button, TShiftState{}, pt);
-          host.MouseUp(ev.Button, TShiftState{}, pt);
-        }
-      } else if (ev.Verb == "leave") {
-        host.MouseLeave();
-      } else if (ev.Verb == "key") {
-        if (TVirtualEdit* edit = platform.FocusedEdit()) {
-          if (ev.Key == 13) {
-            // A copy: judging may take the field away while it runs.
-            if (auto fn = edit->OnKeyPress) fn(*edit, U'\r');
-          } else if (ev.Key == 8) {
-            std::string s = edit->Text();
-            while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
-            if (!s.empty()) s.pop_back();
-            edit->SetText(s);
-          }
-        } else {
-          host.KeyDown(uint16_t(ev.Key), ev.Shift);
-        }
-      } else if (ev.Verb == "type") {
-        if (TVirtualEdit* edit = platform.FocusedEdit()) edit->SetText(edit->Text() + ev.Text);
-      } else if (ev.Verb == "enter") {
-        if (TVirtualEdit* edit = platform.FocusedEdit())
-          if (auto fn = edit->OnKeyPress) fn(*edit, U'\r');
-      }
-    }
+    for (; nextEvent < script.size() && script[nextEvent].Tick <= tick; ++nextEvent)
+      ApplyScriptEvent(host, platform, script[nextEvent]);
     if (platform.ClockRunning()) host.FrameTick();
     if (wantFrame(tick)) {
       char name[32];

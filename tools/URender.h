@@ -38,5 +38,13 @@ struct TScriptEvent {
 // the line.
 bool ParseRenderScript(const std::string& sText, std::vector<TScriptEvent>& events, std::string& sError);
 
+// Reads and parses a script file; false with a message otherwise.
+bool LoadRenderScript(const std::string& sFile, std::vector<TScriptEvent>& events, std::string& sError);
+
+class TPlayerHost;
+class TVirtualPlatform;
+// Gives one script event to the host as the window would receive it.
+void ApplyScriptEvent(TPlayerHost& host, TVirtualPlatform& platform, const TScriptEvent& ev);
+
 // Runs the render; returns the exit code (0, or 1 with a message on stderr).
 int RunRender(const TRenderOptions& options);

@@ -22,6 +22,8 @@
 #include "swf/USwfPlayer.h"
 #include "swf/USwfReader.h"
 #include "swf/USwfTags.h"
+#include "tools/UCheck.h"
+#include "tools/UExport.h"
 #include "tools/UJsonWriter.h"
 #include "tools/UPack.h"
 #include "tools/UMovieInfo.h"
@@ -81,6 +83,18 @@ constexpr const char* kUsageSwf =
     "    --out PATTERN    write each frame as a PNG with alpha, %d in PATTERN\n"
     "                     being the frame (default frames: all)\n";
 
+constexpr const char* kUsageCheck =
+    "Usage: tutorvane-tool check MOVIE [--json]\n"
+    "  Lint MOVIE for authors: unreachable slides, go-tos past the end, stop\n"
+    "  objects without their messages, dangling handles, quizzes without\n"
+    "  answers, cursors out of range, objects outside the movie or with empty\n"
+    "  frame ranges, sounds longer than their frames, web addresses the player\n"
+    "  refuses, pictures over the memory budget, loader warnings. One line a\n"
+    "  finding, or as JSON with --json. Exit code 3 when any finding is an\n"
+    "  error.\n"
+    "    --json           print {\"findings\": [{\"level\", \"kind\", \"what\",\n"
+    "                     \"where\"}, ...]}\n";
+
 constexpr const char* kUsagePack =
     "Usage: tutorvane-tool pack MOVIE -o PROGRAM [--player PATH]\n"
     "  Write PROGRAM, a self-contained tutorial: a copy of the player with\n"
@@ -88,6 +102,19 @@ constexpr const char* kUsagePack =
     "    -o PROGRAM       the program to write (made executable)\n"
     "    --player PATH    the player to copy (default: the tutorvane beside\n"
     "                     tutorvane-tool)\n";
+
+constexpr const char* kUsageExport =
+    "Usage: tutorvane-tool export MOVIE -o FILE.mp4 [--script FILE] [--ticks N]\n"
+    "  Play MOVIE without a window, as render does, and encode what the window\n"
+    "  shows and the sound as an MP4 video (H.264 and AAC), one 30 ms frame a\n"
+    "  tick, until the movie ends (it pauses, halts or closes) or the ticks run\n"
+    "  out. Odd sides are padded to even with the movie's background colour.\n"
+    "    -o FILE.mp4      the video to write\n"
+    "    --script FILE    learner input, as render takes it (default: none)\n"
+    "    --ticks N        at most N ticks (default 3000)\n"
+    "    --chroma C       '444' (the default: colours as sharp as the picture)\n"
+    "                     or '420' (half the colour resolution, for players\n"
+    "                     that take nothing else)\n";
 
 constexpr const char* kUsageGeneral =
     "Usage: tutorvane-tool COMMAND [ARGS]\n"
@@ -103,7 +130,9 @@ constexpr TCommandHelp kCommands[] = {
     {"info", kUsageInfo},
     {"render", kUsageRender},
     {"swf", kUsageSwf},
+    {"check", kUsageCheck},
     {"pack", kUsagePack},
+    {"export", kUsageExport},
 };
 
 // The usage shown under a usage error: the command's, once main knows it.
@@ -114,7 +143,8 @@ void PrintHelp() {
   for (const TCommandHelp& c : kCommands) std::cout << "\n" << c.Usage;
   std::cout << "\n  --version        print the version\n"
                "  --help           show this text\n"
-               "\nExit codes: 0 success, 1 an input file could not be used, 2 a usage error.\n";
+               "\nExit codes: 0 success, 1 an input file could not be used, 2 a usage error,\n"
+               "3 (check) error-level findings.\n";
 }
 
 // The reason first, then the usage of the command at hand, then where the
@@ -411,6 +441,22 @@ int CmdSwf(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int CmdCheck(const std::vector<std::string>& args) {
+  std::string movie;
+  bool bMovie = false, bJson = false;
+  for (const std::string& a : args) {
+    if (a == "--json") bJson = true;
+    else if (!a.empty() && a[0] == '-' && a != "-") return UsageError("unknown option '" + a + "'");
+    else if (bMovie) return UsageError("check takes one MOVIE");
+    else {
+      movie = a;
+      bMovie = true;
+    }
+  }
+  if (!bMovie) return UsageError("check needs a MOVIE");
+  return RunCheck(movie, bJson);
+}
+
 int CmdPack(const std::vector<std::string>& args) {
   TPackOptions o;
   bool bMovie = false;
@@ -432,6 +478,46 @@ int CmdPack(const std::vector<std::string>& args) {
   if (!bMovie) return UsageError("pack needs a MOVIE");
   if (o.Output.empty()) return UsageError("pack needs -o PROGRAM");
   return RunPack(o);
+}
+
+int CmdExport(const std::vector<std::string>& args) {
+  TExportOptions o;
+  bool bMovie = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-o") {
+      if (!value(o.Output)) return UsageError("-o needs the FILE.mp4 to write");
+    } else if (a == "--script") {
+      if (!value(o.ScriptFile)) return UsageError("--script needs a file");
+    } else if (a == "--ticks") {
+      if (!value(v) || !ParseCount(v, o.Ticks) || o.Ticks == 0) return UsageError("--ticks needs a positive number");
+    } else if (a == "--chroma") {
+      if (!value(v) || (v != "444" && v != "420")) return UsageError("--chroma needs '444' or '420'");
+      o.FullChroma = v == "444";
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return UsageError("unknown option '" + a + "'");
+    } else if (bMovie) {
+      return UsageError("export takes one MOVIE");
+    } else {
+      o.Movie = a;
+      bMovie = true;
+    }
+  }
+  if (!bMovie) return UsageError("export needs a MOVIE");
+  if (o.Output.empty()) return UsageError("export needs -o FILE.mp4");
+  try {
+    return RunExport(o);
+  } catch (const std::bad_alloc&) {
+    return Fail(o.Movie, "not enough memory");
+  } catch (const std::exception& e) {
+    return Fail(o.Movie, e.what());
+  }
 }
 
 }  // namespace
@@ -459,11 +545,12 @@ int main(int argc, char** argv) {
       }
     }
   if (cmd == "info") return CmdInfo(args);
+  if (cmd == "check") return CmdCheck(args);
   if (cmd == "pack") return CmdPack(args);
   // Text in Flash clips is laid out with the system's fonts, which needs a
   // GUI application object; no window is ever shown.
   std::unique_ptr<QGuiApplication> gui;
-  if (cmd == "render" || cmd == "swf") {
+  if (cmd == "render" || cmd == "swf" || cmd == "export") {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt's own chatter (a missing runtime directory...) is not ours to
     // report: stderr carries only this tool's one-line errors.
@@ -473,5 +560,6 @@ int main(int argc, char** argv) {
   }
   if (cmd == "render") return CmdRender(args);
   if (cmd == "swf") return CmdSwf(args);
+  if (cmd == "export") return CmdExport(args);
   return UsageError("unknown command '" + cmd + "'");
 }
