@@ -1,6 +1,7 @@
 #include "app/MainUnit.h"
 
 #include "app/USdlAudio.h"
+#include "app/UShortcuts.h"
 
 #include "common/UKeyMap.h"
 #include "media/UFlashPlayerControl.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -58,6 +60,8 @@ class TQtEdit : public TEditControl {
   }
   // Deleted later: the field may go away inside its own Enter handler.
   ~TQtEdit() override {
+    // The keys go back to the window, not to whatever comes next.
+    if (FrEdit->hasFocus() && FrEdit->parentWidget()) FrEdit->parentWidget()->setFocus();
     FrEdit->hide();
     FrEdit->deleteLater();
   }
@@ -84,11 +88,17 @@ class TQtEdit : public TEditControl {
 
 }  // namespace
 
-TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) {
+// The commands of the skin panel the window's keys give.
+enum TPanelCommand : int32_t { pcFirstSlide = 0, pcPreviousSlide = 1, pcPlay = 2, pcPause = 3, pcNextSlide = 4 };
+
+TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : FsExePath(sExePath) {
   FClock.start();
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);  // every frame paints the whole client area
-  setFocusPolicy(Qt::StrongFocus);
+  // Keys come here unless a text field holds them; a click on the movie never
+  // takes the focus from an open field.
+  setFocusPolicy(Qt::TabFocus);
+  setFocus();
   std::string why;
   FrAudio = TSdlAudioDevice::Open(why);
   if (!FrAudio) {
@@ -96,6 +106,11 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) {
     FrAudio = std::make_unique<TNullAudioDevice>();
   }
   FrAudioTimers = std::make_unique<TThreadAudioTimers>();
+  CreateHost();
+  StartMovie(options);
+}
+
+void TMainForm::CreateHost() {
   FrHost = std::make_unique<TPlayerHost>(*this);
   FrHost->OnRepaintRequest = [this] { update(); };
   FrHost->OnCaptionChange = [this] { setWindowTitle(QString::fromStdString(FrHost->Caption())); };
@@ -107,7 +122,10 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) {
   };
   setWindowTitle(QString::fromStdString(FrHost->Caption()));
   ApplySize();
-  FsProblem = QString::fromStdString(FrHost->Start(sExePath.toStdString(), options));
+}
+
+void TMainForm::StartMovie(const TStartOptions& options) {
+  FsProblem = QString::fromStdString(FrHost->Start(FsExePath.toStdString(), options));
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   // The window's frame takes some room of its own.
@@ -115,12 +133,92 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) {
                               : FitScale(FrHost->PictureWidth(), FrHost->PictureHeight(), area.width() - 16,
                                          area.height() - 48);
   ApplyView();
-  // Centred, and on screen even when larger than it.
-  move(std::max(area.left(), area.center().x() - width() / 2), std::max(area.top(), area.center().y() - height() / 2));
+  if (!FbFullScreen) {
+    // Centred, and on screen even when larger than it.
+    move(std::max(area.left(), area.center().x() - width() / 2),
+         std::max(area.top(), area.center().y() - height() / 2));
+  }
   if (options.FullScreen) SetFullScreen(true);
-  if (!FsProblem.isEmpty()) std::fprintf(stderr, "tutorvane: %s\n", qPrintable(FsProblem));
-  if (!FsProblem.isEmpty())
+  if (!FsProblem.isEmpty()) {
+    std::fprintf(stderr, "tutorvane: %s\n", qPrintable(FsProblem));
     QTimer::singleShot(0, this, [this] { QMessageBox::critical(this, windowTitle(), FsProblem); });
+  }
+}
+
+void TMainForm::OpenMovie(const QString& sFile) {
+  // The old player goes first, with its fields, clips and timers.
+  FrHost.reset();
+  CreateHost();
+  TStartOptions options;
+  options.MovieFile = sFile.toStdString();
+  StartMovie(options);
+}
+
+void TMainForm::ChooseMovie() {
+  const QString file = QFileDialog::getOpenFileName(this, tr("Open a tutorial"), QString(),
+                                                    tr("Tutorials (*.udm);;All files (*)"));
+  if (!file.isEmpty()) OpenMovie(file);
+}
+
+void TMainForm::ShowShortcuts() {
+  QString text;
+  for (const TShortcut& s : kShortcuts)
+    text += QStringLiteral("<tr><td><b>%1</b></td><td>&nbsp;&nbsp;%2</td></tr>").arg(s.Keys, s.Action);
+  auto* box = new QMessageBox(QMessageBox::NoIcon, tr("Keys"),
+                              QStringLiteral("<table>%1</table><p>%2</p>").arg(text, kShortcutsRule),
+                              QMessageBox::Close, this);
+  box->setObjectName(QStringLiteral("Shortcuts"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+// Only while no key belongs to the movie (the caller checks): the movie's
+// own answers always come first.
+bool TMainForm::PlayerKey(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  const int key = e->key();
+  TPlayer& player = FrHost->Player();
+  const auto command = [&](TPanelCommand c) {
+    if (player.Initialized() && player.Playing()) player.DoPSPanelAction(c, 0, std::string());
+  };
+  if (mods & Qt::ControlModifier) {
+    // Ctrl+Plus is Ctrl+Shift+= on many layouts.
+    const bool shiftOnly = (mods & ~(Qt::ControlModifier | Qt::ShiftModifier)) == 0;
+    if (!shiftOnly) return false;
+    switch (key) {
+      case Qt::Key_Plus:
+      case Qt::Key_Equal: SetScale(ZoomStepIn(FdScale)); return true;
+      case Qt::Key_Minus: SetScale(ZoomStepOut(FdScale)); return true;
+      case Qt::Key_0: SetScale(1.0); return true;
+      case Qt::Key_O: ChooseMovie(); return true;
+      case Qt::Key_Q: close(); return true;
+      default: return false;
+    }
+  }
+  if (mods != Qt::NoModifier) return false;
+  switch (key) {
+    case Qt::Key_Space: command(player.Paused() ? pcPlay : pcPause); return true;
+    case Qt::Key_Left: command(pcPreviousSlide); return true;
+    case Qt::Key_Right: command(pcNextSlide); return true;
+    case Qt::Key_Home: command(pcFirstSlide); return true;
+    case Qt::Key_F11: SetFullScreen(!FbFullScreen); return true;
+    case Qt::Key_Escape:
+      if (!FbFullScreen) return false;
+      SetFullScreen(false);
+      return true;
+    case Qt::Key_M:
+      FbMuted = !FbMuted;
+      FrAudio->SetMute(FbMuted);
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      FdVolume = std::clamp(FdVolume + (key == Qt::Key_Up ? 0.1 : -0.1), 0.0, 1.0);
+      FrAudio->SetMasterGain(FdVolume);
+      return true;
+    case Qt::Key_F1: ShowShortcuts(); return true;
+    default: return false;
+  }
 }
 
 TMainForm::~TMainForm() {
@@ -278,6 +376,7 @@ void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
 void TMainForm::leaveEvent(QEvent*) { FrHost->MouseLeave(); }
 
 void TMainForm::keyPressEvent(QKeyEvent* e) {
+  if (!FrHost->KeysAnswerMovie() && PlayerKey(e)) return;
   const uint16_t vk = VirtualKeyFromQt(e->key(), e->modifiers());
   if (vk != 0) FrHost->KeyDown(vk, ShiftFromQt(e->modifiers()));
 }

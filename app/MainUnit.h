@@ -12,6 +12,7 @@
 #include "player/UPlatform.h"
 #include "player/UPlayerHost.h"
 
+class QKeyEvent;
 class QTimer;
 
 class TMainForm : public QWidget, public TPlatform {
@@ -23,6 +24,9 @@ class TMainForm : public QWidget, public TPlatform {
   // fullscreen with the picture as large as the screen allows.
   void SetScale(double dScale);
   void SetFullScreen(bool bFullScreen);
+
+  // Plays another movie in this window, in place of the one playing.
+  void OpenMovie(const QString& sFile);
 
   // Ticks counted since the window was created (for measuring the clock).
   int64_t TickCount() const { return FnTicks; }
@@ -53,6 +57,12 @@ class TMainForm : public QWidget, public TPlatform {
   bool focusNextPrevChild(bool next) override { return false; }  // Tab reaches the player
 
  private:
+  void CreateHost();
+  void StartMovie(const TStartOptions& options);
+  // The window's own keys; false when the key is not one of them.
+  bool PlayerKey(const QKeyEvent* e);
+  void ShowShortcuts();
+  void ChooseMovie();
   void ApplySize();
   void ApplyView();
   void resizeEvent(QResizeEvent* event) override;
@@ -76,4 +86,7 @@ class TMainForm : public QWidget, public TPlatform {
   QString FsProblem;
   double FdScale = 1.0;
   bool FbFullScreen = false;
+  QString FsExePath;
+  double FdVolume = 1.0;
+  bool FbMuted = false;
 };

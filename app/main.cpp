@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/MainUnit.h"
+#include "app/UShortcuts.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ constexpr const char* kUsage =
     "\n"
     "Plays a Tutorvane movie: MOVIE when given (a .udm file, or a program with\n"
     "a movie appended), else the movie appended to this program, else\n"
-    "movie.udm in the current folder.\n"
+    "movie.udm in the current folder. Any argument that is no option, holds no\n"
+    "'=' and is not PREVIEW names the movie.\n"
     "\n"
     "  SLIDE_INDEX=N   start on slide N (1-based)\n"
     "  PREVIEW         preview mode\n"
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      std::printf("\nKeys in the window:\n%s\n%s\n", ShortcutsText("  ").c_str(), kShortcutsRule);
       return 0;
     }
     if (a == "--version") {

@@ -12,6 +12,7 @@
 #include "common/UErrors.h"
 #include "loader/UMovieLoader.h"
 #include "model/UMovie.h"
+#include "objects/UMovieStopObjectWithScore.h"
 #include "skin/UPSPanel.h"
 #include "skin/UPSPanelCanvas.h"
 
@@ -292,6 +293,13 @@ int32_t TPlayerHost::PictureHeight() const {
 int32_t TPlayerHost::ClientWidth() const { return int32_t(std::lround(PictureWidth() * FView.Scale)); }
 
 int32_t TPlayerHost::ClientHeight() const { return int32_t(std::lround(PictureHeight() * FView.Scale)); }
+
+bool TPlayerHost::KeysAnswerMovie() const {
+  if (!FEdits.empty()) return true;
+  const TObjectRefList& list = FrPlayer->ListActiveObjDecorSlide();
+  return std::any_of(list.begin(), list.end(),
+                     [](TMovieObjDecoration* o) { return dynamic_cast<TMovieObjKeyArea*>(o) != nullptr; });
+}
 
 std::string TPlayerHost::Caption() const {
   return FbPreviewMode ? std::string(kCaption) + " - Preview" : std::string(kCaption);

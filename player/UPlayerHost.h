@@ -95,6 +95,10 @@ class TPlayerHost {
   void DrawView(QPainter& rPainter, double dDevicePixelRatio = 1.0);
   // The scaled picture alone, ClientWidth x ClientHeight, as the window shows it.
   QImage RenderView();
+  // True while every key belongs to the movie: a key area waits in the
+  // current slide list (it judges every key from the moment it is active,
+  // before its hold), or a text field is open. The window's own keys rest then.
+  bool KeysAnswerMovie() const;
   std::string Caption() const;
   bool PreviewMode() const { return FbPreviewMode; }
   void SetPreviewMode(bool bValue);

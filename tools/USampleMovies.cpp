@@ -297,6 +297,55 @@ TMovieWriter ClickAnswerMovie() {
   return mw;
 }
 
+TMovieWriter KeysMovie() {
+  WHeader h;
+  h.Width = 200;
+  h.Height = 120;
+  h.ColorBk = 0x2040C0;
+  h.ScoringType = 1;
+  TMovieWriter mw(h);
+  const auto slide = [](uint32_t rgb, int32_t frames) {
+    WSlide s;
+    s.Kind = 1;
+    s.Image = PackedSolid24(200, 120, rgb);
+    s.CountFrames = frames;
+    return s;
+  };
+  // A picture over the slide while it plays; pausing shows the slide alone.
+  WSlide playing = slide(0x2040C0, 100000);
+  playing.Objects.push_back(ImgObj(12600, 1, 10, 10, 40, 30, 0, 100000, 0xFF00C000));
+  mw.AddSlide(playing);
+  WSlide key = slide(0x404040, 40);
+  key.Event.Action = 3;
+  key.Event.SlideIndex = 2;
+  key.Objects.push_back(ImgObj(12600, 1, 10, 10, 40, 30, 0, 40, 0xFFFFFFFF));
+  WObject area = Obj(13900, 2, 0, 0, 0, 0, 0, 10);
+  area.KeyCode = 32;
+  area.HandleSuccessMessage = 3;
+  area.MaxAttempts = 9;
+  area.Weight = 1;
+  key.Objects.push_back(area);
+  WObject keyOk = ImgObj(14100, 3, 100, 10, 40, 30, 0, 30, 0xFFFFFF00);
+  keyOk.HandleStopObject = 2;
+  key.Objects.push_back(keyOk);
+  mw.AddSlide(key);
+  WSlide typed = slide(0x204020, 40);
+  typed.Event.Action = 3;
+  typed.Event.SlideIndex = 3;
+  WObject text = Obj(15700, 1, 20, 50, 100, 14, 0, 10);
+  text.Text = "abc";
+  text.MaxAttempts = 9;
+  text.Weight = 1;
+  text.HandleSuccessMessage = 2;
+  typed.Objects.push_back(text);
+  WObject textOk = ImgObj(14100, 2, 100, 10, 40, 30, 0, 30, 0xFF00FFFF);
+  textOk.HandleStopObject = 1;
+  typed.Objects.push_back(textOk);
+  mw.AddSlide(typed);
+  mw.AddSlide(slide(0xC02020, 100000));
+  return mw;
+}
+
 namespace {
 
 // A 300x200 still slide: a gradient picture, a note and a half-transparent

@@ -28,6 +28,13 @@ TMovieWriter LargeMovie();
 // (100, 10) for 30 frames, then a red slide follows.
 TMovieWriter ClickAnswerMovie();
 
+// A movie for the player's own keys: a blue slide with a green picture at
+// (10, 10, 40, 30) while it plays; a grey slide with a white picture there
+// that waits for Space (a yellow success message at (100, 10, 40, 30)); a
+// dark green slide with a text field at (20, 50, 100, 14) that waits for
+// "abc" (a cyan success message at the same place); then a red slide.
+TMovieWriter KeysMovie();
+
 // A picture of w x h pixels in one colour, packed.
 Bytes PackedSolid32(int w, int h, uint32_t argb);
 Bytes PackedSolid24(int w, int h, uint32_t rgb);

@@ -298,3 +298,24 @@ TEST(Input, AMissingOrEmptyMovieLeavesAWorkingEmptyWindow) {
     }
   }
 }
+
+// The window's own keys rest while a key area waits or a text field is open.
+TEST(Input, KeysAnswerTheMovieWhileAKeyAreaWaitsOrAFieldIsOpen) {
+  const bool expected[] = {false, true, true, false};  // playing, key stop, text field, last slide
+  for (int32_t slide = 0; slide < 4; ++slide) {
+    SCOPED_TRACE(slide);
+    TStartOptions o;
+    o.IndexSlideStart = slide;
+    PlayerSession s(tvw::KeysMovie(), o);
+    s.RunTo(2);
+    ASSERT_EQ(s.P().IndexSlideActive(), slide);
+    EXPECT_EQ(s.Host.KeysAnswerMovie(), expected[slide]);
+  }
+  // Answered, the key stop gives the keys back while its message plays.
+  TStartOptions o;
+  o.IndexSlideStart = 1;
+  PlayerSession s(tvw::KeysMovie(), o);
+  s.RunTo(2);
+  s.Host.KeyDown(32, {});
+  EXPECT_FALSE(s.Host.KeysAnswerMovie());
+}
