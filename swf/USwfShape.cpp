@@ -376,7 +376,7 @@ uint32_t MixColor(uint32_t c0, uint32_t c1, double t, bool linear) {
 // A gradient blended in linear RGB: the painter blends stops in sRGB, so
 // the way between two stops is laid down as short sRGB steps.
 void AddLinearRgbSteps(QGradientStops& stops, double r0, uint32_t c0, double r1, uint32_t c1) {
-  constexpr int kSteps = 8;
+  constexpr int kSteps = 64;
   if (r1 <= r0) return;
   for (int k = 1; k < kSteps; ++k) {
     const double t = double(k) / kSteps;

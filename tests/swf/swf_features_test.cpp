@@ -801,6 +801,10 @@ TEST(SwfFeatureGradient, LinearRgbInterpolationLightensTheMiddle) {
   // Half way (x 50): sRGB 128, linear 0.5 shown as sRGB 188.
   EXPECT_NEAR(qGreen(srgb.pixel(50, 50)), 130, 6);
   EXPECT_NEAR(qGreen(linear.pixel(50, 50)), 189, 8);
+  // Near the dark end the curve is steepest: linear 0.03 (x 26) and 0.05
+  // (x 27) are sRGB 48 and 63.
+  EXPECT_NEAR(qGreen(linear.pixel(26, 50)), 48, 10);
+  EXPECT_NEAR(qGreen(linear.pixel(27, 50)), 63, 10);
   // The ends are the stops' colours either way.
   EXPECT_TRUE(ColorNear(linear.pixel(10, 50), kBlack, 2));
   EXPECT_TRUE(ColorNear(linear.pixel(90, 50), kWhite, 2));

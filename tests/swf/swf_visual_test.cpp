@@ -70,8 +70,10 @@ const TAllowance kAllowances[] = {
     {"simple_shapes__masks_equal_clipdepth", 0, 260, false, "edge pixels at low quality"},
     {"simple_shapes__overlaps", 0, 170, false, "edge pixels at low quality"},
     // What is not drawn as the suite's pictures show yet.
-    {"simple_shapes__gradients__focal_radial", 0, 0, true, "focal gradients"},
-    {"simple_shapes__gradients__gradients", 0, 0, true, "many-stop and linear-RGB gradients differ"},
+    {"simple_shapes__gradients__focal_radial", 0, 0, true,
+     "at low quality the shape's 1-pixel outline falls a pixel lower and further right than the suite's"},
+    {"simple_shapes__gradients__gradients", 0, 0, true,
+     "linear-RGB colours within 5 of the suite's, beyond its tolerance of 1; outlines a pixel off at low quality"},
     {"simple_shapes__gradients__reflect", 0, 0, true, "colours within 2 of the suite's, beyond its tolerance of 1"},
     {"simple_shapes__gradients__repeat", 0, 0, true, "the pixel at each repeat seam falls on the other side"},
     {"simple_shapes__heavy_tesselation", 0, 0, true, "edge pixels of very many small edges at low quality"},
