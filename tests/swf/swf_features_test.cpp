@@ -527,8 +527,6 @@ TEST(SwfFeatureButton, OnlyTheUpStateIsDrawn) {
 
 // A blur filter on the over-state record (and a blend mode on another) are
 // not drawn, but they must not cost the button its up state.
-// DISABLED: ReadButton throws on the first record with a filter list, so the
-// whole DefineButton2 is skipped; enable once the renderer reads them.
 TEST(SwfFeatureButton, FiltersOnARecordKeepTheUpState) {
   TButtonRecord up = ButtonRecord(kStateUp, 1, 1, TMatrix::Translate(10 * P, 10 * P));
   TButtonRecord over = ButtonRecord(kStateOver, 2, 2, TMatrix::Translate(10 * P, 10 * P));
@@ -1071,8 +1069,6 @@ TEST(SwfFeatureSprite, RecursionAndDeepNestingEnd) {
 // A two-frame sprite (red, then green) keeps playing when it sits inside a
 // container of one frame: a sprite, or the up state of a button. Frames 0,
 // 1, 2 of the main timeline show red, green, red.
-// DISABLED: TSwfTimeline::Advance only advances children whose own timeline
-// has more than one frame, so nothing below a one-frame container moves.
 TEST(SwfFeatureSprite, AnimationInsideAOneFrameContainerPlays) {
   for (const bool button : {false, true}) {
     SCOPED_TRACE(button ? "button" : "sprite");
