@@ -113,6 +113,7 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : Fs
 void TMainForm::CreateHost() {
   FrHost = std::make_unique<TPlayerHost>(*this);
   FrHost->OnRepaintRequest = [this] { update(); };
+  FrHost->OnRepaintRect = [this](const TRc& rc) { update(QRect(rc.Left, rc.Top, rc.Width, rc.Height)); };
   FrHost->OnCaptionChange = [this] { setWindowTitle(QString::fromStdString(FrHost->Caption())); };
   FrHost->OnSizeChange = [this] { ApplySize(); };
   FrHost->OnCursorShapeChange = [this](int32_t cr) { setCursor(cr == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor); };

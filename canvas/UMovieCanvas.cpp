@@ -1,5 +1,7 @@
 #include "canvas/UMovieCanvas.h"
 
+#include <algorithm>
+
 #include "common/UErrors.h"
 #include "common/UPackedImage.h"
 #include "loader/UMovieLoader.h"
@@ -66,20 +68,80 @@ void TMovieCanvas::ActivateObjDecor(TMovieObjDecoration* rObjDecor, int32_t nTar
 
 void TMovieCanvas::DeactivateObjDecor(TMovieObjDecoration* rObjDecor) { rObjDecor->Deactivate(); }
 
-void TMovieCanvas::Show(TGPGraphics& rBackBuf) {
+std::vector<TMovieCanvas::TPainted> TMovieCanvas::PaintedNow() const {
+  std::vector<TPainted> painted;
+  TPlayer* player = Player();
+  for (const TObjectRefList* list :
+       {&player->ListActiveObjDecorBack(), &player->ListActiveObjDecorSlide(), &player->ListActiveObjDecorFore()})
+    for (const TMovieObjDecoration* obj : *list)
+      if (obj->Active()) {
+        const TGPBitmap* bmp = obj->GPBmpActive();
+        painted.push_back(TPainted{obj, obj->PaintedRect(Frc.Left, Frc.Top), bmp ? bmp->Generation() : 0});
+      }
+  return painted;
+}
+
+void TMovieCanvas::CollectDamage(TDamage& rDamage) {
   TPlayer* player = Player();
   if (!FrGPBmpSlide || !player) return;
-  rBackBuf.DrawImage(*FrGPBmpSlide, Frc.Left, Frc.Top);
+  if (FrGPBmpSlide->Generation() != FnSlideGenerationShown) rDamage.Add(Frc);
+  std::vector<TPainted> now = PaintedNow();
+  if (now == FPainted) return;
+  FbShowPending = true;
+  // Objects in both lists keep their order unless one was restacked; then
+  // everything either list painted is damaged, which is rare and simple.
+  std::vector<const TMovieObjDecoration*> keptOld, keptNew;
+  for (const TPainted& p : FPainted)
+    if (std::any_of(now.begin(), now.end(), [&](const TPainted& q) { return q.Obj == p.Obj; })) keptOld.push_back(p.Obj);
+  for (const TPainted& p : now)
+    if (std::any_of(FPainted.begin(), FPainted.end(), [&](const TPainted& q) { return q.Obj == p.Obj; }))
+      keptNew.push_back(p.Obj);
+  if (keptOld != keptNew) {
+    for (const TPainted& p : FPainted) rDamage.Add(p.Rc);
+    for (const TPainted& p : now) rDamage.Add(p.Rc);
+  } else {
+    // Whatever appeared, went or changed damages where it was and where it is.
+    for (const TPainted& p : FPainted)
+      if (std::find(now.begin(), now.end(), p) == now.end()) rDamage.Add(p.Rc);
+    for (const TPainted& p : now)
+      if (std::find(FPainted.begin(), FPainted.end(), p) == FPainted.end()) rDamage.Add(p.Rc);
+  }
+  FPainted = std::move(now);
+}
+
+void TMovieCanvas::Show(TGPGraphics& rBackBuf, const TDamage& rDamage) {
+  TPlayer* player = Player();
+  if (!FrGPBmpSlide || !player) return;
+  const bool bPaint = !rDamage.Empty();
+  if (!bPaint && !FbShowPending) return;
   {
-    TGPGraphics g(*FrGPBmpObjects);
-    g.Clear(0);
+    // The objects layer is cleared and drawn again only inside the damage;
+    // with nothing damaged the objects still record where they lie.
+    TGPBitmap none(0, 0, PixelFormat32bppARGB);
+    TGPGraphics g(bPaint ? *FrGPBmpObjects : none);
+    if (bPaint) {
+      QPainter& p = g.Painter();
+      p.setClipRegion(rDamage.Region(-Frc.Left, -Frc.Top));
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      for (const TRc& rc : rDamage.Rects()) p.fillRect(QRect(rc.Left - Frc.Left, rc.Top - Frc.Top, rc.Width, rc.Height), Qt::transparent);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     g.TranslateTransform(float(-Frc.Left), float(-Frc.Top));
     for (const TObjectRefList* list :
          {&player->ListActiveObjDecorBack(), &player->ListActiveObjDecorSlide(), &player->ListActiveObjDecorFore()})
       for (TMovieObjDecoration* obj : *list)
         if (obj->Active()) obj->Show(g, Frc.Left, Frc.Top);
   }
-  rBackBuf.DrawImage(*FrGPBmpObjects, Frc.Left, Frc.Top);
+  FbShowPending = false;
+  FnSlideGenerationShown = FrGPBmpSlide->Generation();
+  // The slide and the objects over it, rectangle by rectangle.
+  for (const TRc& rc : rDamage.Rects()) {
+    const QRect movie = QRect(rc.Left, rc.Top, rc.Width, rc.Height) & QRect(Frc.Left, Frc.Top, Frc.Width, Frc.Height);
+    if (movie.isEmpty()) continue;
+    const TGPRect dst{movie.x(), movie.y(), movie.width(), movie.height()};
+    rBackBuf.DrawImage(*FrGPBmpSlide, dst, movie.x() - Frc.Left, movie.y() - Frc.Top, movie.width(), movie.height());
+    rBackBuf.DrawImage(*FrGPBmpObjects, dst, movie.x() - Frc.Left, movie.y() - Frc.Top, movie.width(), movie.height());
+  }
 }
 
 TMovieObjDecoration* TMovieCanvas::ItemFromPoint(const TPt& pt) const {

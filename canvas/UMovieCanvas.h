@@ -3,7 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "common/UDamage.h"
 #include "common/UGdiPlus.h"
 #include "common/UGlobal.h"
 
@@ -33,8 +35,13 @@ class TMovieCanvas {
   void DeactivateSlide() {}
   void ActivateObjDecor(TMovieObjDecoration* rObjDecor, int32_t nTarget);
   void DeactivateObjDecor(TMovieObjDecoration* rObjDecor);
-  // Composes the movie area into the player's back buffer.
-  void Show(TGPGraphics& rBackBuf);
+  // Adds to rDamage, in the back buffer's coordinates, every place where the
+  // movie area looks different from when it was last composed: a new slide
+  // picture, objects shown or taken away, moved, restacked or redrawn.
+  void CollectDamage(TDamage& rDamage);
+  // Composes the damaged part of the movie area into the player's back
+  // buffer, the same pixels a composition of the whole area gives there.
+  void Show(TGPGraphics& rBackBuf, const TDamage& rDamage);
   TMovieObjDecoration* ItemFromPoint(const TPt& pt) const;
 
   void DoMouseIn(TMovieItem* rMovieItem, const TPt& pt, int32_t& cr) { cr = crArrow; }
@@ -48,6 +55,14 @@ class TMovieCanvas {
   TPlayer* Player() const { return FrPlayer; }
   void CreateLayers();
   void UpdateRollovers(const TPt& pt);
+  // What each active object painted at the last composition, in drawing order.
+  struct TPainted {
+    const TMovieObjDecoration* Obj = nullptr;
+    TRc Rc;
+    uint64_t Generation = 0;
+    bool operator==(const TPainted&) const = default;
+  };
+  std::vector<TPainted> PaintedNow() const;
 
   TRc Frc;
   TGPRect FrcGP;
@@ -56,4 +71,9 @@ class TMovieCanvas {
   std::unique_ptr<TGPBitmap> FrGPBmpSlide;
   std::unique_ptr<TGPBitmap> FrGPBmpObjects;
   int32_t FnIndexSlideApplied = 0;
+  std::vector<TPainted> FPainted;
+  uint64_t FnSlideGenerationShown = 0;
+  // The active objects changed since their last Show: it must run even when
+  // no pixel changes, for what it records (hit-test rectangles, field places).
+  bool FbShowPending = true;
 };

@@ -2,11 +2,16 @@
 
 #include <QTransform>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
 #include "common/UInflate.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -74,7 +79,36 @@ QPolygonF CappedLineOutline(QPointF p1, QPointF p2, double w, int32_t nStartCap,
   return poly;
 }
 
+void Convert24To32RowPlain(const uint8_t* pSrc, uint32_t* pDst, int32_t n) {
+  for (int32_t x = 0; x < n; ++x, pSrc += 3)
+    pDst[x] = 0xFF000000u | (uint32_t(pSrc[2]) << 16) | (uint32_t(pSrc[1]) << 8) | pSrc[0];
+}
+
+#if defined(__x86_64__)
+// Four pixels a step: 16 bytes loaded, the first 12 spread into four 32-bit
+// pixels by one shuffle, alpha set. The loads stop while 16 bytes remain
+// readable; the last pixels go the plain way.
+__attribute__((target("ssse3"))) void Convert24To32RowSsse3(const uint8_t* pSrc, uint32_t* pDst, int32_t n) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  int32_t x = 0;
+  for (; x + 6 <= n; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSrc + size_t(x) * 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pDst + x), _mm_or_si128(_mm_shuffle_epi8(v, spread), alpha));
+  }
+  Convert24To32RowPlain(pSrc + size_t(x) * 3, pDst + x, n - x);
+}
+#endif
+
 }  // namespace
+
+void Convert24To32Row(const uint8_t* pSrc, uint32_t* pDst, int32_t n) {
+#if defined(__x86_64__)
+  static const bool s_bSsse3 = __builtin_cpu_supports("ssse3");
+  if (s_bSsse3) return Convert24To32RowSsse3(pSrc, pDst, n);
+#endif
+  Convert24To32RowPlain(pSrc, pDst, n);
+}
 
 // Moves smoothed vector drawing half a pixel right and down while it lives, when
 // the context puts integer coordinates on pixel centres (PixelOffsetModeNone).
@@ -95,6 +129,11 @@ class TGPGridShift {
   QPainter& FPainter;
   bool FbOn;
 };
+
+uint64_t TGPBitmap::NextGeneration() {
+  static std::atomic<uint64_t> s_nnLast{0};
+  return s_nnLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 TGPBitmap::TGPBitmap(int32_t nWidth, int32_t nHeight, int32_t nPixelFormat) : FnPixelFormat(nPixelFormat) {
   const QImage::Format fmt = StorageFormat(nPixelFormat);
@@ -137,6 +176,7 @@ Status TGPBitmap::LockBits(const TGPRect& rc, uint32_t nMode, int32_t nPixelForm
     return Status::InvalidParameter;
 
   FbLocked = true;
+  if (nMode & ImageLockModeWrite) Touch();
   FrcLock = rc;
   FnLockMode = nMode;
   FnLockFormat = nPixelFormat;
@@ -185,12 +225,9 @@ Status TGPBitmap::UnlockBits(TBitmapData& data) {
     const int32_t stride = data.Stride;
     if (FnLockFormat == PixelFormat24bppRGB && FnPixelFormat != PixelFormat24bppRGB) {
       // The common case: a 24-bit slide image written into a 32-bit bitmap.
-      for (int32_t y = 0; y < FrcLock.Height; ++y) {
-        const uint8_t* src = FLockBuffer.get() + size_t(y) * stride;
-        uint32_t* dst = reinterpret_cast<uint32_t*>(FImage.scanLine(FrcLock.Y + y)) + FrcLock.X;
-        for (int32_t x = 0; x < FrcLock.Width; ++x, src += 3)
-          dst[x] = 0xFF000000u | (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
-      }
+      for (int32_t y = 0; y < FrcLock.Height; ++y)
+        Convert24To32Row(FLockBuffer.get() + size_t(y) * stride,
+                         reinterpret_cast<uint32_t*>(FImage.scanLine(FrcLock.Y + y)) + FrcLock.X, FrcLock.Width);
     } else {
       for (int32_t y = 0; y < FrcLock.Height; ++y) {
         const uint8_t* src = FLockBuffer.get() + size_t(y) * stride;

@@ -67,6 +67,9 @@ struct TBitmapData {
   uint8_t* Scan0 = nullptr;
 };
 
+// Converts n pixels of 24-bit blue, green, red into 32-bit 0xFFRRGGBB.
+void Convert24To32Row(const uint8_t* pSrc, uint32_t* pDst, int32_t n);
+
 class TGPBitmap {
  public:
   // A new bitmap, cleared to transparent black (ARGB) or opaque black (RGB).
@@ -95,13 +98,27 @@ class TGPBitmap {
   uint32_t GetPixel(int32_t x, int32_t y) const;
 
   // The picture itself, for the drawing context and for writing image files.
-  QImage& Image() { return FImage; }
+  // Handing it out for writing counts as a change.
+  QImage& Image() {
+    Touch();
+    return FImage;
+  }
   const QImage& Image() const { return FImage; }
 
+  // A number that changes whenever the pixels may have changed: a new value,
+  // unique among all bitmaps, at construction, at each drawing context made
+  // on it and at each lock for writing. Two looks at a bitmap that see the
+  // same number see the same pixels, so the number stands for the contents.
+  uint64_t Generation() const { return FnGeneration; }
+  void Touch() { FnGeneration = NextGeneration(); }
+
  private:
+  static uint64_t NextGeneration();
+
   QImage FImage;
   int32_t FnPixelFormat;
   Status FnStatus = Status::Ok;
+  uint64_t FnGeneration = NextGeneration();
   // Lock state: a lock in a format other than the storage format goes
   // through a separate buffer that is converted on unlock.
   bool FbLocked = false;

@@ -46,10 +46,18 @@ bool ApplyPacked24(TGPBitmap& slideBmp, int32_t nWidth, int32_t nHeight, const u
   }
   InflateBlockInto(pPacked, nSizePacked, buffer.get(), decodedSize);
   const uint8_t* decoded = buffer.get();
+  const size_t row = size_t(nWidth) * 3;
+  QImage& image = slideBmp.Image();
+  if (slideBmp.GetPixelFormat() == PixelFormat32bppRGB && image.width() == nWidth && image.height() == nHeight) {
+    // Straight into the bitmap's rows: what a 24-bit lock and its unlock
+    // give, without the lock's copy of the picture.
+    for (int32_t y = 0; y < nHeight; ++y)
+      Convert24To32Row(decoded + size_t(y) * row, reinterpret_cast<uint32_t*>(image.scanLine(y)), nWidth);
+    return true;
+  }
   TBitmapData data;
   if (slideBmp.LockBits(TGPRect{0, 0, nWidth, nHeight}, ImageLockModeWrite, PixelFormat24bppRGB, data) != Status::Ok)
     return false;
-  const size_t row = size_t(nWidth) * 3;
   if (size_t(data.Stride) == row) {
     std::memcpy(data.Scan0, decoded, decodedSize);
   } else {

@@ -88,6 +88,17 @@ bool TMovieObjImgDecoration::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, in
   return true;
 }
 
+TRc TMovieObjDecoration::PaintedRect(int32_t nOffsetX, int32_t nOffsetY) const {
+  const TGPBitmap* bmp = GPBmpActive();
+  if (!bmp || !bmp->IsValid()) return TRc{};
+  const int64_t x = int64_t(nOffsetX) + Left(), y = int64_t(nOffsetY) + Top();
+  if (!FitsInt32(x) || !FitsInt32(y)) return TRc{};
+  return TRc{int32_t(x), int32_t(y), bmp->GetWidth(), bmp->GetHeight()};
+}
+
 void TMovieObjDecoration::DrawActiveBitmap(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) const {
-  if (TGPBitmap* bmp = GPBmpActive()) rGPGraphics.DrawImage(*bmp, nOffsetX + Left(), nOffsetY + Top());
+  const TGPBitmap* bmp = GPBmpActive();
+  if (!bmp) return;
+  const TRc rc = PaintedRect(nOffsetX, nOffsetY);
+  if (rc.Width > 0 && rc.Height > 0) rGPGraphics.DrawImage(*bmp, rc.Left, rc.Top);
 }

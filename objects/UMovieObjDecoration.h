@@ -41,8 +41,12 @@ class TMovieObjDecoration : public TMovieItem {
   bool Active() const { return FbActive; }
   int32_t Target() const { return FnTarget; }
   TGPBitmap* GPBmpActive() const { return FrGPBmpActive.get(); }
-  // Draws the active bitmap unscaled at the object's place, if there is one.
+  // Draws the active bitmap unscaled where PaintedRect puts it, if there is one.
   void DrawActiveBitmap(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) const;
+  // Where Draw puts pixels, in the coordinates of the drawing with the given
+  // offset: the active bitmap at the object's place for most kinds; empty
+  // when nothing is painted. What lies outside it never changes with the object.
+  virtual TRc PaintedRect(int32_t nOffsetX, int32_t nOffsetY) const;
   const TGPRect& GPRectActive() const { return FrcGPActive; }
   const TRc& RectAbsolute() const { return FrcAbsolute; }
   void SetRectAbsolute(const TRc& rc) { FrcAbsolute = rc; }

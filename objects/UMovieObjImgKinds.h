@@ -43,5 +43,5 @@ class TMovieObjHyperlink : public TMovieObjImgDecoration {
 class TMovieObjDDSimulator : public TMovieObjImgDecoration {
  public:
   using TMovieObjImgDecoration::TMovieObjImgDecoration;
-  bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
+  TRc PaintedRect(int32_t nOffsetX, int32_t nOffsetY) const override;
 };

@@ -113,14 +113,19 @@ void TMovieObjMouseCursorInfo::RenderBitmap() {
   if (cursor->GPBmp() && FitsInt32(nX) && FitsInt32(nY)) g.DrawImage(*cursor->GPBmp(), int32_t(nX), int32_t(nY));
 }
 
-bool TMovieObjMouseCursorInfo::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
-  TGPBitmap* bmp = GPBmpActive();
-  TMovieCursor* cursor = Cursor();
-  if (!bmp || !cursor) return true;
+TRc TMovieObjMouseCursorInfo::PaintedRect(int32_t nOffsetX, int32_t nOffsetY) const {
+  const TGPBitmap* bmp = GPBmpActive();
+  const TMovieCursor* cursor = Cursor();
+  if (!bmp || !bmp->IsValid() || !cursor) return TRc{};
   // The hotspot sits at the bitmap's centre, so the picture's top-left corner
   // lands on the position.
   const int64_t x = int64_t(FptPosition.X) + cursor->HotspotX() - kBitmapSize / 2 + nOffsetX;
   const int64_t y = int64_t(FptPosition.Y) + cursor->HotspotY() - kBitmapSize / 2 + nOffsetY;
-  if (FitsInt32(x) && FitsInt32(y)) rGPGraphics.DrawImage(*bmp, int32_t(x), int32_t(y));
+  if (!FitsInt32(x) || !FitsInt32(y)) return TRc{};
+  return TRc{int32_t(x), int32_t(y), bmp->GetWidth(), bmp->GetHeight()};
+}
+
+bool TMovieObjMouseCursorInfo::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
+  DrawActiveBitmap(rGPGraphics, nOffsetX, nOffsetY);
   return true;
 }

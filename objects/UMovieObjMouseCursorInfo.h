@@ -36,6 +36,7 @@ class TMovieObjMouseCursorInfo : public TMovieObjDecoration, public IMovieAnimat
   uint64_t ActiveBitmapBytes() const override;
   void Activate(int32_t nTarget) override;
   bool Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) override;
+  TRc PaintedRect(int32_t nOffsetX, int32_t nOffsetY) const override;
 
   bool GetJustActivated() const override { return FbJustActivated; }
   void AdvanceToFrame(int32_t nFrameIndex) override;

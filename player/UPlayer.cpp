@@ -451,12 +451,26 @@ void TPlayer::DoPSPanelAction(int32_t nKind, int32_t nParam, const std::string& 
 
 // ---- Frame output ----
 
+void TPlayer::CollectDamage(TDamage& rDamage) {
+  if (FrMovieCanvas) FrMovieCanvas->CollectDamage(rDamage);
+  if (FrPSPanel && FrPSPanelCanvas) FrPSPanelCanvas->CollectDamage(rDamage);
+}
+
+void TPlayer::ShowFrame(const TDamage& rDamage) {
+  if (!FrGPBmpBackBuf) return;
+  TGPGraphics g(*FrGPBmpBackBuf);
+  if (FrMovieCanvas) FrMovieCanvas->Show(g, rDamage);
+  if (rDamage.Empty() || !FrPSPanel || !FrPSPanelCanvas) return;
+  g.Painter().setClipRegion(rDamage.Region());
+  FrPSPanelCanvas->Show(g);
+}
+
 void TPlayer::ShowFrame() {
-  if (FrGPBmpBackBuf) {
-    TGPGraphics g(*FrGPBmpBackBuf);
-    if (FrMovieCanvas) FrMovieCanvas->Show(g);
-    if (FrPSPanel && FrPSPanelCanvas) FrPSPanelCanvas->Show(g);
-  }
+  if (!FrGPBmpBackBuf) return;
+  TDamage damage(FrGPBmpBackBuf->GetWidth(), FrGPBmpBackBuf->GetHeight());
+  CollectDamage(damage);
+  damage.AddAll();
+  ShowFrame(damage);
 }
 
 // ---- Scopes and answers ----

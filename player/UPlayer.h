@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/UDamage.h"
 #include "common/UGdiPlus.h"
 #include "common/UGlobal.h"
 #include "common/UPictureBudget.h"
@@ -59,7 +60,12 @@ class TPlayer : public TPlayerCore {
   bool Continue();
   // One clock tick.
   bool Advance();
-  // Composes the frame into the back buffer.
+  // Adds to rDamage where the frame differs from the back buffer's picture.
+  void CollectDamage(TDamage& rDamage);
+  // Composes the damaged part of the frame into the back buffer; the result
+  // equals composing the whole frame.
+  void ShowFrame(const TDamage& rDamage);
+  // Composes the whole frame.
   void ShowFrame();
   // Replays the last mouse position, so that hover states follow what moved
   // under a still mouse; the host does it after each frame is composed.

@@ -189,6 +189,7 @@ TPlayerHost::~TPlayerHost() {
   // Whoever listened may be gone already: nothing the teardown does (a sound
   // stopped, the slide left) is reported to it.
   OnRepaintRequest = nullptr;
+  OnRepaintRect = nullptr;
   OnCaptionChange = nullptr;
   OnSizeChange = nullptr;
   OnCursorShapeChange = nullptr;
@@ -312,7 +313,7 @@ void TPlayerHost::SetPreviewMode(bool bValue) {
     FnTimerPreview = FrPlatform.SetTimer(1000, true, [this] {
       FbBadgeVisible = !FbBadgeVisible;
       Compose();
-      if (OnRepaintRequest) OnRepaintRequest();
+      RequestRepaint();
     });
   } else {
     if (FnTimerPreview) FrPlatform.KillTimer(FnTimerPreview);
@@ -326,17 +327,27 @@ void TPlayerHost::FrameTick() {
   FrPlayer->Advance();
   Compose();
   FrPlayer->RepeatLastMouseMove();
-  if (OnRepaintRequest) OnRepaintRequest();
+  RequestRepaint();
 }
 
 void TPlayerHost::Compose() {
   if (FrPlayer->Initialized()) {
-    FrPlayer->ShowFrame();
     TGPBitmap& back = *FrPlayer->GPBmpBackBuf();
-    if (FbBadgeVisible) {
+    TDamage damage(back.GetWidth(), back.GetHeight());
+    FrPlayer->CollectDamage(damage);
+    const TRc rcBadge{0, 0, 128, 32};
+    if (FbBadgeVisible != FbBadgeShown) damage.Add(rcBadge);
+    if (!FbDamageTracking || FrLastPicture != &back) damage.AddAll();
+    FrPlayer->ShowFrame(damage);
+    if (FbBadgeVisible && !damage.Empty()) {
       if (!FrBadge) FrBadge = CreatePreviewBadge();
-      TGPGraphics(back).DrawImage(*FrBadge, 0, 0);
+      TGPGraphics g(back);
+      g.Painter().setClipRegion(damage.Region());
+      g.DrawImage(*FrBadge, rcBadge.Left, rcBadge.Top);
     }
+    FbBadgeShown = FbBadgeVisible;
+    if (FDamage.Bounds() != damage.Bounds()) FDamage = TDamage(back.GetWidth(), back.GetHeight());
+    FDamage.Add(damage);
     FrLastPicture = &back;
     return;
   }
@@ -344,8 +355,35 @@ void TPlayerHost::Compose() {
   if (!FrPicture) {
     FrPicture = std::make_unique<TGPBitmap>(PictureWidth(), PictureHeight(), PixelFormat32bppRGB);
     TGPGraphics(*FrPicture).Clear(kWindowColor);
+    FDamage = TDamage(PictureWidth(), PictureHeight());
+    FDamage.AddAll();
   }
   FrLastPicture = FrPicture.get();
+}
+
+TDamage TPlayerHost::TakeDamage() {
+  TDamage taken = FDamage;
+  FDamage.Clear();
+  return taken;
+}
+
+TRc TPlayerHost::ClientRectOf(const TRc& rc) const {
+  const double s = FView.Scale;
+  const int64_t l = int64_t(std::floor((rc.Left - 1) * s)) + FView.OffsetX;
+  const int64_t t = int64_t(std::floor((rc.Top - 1) * s)) + FView.OffsetY;
+  const int64_t r = int64_t(std::ceil((int64_t(rc.Left) + rc.Width + 1) * s)) + FView.OffsetX;
+  const int64_t b = int64_t(std::ceil((int64_t(rc.Top) + rc.Height + 1) * s)) + FView.OffsetY;
+  return TRc{ClampToInt32(l), ClampToInt32(t), ClampToInt32(r - l), ClampToInt32(b - t)};
+}
+
+void TPlayerHost::RequestRepaint() {
+  if (FDamage.Empty()) return;
+  const TDamage damage = TakeDamage();
+  if (OnRepaintRect) {
+    for (const TRc& rc : damage.Rects()) OnRepaintRect(ClientRectOf(rc));
+  } else if (OnRepaintRequest) {
+    OnRepaintRequest();
+  }
 }
 
 const TGPBitmap& TPlayerHost::Paint() {

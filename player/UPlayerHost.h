@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UDamage.h"
 #include "common/UGdiPlus.h"
 #include "common/UGlobal.h"
 #include "player/UPlatform.h"
@@ -111,6 +112,15 @@ class TPlayerHost {
   // Composes the picture now (for a picture that must show what input
   // changed since the last tick) and returns it.
   const TGPBitmap& Paint();
+  // Whether composing draws only what changed (the default) or the whole
+  // picture every time; both give the same pixels.
+  void SetDamageTracking(bool bValue) { FbDamageTracking = bValue; }
+  // The part of the picture composed since the last call, then forgotten.
+  TDamage TakeDamage();
+  // The client rectangle the window repaints for a damaged picture
+  // rectangle: scaled through the view and grown by one picture pixel, so
+  // that smooth scaling's reach past an edge is repainted too.
+  TRc ClientRectOf(const TRc& rcPicture) const;
   // The picture composed last (composed now when there is none yet).
   const TGPBitmap& Picture();
 
@@ -123,7 +133,11 @@ class TPlayerHost {
   // Stops the player before the window closes.
   void CloseQuery();
 
+  // The whole client area must be painted again.
   std::function<void()> OnRepaintRequest;
+  // Only this client rectangle must be painted again; when it is not set,
+  // OnRepaintRequest is asked instead.
+  std::function<void(const TRc& rcClient)> OnRepaintRect;
   std::function<void()> OnCaptionChange;
   std::function<void()> OnSizeChange;
   std::function<void(int32_t cr)> OnCursorShapeChange;
@@ -136,6 +150,8 @@ class TPlayerHost {
   friend class TViewEdit;
   void ItemAvailable(std::unique_ptr<TBaseItem> rItem);
   void Compose();
+  // Asks the window to repaint what was composed since it last did.
+  void RequestRepaint();
   TPt ToMovie(const TPt& ptClient) const { return ToPicture(ptClient); }
   void DoubleClickTimerFired();
 
@@ -155,6 +171,9 @@ class TPlayerHost {
   std::unique_ptr<TGPBitmap> FrPicture;  // the empty window's picture
   const TGPBitmap* FrLastPicture = nullptr;
   std::unique_ptr<TGPBitmap> FrBadge;
+  bool FbBadgeShown = false;
+  bool FbDamageTracking = true;
+  TDamage FDamage;  // composed, not yet repainted
 };
 
 // The preview badge: a 128 x 32 green plate with the word PREVIEW and three dots.

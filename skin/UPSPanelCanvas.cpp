@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/UMovie.h"
 #include "model/UPlayerCore.h"
 #include "player/UPlatform.h"
 #include "skin/UPSControls.h"
@@ -26,6 +27,35 @@ bool TPSPanelCanvas::Initialized() const {
 }
 
 // ---- Drawing ----
+
+namespace {
+
+void AppendVisualState(const TPSItem* rItem, std::vector<int64_t>& state) {
+  if (auto* button = dynamic_cast<const TPSBaseButton*>(rItem)) state.push_back(button->PSBBS());
+  if (auto* button = dynamic_cast<const TPSButton*>(rItem)) state.push_back(button->Hint() && button->Hint()->Visible());
+  if (auto* slider = dynamic_cast<const TPSSlider*>(rItem)) {
+    state.push_back(slider->Dragging());
+    state.push_back(slider->PosDrag());
+  }
+  if (auto* dlg = dynamic_cast<const TPSInfoDlg*>(rItem)) {
+    state.push_back(dlg->Visible());
+    for (const auto& item : dlg->Items()) AppendVisualState(item.get(), state);
+  }
+}
+
+}  // namespace
+
+void TPSPanelCanvas::CollectDamage(TDamage& rDamage) {
+  std::vector<int64_t> state;
+  if (Initialized()) {
+    // The slider's bar follows the visible slide.
+    state.push_back(FrPlayerCore->IndexOfVisibleSlide());
+    state.push_back(FrPlayerCore->Movie() ? int64_t(FrPlayerCore->Movie()->SlidesTotal()) : 0);
+    for (const auto& item : Panel()->Items()) AppendVisualState(item.get(), state);
+  }
+  if (state != FVisualState) rDamage.AddAll();
+  FVisualState = std::move(state);
+}
 
 void TPSPanelCanvas::Show(TGPGraphics& rBackBuf) {
   if (!Initialized()) return;

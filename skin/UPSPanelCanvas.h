@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "common/UDamage.h"
 #include "common/UGdiPlus.h"
 #include "common/UGlobal.h"
 
@@ -30,6 +32,11 @@ class TPSPanelCanvas {
   bool MouseCaptured() const { return FrPSItemWhichCapturesMouse != nullptr; }
   bool InsideItemWhichCapturesMouse() const { return FbInsideItemWhichCapturesMouse; }
 
+  // Adds the whole picture to rDamage when anything the panel shows changed
+  // since the last call: a control's state, a hint, the dialog, the slider.
+  // The panel's items may reach over the movie area, and these changes are
+  // rare next to the frames of a movie, so they are not narrowed down.
+  void CollectDamage(TDamage& rDamage);
   void Show(TGPGraphics& rBackBuf);
   TPSItem* ItemFromPoint(const TPt& pt) const;
   void DoMouseIn(TPSItem* rPSItem, const TPt& pt, int32_t& cr);
@@ -60,4 +67,5 @@ class TPSPanelCanvas {
   int32_t FnTimerHint = 0;               // the running hint timer, 0 when none
   TPlatform* FrTimerPlatform = nullptr;  // where the hint timer runs; kept so the destructor needs no player
   TPSHint* FrPSHintToActivate = nullptr;
+  std::vector<int64_t> FVisualState;  // what CollectDamage saw last
 };

@@ -188,7 +188,8 @@ TEST(PackedImage32, CopyPixelsIntoBitmap) {
 // 24-bit rows are padded to four bytes. 1231 pixels (3693-byte rows against
 // 3696-byte locked rows) copies row by row, 1232 (3696 both) in one piece; both
 // must give every pixel exactly, on the usual 32-bit slide bitmap and on a
-// 24-bit one.
+// 24-bit one. Widths 5 to 9 cross the point where the four-pixel conversion
+// steps stop and the last pixels go one by one.
 TEST(PackedImage24, SlideImageRowPaddingPaths) {
   struct Case {
     int32_t Width;
@@ -197,7 +198,8 @@ TEST(PackedImage24, SlideImageRowPaddingPaths) {
   const Case cases[] = {
       {1231, PixelFormat32bppRGB}, {1232, PixelFormat32bppRGB}, {1231, PixelFormat24bppRGB},
       {1232, PixelFormat24bppRGB}, {1, PixelFormat32bppRGB},    {2, PixelFormat32bppRGB},
-      {3, PixelFormat32bppRGB},    {5, PixelFormat24bppRGB},
+      {3, PixelFormat32bppRGB},    {5, PixelFormat24bppRGB},    {5, PixelFormat32bppRGB},
+      {6, PixelFormat32bppRGB},    {7, PixelFormat32bppRGB},    {9, PixelFormat32bppRGB},
   };
   constexpr int32_t kHeight = 4;
   for (const Case& c : cases) {

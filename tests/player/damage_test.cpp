@@ -1,0 +1,262 @@
+// Drawing only what changed must be invisible: the same movie and the same
+// input played twice, once composing only the damaged parts of the picture
+// and once composing the whole picture at every tick, give the same picture
+// at every tick. And a frame in which nothing changed composes nothing.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <memory>
+#include <random>
+#include <utility>
+
+#include "player/UPlayerHost.h"
+#include "tests/support/TestSupport.h"
+#include "tools/UMovieWriter.h"
+#include "tools/USampleMovies.h"
+#include "tools/UVirtualPlatform.h"
+
+namespace {
+
+using namespace tvw;
+
+// One host on its own virtual clock.
+struct Playback {
+  explicit Playback(const std::string& path, bool bDamage) : Host(Platform) {
+    Host.SetDamageTracking(bDamage);
+    Host.OnRepaintRect = [this](const TRc& rc) { Repainted.push_back(rc); };
+    TStartOptions options;
+    options.MovieFile = path;
+    Problem = Host.Start(std::string(), options);
+  }
+  void Tick() {
+    ++N;
+    Platform.AdvanceTo(N * kFramePeriodMs);
+    if (Platform.ClockRunning()) Host.FrameTick();
+  }
+  TVirtualPlatform Platform;
+  TPlayerHost Host;
+  std::string Problem;
+  int64_t N = 0;
+  std::vector<TRc> Repainted;  // what the window was asked to repaint
+  std::vector<TRc> TakeRepainted() { return std::exchange(Repainted, {}); }
+};
+
+// Input for both runs alike, drawn from a seeded generator: moves that
+// favour the places where objects lie, clicks, double clicks, keys, pauses.
+class Script {
+ public:
+  Script(uint32_t seed, int32_t w, int32_t h) : FRandom(seed), FW(w), FH(h) {}
+  void Step(Playback& a, Playback& b) {
+    const int r = Pick(100);
+    if (r < 30) {
+      // The pointer wanders a little, or jumps.
+      if (Pick(4) == 0) FPt = TPt{Pick(FW), Pick(FH)};
+      else FPt = TPt{std::clamp(FPt.X + Pick(41) - 20, 0, FW - 1), std::clamp(FPt.Y + Pick(41) - 20, 0, FH - 1)};
+      for (Playback* run : {&a, &b}) run->Host.MouseMove({}, FPt);
+    } else if (r < 36) {
+      const int clicks = Pick(3) == 0 ? 2 : 1;
+      const TMouseButton button = Pick(5) == 0 ? TMouseButton::mbRight : TMouseButton::mbLeft;
+      for (Playback* run : {&a, &b})
+        for (int i = 0; i < clicks; ++i) {
+          run->Host.MouseDown(button, {}, FPt);
+          run->Host.MouseUp(button, {}, FPt);
+        }
+    } else if (r < 39) {
+      static constexpr uint16_t kKeys[] = {13, 32, 65, 83, 37, 39};
+      const uint16_t key = kKeys[Pick(6)];
+      TShiftState shift;
+      shift.Ctrl = Pick(3) == 0;
+      for (Playback* run : {&a, &b}) run->Host.KeyDown(key, shift);
+    } else if (r < 40) {
+      const bool bPause = Pick(2) == 0;
+      for (Playback* run : {&a, &b}) bPause ? run->Host.Player().Pause() : run->Host.Player().Continue();
+    } else if (r < 41) {
+      for (Playback* run : {&a, &b}) run->Host.MouseLeave();
+    }
+  }
+
+ private:
+  int Pick(int n) { return int(FRandom() % uint32_t(n)); }
+  std::mt19937 FRandom;
+  int32_t FW, FH;
+  TPt FPt{0, 0};
+};
+
+// Plays the movie in both ways with the same input and compares the
+// pictures after every tick, also after input between ticks.
+void ExpectSamePictures(const std::string& path, uint32_t seed, int ticks) {
+  Playback tracked(path, true), full(path, false);
+  ASSERT_EQ(tracked.Problem, "");
+  ASSERT_EQ(full.Problem, "");
+  Script script(seed, tracked.Host.PictureWidth(), tracked.Host.PictureHeight());
+  for (int t = 0; t < ticks; ++t) {
+    script.Step(tracked, full);
+    tracked.Tick();
+    full.Tick();
+    const QImage& a = tracked.Host.Picture().Image();
+    const QImage& b = full.Host.Picture().Image();
+    ASSERT_EQ(a, b) << "tick " << t << " seed " << seed;
+    if (t % 7 == 0) ASSERT_EQ(tracked.Host.Paint().Image(), full.Host.Paint().Image()) << "painted between ticks at " << t;
+  }
+}
+
+WObject Img(uint16_t code, uint32_t handle, int l, int t, int w, int h, int first, int count, uint32_t argb) {
+  WObject o;
+  o.Code = code;
+  o.Handle = handle;
+  o.ZPos = uint16_t(handle);
+  o.Left = int16_t(l), o.Top = int16_t(t), o.Width = int16_t(w), o.Height = int16_t(h);
+  o.FrameFirst = first, o.CountFrames = count;
+  // A picture with a gradient across it, so that a misplaced copy shows.
+  Bytes pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      pixels.push_back(uint8_t(argb + x * 7));
+      pixels.push_back(uint8_t((argb >> 8) + y * 5));
+      pixels.push_back(uint8_t(argb >> 16));
+      pixels.push_back(uint8_t(argb >> 24));
+    }
+  o.Image = Pack(pixels);
+  return o;
+}
+
+// Slides crowded with translucent, overlapping objects that come and go at
+// random frames, a pointer moving on a random path dragging a picture along,
+// effects, and fore and back objects over and under all of them.
+TMovieWriter CrowdedMovie(uint32_t seed) {
+  std::mt19937 rnd(seed);
+  const auto pick = [&](int n) { return int(rnd() % uint32_t(n)); };
+  WHeader header;
+  header.Width = 320, header.Height = 240;
+  TMovieWriter mw(header);
+  mw.AddCursors({WCursor{32, 32, 4, 4, PackedSolid32(32, 32, 0xC0102030)}});
+  mw.AddObjectsFore({Img(12600, 901, 200, 10, 80, 30, 0, 3, 0x80FFFF80)});
+  mw.AddObjectsBack({Img(12800, 902, 0, 150, 320, 60, 0, 3, 0xFF8080FF)});
+  uint32_t handle = 1;
+  for (int s = 0; s < 3; ++s) {
+    WSlide slide;
+    slide.Kind = s == 1 ? 0 : 1;
+    if (slide.Kind == 1) slide.Image = PackedSolid24(320, 240, 0x204060 + uint32_t(s) * 0x303030);
+    slide.CountFrames = 45;
+    slide.Event.Action = 3;
+    slide.Event.SlideIndex = (s + 1) % 3;
+    slide.CursorIndex = 0;
+    slide.CursorPosX = int16_t(pick(300)), slide.CursorPosY = int16_t(pick(220));
+    for (int i = 0; i < 12; ++i) slide.CursorPath.push_back({int16_t(pick(330) - 5), int16_t(pick(250) - 5)});
+    WObject cursor;
+    cursor.Code = 10600, cursor.Handle = handle++, cursor.ZPos = 60;
+    cursor.Left = slide.CursorPosX, cursor.Top = slide.CursorPosY, cursor.Width = 32, cursor.Height = 32;
+    cursor.FrameFirst = 2, cursor.CountFrames = 30, cursor.CountFramesEffect = 6, cursor.CountFramesWait = 3;
+    slide.Objects.push_back(cursor);
+    for (int i = 0; i < 14; ++i) {
+      static constexpr uint16_t kCodes[] = {12600, 12700, 16300, 16900, 17700};
+      const int first = pick(40);
+      const uint32_t alpha = uint32_t(0x40 + pick(0xC0)) << 24;
+      slide.Objects.push_back(Img(kCodes[pick(5)], handle++, pick(300) - 20, pick(220) - 20, 20 + pick(120),
+                                  10 + pick(90), first, 1 + pick(45 - first), alpha | (rnd() & 0xFFFFFF)));
+    }
+    WObject attractor;
+    attractor.Code = 16100, attractor.Handle = handle++, attractor.ZPos = 40;
+    attractor.Left = int16_t(pick(250)), attractor.Top = int16_t(pick(200)), attractor.Width = 60, attractor.Height = 30;
+    attractor.FrameFirst = pick(10), attractor.CountFrames = 30;
+    attractor.Direction = 1, attractor.LinesCount = 5, attractor.Thickness = 3;
+    attractor.ColorBase = 0xFF8000, attractor.ColorHighlight = 0xFFFF00;
+    slide.Objects.push_back(attractor);
+    WObject rubber;
+    rubber.Code = 16500, rubber.Handle = handle++, rubber.ZPos = 41;
+    rubber.Left = int16_t(pick(200)), rubber.Top = int16_t(pick(150)), rubber.Width = 90, rubber.Height = 60;
+    rubber.FrameFirst = pick(10), rubber.CountFrames = 30, rubber.FigureForm = uint8_t(pick(2)), rubber.Thickness = 3;
+    rubber.Color = 0xFF0000;
+    slide.Objects.push_back(rubber);
+    WObject tele;
+    tele.Code = 16700, tele.Handle = handle++, tele.ZPos = 42;
+    tele.Left = 20, tele.Top = int16_t(pick(200)), tele.Width = 200, tele.Height = 30;
+    tele.FrameFirst = 0, tele.CountFrames = 45, tele.ColorBk = 0xFFFFFF, tele.FramesPerAnimationStep = 2;
+    tele.ListYsOfLines = {15, 30};
+    tele.ListXsOfMarksOnLines = {{20, 60, 120}, {40}};
+    slide.Objects.push_back(tele);
+    mw.AddSlide(slide);
+  }
+  return mw;
+}
+
+TEST(Damage, InvisibleOnTheSampleMovieWithItsSkin) {
+  tvtest::TempFile file(SampleMovie().Finish());
+  for (uint32_t seed : {1u, 2u, 3u}) ExpectSamePictures(file.Path(), seed, 260);
+}
+
+TEST(Damage, InvisibleOnCrowdedTranslucentSlides) {
+  for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+    tvtest::TempFile file(CrowdedMovie(seed).Finish());
+    ExpectSamePictures(file.Path(), seed, 200);
+  }
+}
+
+TEST(Damage, InvisibleOnTheDemo) { ExpectSamePictures(TV_DEMO_MOVIE, 5, 400); }
+
+TEST(Damage, AStillFrameComposesNothing) {
+  // A slide with a note and nothing moving: after the first picture no tick
+  // damages anything until the slide ends.
+  WHeader header;
+  header.Width = 200, header.Height = 100;
+  TMovieWriter mw(header);
+  WSlide slide;
+  slide.Kind = 1;
+  slide.Image = PackedSolid24(200, 100, 0x336699);
+  slide.CountFrames = 30;
+  slide.Event.Action = 7;  // stop at the end
+  slide.Objects.push_back(Img(12600, 1, 10, 10, 50, 20, 0, 30, 0x80FFFFFF));
+  mw.AddSlide(slide);
+  tvtest::TempFile file(mw.Finish());
+  Playback run(file.Path(), true);
+  ASSERT_EQ(run.Problem, "");
+  run.Tick();
+  EXPECT_FALSE(run.TakeRepainted().empty());
+  for (int t = 0; t < 20; ++t) {
+    run.Tick();
+    EXPECT_TRUE(run.TakeRepainted().empty()) << "tick " << t;
+  }
+  // Hovering over nothing that reacts changes nothing either.
+  run.Host.MouseMove({}, {30, 20});
+  run.Tick();
+  EXPECT_TRUE(run.TakeRepainted().empty());
+}
+
+TEST(Damage, TheMovingPointerDamagesOnlyWhereItWasAndIs) {
+  WHeader header;
+  header.Width = 400, header.Height = 300;
+  TMovieWriter mw(header);
+  mw.AddCursors({WCursor{32, 32, 0, 0, PackedSolid32(32, 32, 0xFF000000)}});
+  WSlide slide;
+  slide.Kind = 1;
+  slide.Image = PackedSolid24(400, 300, 0xFFFFFF);
+  slide.CountFrames = 40;
+  slide.CursorIndex = 0;
+  slide.CursorPosX = 10, slide.CursorPosY = 10;
+  for (int16_t i = 0; i < 16; ++i) slide.CursorPath.push_back({int16_t(10 + 10 * i), int16_t(10 + 5 * i)});
+  WObject cursor;
+  cursor.Code = 10600, cursor.Handle = 1, cursor.Left = 10, cursor.Top = 10, cursor.Width = 32, cursor.Height = 32;
+  cursor.FrameFirst = 0, cursor.CountFrames = 40;
+  slide.Objects.push_back(cursor);
+  mw.AddSlide(slide);
+  tvtest::TempFile file(mw.Finish());
+  Playback run(file.Path(), true);
+  ASSERT_EQ(run.Problem, "");
+  run.Tick();
+  run.TakeRepainted();
+  int moved = 0;
+  for (int t = 0; t < 10; ++t) {
+    run.Tick();
+    const std::vector<TRc> rects = run.TakeRepainted();
+    if (rects.empty()) continue;
+    ++moved;
+    // Where the pointer's bitmap was and where it is (each grown by a
+    // pixel), never the whole slide.
+    int64_t area = 0;
+    for (const TRc& rc : rects) area += int64_t(rc.Width) * rc.Height;
+    EXPECT_LE(area, 2 * 66 * 66) << "tick " << t;
+  }
+  EXPECT_GE(moved, 8);
+}
+
+}  // namespace
