@@ -282,10 +282,11 @@ TMovieWriter ClickAnswerMovie() {
   area.MaxAttempts = 9;
   area.Weight = 1;
   s.Objects.push_back(area);
-  WObject ok = ImgObj(14100, 2, 100, 10, 40, 30, 0, 30, 0xFF00C000);
+  // Messages of 3 s: long enough to be seen in a window on a busy machine.
+  WObject ok = ImgObj(14100, 2, 100, 10, 40, 30, 0, 100, 0xFF00C000);
   ok.HandleStopObject = 1;
   s.Objects.push_back(ok);
-  WObject err = ImgObj(14300, 3, 100, 10, 40, 30, 0, 30, 0xFFFFFF00);
+  WObject err = ImgObj(14300, 3, 100, 10, 40, 30, 0, 100, 0xFFFFFF00);
   err.HandleStopObject = 1;
   s.Objects.push_back(err);
   mw.AddSlide(s);
