@@ -1,16 +1,27 @@
 #include "app/MainUnit.h"
 
+#include "app/UOpenPage.h"
 #include "app/USdlAudio.h"
+#include "app/USettings.h"
 #include "app/UShortcuts.h"
+#include "app/USlideList.h"
 
+#include "canvas/UMovieCanvas.h"
 #include "common/UKeyMap.h"
+#include "loader/UMovieLoader.h"
 #include "media/UFlashPlayerControl.h"
+#include "model/UMovie.h"
 
 #include <QCloseEvent>
 #include <algorithm>
 #include <cstdio>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -44,6 +55,9 @@ bool ButtonFromQt(Qt::MouseButton b, TMouseButton& out) {
     default: return false;
   }
 }
+
+// The step of Up and Down on the master volume.
+constexpr double kVolumeStep = 0.1;
 
 TPt PointOf(const QMouseEvent* e) { return TPt{int32_t(e->position().x()), int32_t(e->position().y())}; }
 
@@ -88,9 +102,6 @@ class TQtEdit : public TEditControl {
 
 }  // namespace
 
-// The commands of the skin panel the window's keys give.
-enum TPanelCommand : int32_t { pcFirstSlide = 0, pcPreviousSlide = 1, pcPlay = 2, pcPause = 3, pcNextSlide = 4 };
-
 TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : FsExePath(sExePath) {
   FClock.start();
   setMouseTracking(true);
@@ -99,6 +110,28 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : Fs
   // takes the focus from an open field.
   setFocusPolicy(Qt::TabFocus);
   setFocus();
+  setAcceptDrops(true);
+  FbStripOn = ::ControlStripOn();
+  FrStrip = new TControlStrip(this);
+  FrStrip->hide();
+  FrStrip->OnCommand = [this](TPanelCommand c) {
+    if (c == pcPlay || c == pcPause) TogglePause();
+    else PanelCommand(c);
+  };
+  FrStrip->OnGoToSlide = [this](int32_t n) { GoToSlide(n); };
+  FrStrip->OnSlideList = [this] { ShowSlideList(); };
+  FrStrip->OnVolume = [this](double v) { SetVolume(v); };
+  FrStrip->OnMute = [this](bool b) { SetMuted(b); };
+  // The movie hears that the pointer left it, as when it leaves the window.
+  FrStrip->OnPointerEnter = [this] { FrHost->MouseLeave(); };
+  FrOpenPage = new TOpenPage(this);
+  FrOpenPage->hide();
+  FrOpenPage->OnOpen = [this] { ChooseMovie(); };
+  FrOpenPage->OnOpenFile = [this](const QString& file) {
+    // Not from inside the page's own signal: opening rebuilds the page.
+    QTimer::singleShot(0, this, [this, file] { OpenMovie(file); });
+  };
+  FrOpenPage->OnStripChanged = [this](bool on) { SetControlStripOn(on); };
   std::string why;
   FrAudio = TSdlAudioDevice::Open(why);
   if (!FrAudio) {
@@ -127,13 +160,25 @@ void TMainForm::CreateHost() {
 
 void TMainForm::StartMovie(const TStartOptions& options) {
   FsProblem = QString::fromStdString(FrHost->Start(FsExePath.toStdString(), options));
+  const bool bPlays = FrHost->Player().Initialized();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  // The window's frame takes some room of its own.
+  // The window's frame takes some room of its own, and the strip its own.
+  const int32_t stripHeight = ControlStripShown() ? TControlStrip::kHeight : 0;
   FdScale = options.Scale > 0 ? options.Scale
                               : FitScale(FrHost->PictureWidth(), FrHost->PictureHeight(), area.width() - 16,
-                                         area.height() - 48);
+                                         area.height() - 48 - stripHeight);
+  // Nothing was asked for when no movie is named and none lies here: the
+  // open page then says nothing of movie.udm.
+  const bool bAsked = !options.MovieFile.empty() || QFileInfo::exists(QStringLiteral("movie.udm"));
+  FrOpenPage->SetProblem(bAsked ? FsProblem : QString());
+  FrOpenPage->SetRecentFiles(RecentFiles());
+  FrOpenPage->SetStripOn(FbStripOn);
+  if (bPlays && FsProblem.isEmpty() && !options.MovieFile.empty())
+    AddRecentFile(QString::fromStdString(options.MovieFile));
+  UpdateStrip();
   ApplyView();
+  if (bPlays) setFocus();
   if (!FbFullScreen) {
     // Centred, and on screen even when larger than it.
     move(std::max(area.left(), area.center().x() - width() / 2),
@@ -142,11 +187,15 @@ void TMainForm::StartMovie(const TStartOptions& options) {
   if (options.FullScreen) SetFullScreen(true);
   if (!FsProblem.isEmpty()) {
     std::fprintf(stderr, "tutorvane: %s\n", qPrintable(FsProblem));
-    QTimer::singleShot(0, this, [this] { QMessageBox::critical(this, windowTitle(), FsProblem); });
+    // What could be played plays, and the learner hears what was not; with
+    // nothing to play the open page says why.
+    if (bPlays) QTimer::singleShot(0, this, [this] { QMessageBox::critical(this, windowTitle(), FsProblem); });
   }
 }
 
 void TMainForm::OpenMovie(const QString& sFile) {
+  // The list shows the old movie's slides.
+  if (FrSlideList) delete FrSlideList.data();
   // The old player goes first, with its fields, clips and timers.
   FrHost.reset();
   CreateHost();
@@ -159,6 +208,125 @@ void TMainForm::ChooseMovie() {
   const QString file = QFileDialog::getOpenFileName(this, tr("Open a tutorial"), QString(),
                                                     tr("Tutorials (*.udm);;All files (*)"));
   if (!file.isEmpty()) OpenMovie(file);
+}
+
+QString TMainForm::DroppedMovie(const QMimeData* pData) {
+  if (!pData || !pData->hasUrls() || pData->urls().size() != 1) return {};
+  const QUrl url = pData->urls().first();
+  if (!url.isLocalFile()) return {};
+  const QString file = url.toLocalFile();
+  const QFileInfo info(file);
+  if (!info.isFile() || !info.isReadable()) return {};
+  if (info.suffix().compare(QLatin1String("udm"), Qt::CaseInsensitive) == 0) return file;
+  QFile f(file);
+  if (f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("UDMF")) return file;
+  // A packed tutorial: a program with the movie appended.
+  TMovieLoader loader(nullptr);
+  return loader.CheckForMovie(file.toStdString()) ? file : QString();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+  FsDragMovie = DroppedMovie(e->mimeData());
+  if (!FsDragMovie.isEmpty()) e->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* e) {
+  if (!FsDragMovie.isEmpty()) e->acceptProposedAction();
+  else e->ignore();
+}
+
+void TMainForm::dropEvent(QDropEvent* e) {
+  const QString file = DroppedMovie(e->mimeData());
+  FsDragMovie.clear();
+  if (file.isEmpty()) return;
+  e->acceptProposedAction();
+  // After the drop has finished: the movie playing goes, with what it holds.
+  QTimer::singleShot(0, this, [this, file] { OpenMovie(file); });
+}
+
+bool TMainForm::ControlStripShown() const {
+  return FbStripOn && FrHost->Player().Initialized() && !FrHost->Player().PSPanel();
+}
+
+void TMainForm::SetControlStripOn(bool bOn) {
+  if (bOn != FbStripOn) {
+    FbStripOn = bOn;
+    ::SetControlStripOn(bOn);
+  }
+  FrOpenPage->SetStripOn(bOn);
+  if (!FbFullScreen && ControlStripShown()) {
+    // The window grows by the strip: the movie shrinks when it would no longer fit.
+    const QScreen* s = screen();
+    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int32_t w = FrHost->PictureWidth(), h = FrHost->PictureHeight();
+    if (std::lround(h * FdScale) + TControlStrip::kHeight > area.height() - 48)
+      FdScale = std::min(FdScale, FitScale(w, h, area.width() - 16, area.height() - 48 - TControlStrip::kHeight));
+  }
+  UpdateStrip();
+  ApplyView();
+}
+
+void TMainForm::PanelCommand(TPanelCommand c) {
+  TPlayer& player = FrHost->Player();
+  if (player.Initialized() && player.Playing()) player.DoPSPanelAction(c, 0, std::string());
+  UpdateStrip();
+}
+
+void TMainForm::TogglePause() { PanelCommand(FrHost->Player().Paused() ? pcPlay : pcPause); }
+
+void TMainForm::GoToSlide(int32_t nSlide) {
+  TPlayer& player = FrHost->Player();
+  if (!player.Initialized() || !player.Playing()) return;
+  player.DoPSSliderBarStartDrag();
+  player.DoPSPanelAction(pcSlider, nSlide, std::string());
+  UpdateStrip();
+}
+
+void TMainForm::UpdateStrip() {
+  TPlayer& player = FrHost->Player();
+  TStripState state;
+  state.Slides = player.Movie() ? player.Movie()->SlidesCount() : 0;
+  state.Slide = player.IndexOfVisibleSlide();
+  state.Paused = player.Paused();
+  state.Volume = FdVolume;
+  state.Muted = FbMuted;
+  FrStrip->SetState(state);
+}
+
+void TMainForm::SetVolume(double dVolume) {
+  FdVolume = std::clamp(dVolume, 0.0, 1.0);
+  FrAudio->SetMasterGain(FdVolume);
+  UpdateStrip();
+}
+
+void TMainForm::SetMuted(bool bMuted) {
+  FbMuted = bMuted;
+  FrAudio->SetMute(FbMuted);
+  UpdateStrip();
+}
+
+void TMainForm::ShowSlideList() {
+  TPlayer& player = FrHost->Player();
+  if (!player.Initialized() || !player.Movie() || player.PSPanel()) return;
+  if (FrSlideList) {
+    FrSlideList->raise();
+    FrSlideList->activateWindow();
+    return;
+  }
+  const TMovie& movie = *player.Movie();
+  const int32_t w = int32_t(movie.Width()), h = int32_t(movie.Height());
+  // Each slide's picture as the slide layer shows it when the slide starts.
+  auto thumbnail = [this, w, h](int32_t i) -> QImage {
+    TPlayer& p = FrHost->Player();
+    TMovieSlide* slide = p.Movie() ? p.Movie()->GetSlide(i) : nullptr;
+    if (!slide) return {};
+    TGPBitmap picture(w, h, PixelFormat32bppRGB);
+    if (!DrawSlidePicture(p, *slide, picture, w, h)) return {};
+    return picture.Image().copy();
+  };
+  FrSlideList = new TSlideList(this, movie.SlidesCount(), player.IndexOfVisibleSlide(), double(w) / h, thumbnail);
+  FrSlideList->OnChoose = [this](int32_t n) { GoToSlide(n); };
+  FrSlideList->show();
 }
 
 void TMainForm::ShowShortcuts() {
@@ -179,10 +347,6 @@ void TMainForm::ShowShortcuts() {
 bool TMainForm::PlayerKey(const QKeyEvent* e) {
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
   const int key = e->key();
-  TPlayer& player = FrHost->Player();
-  const auto command = [&](TPanelCommand c) {
-    if (player.Initialized() && player.Playing()) player.DoPSPanelAction(c, 0, std::string());
-  };
   if (mods & Qt::ControlModifier) {
     // Ctrl+Plus is Ctrl+Shift+= on many layouts.
     const bool shiftOnly = (mods & ~(Qt::ControlModifier | Qt::ShiftModifier)) == 0;
@@ -199,24 +363,20 @@ bool TMainForm::PlayerKey(const QKeyEvent* e) {
   }
   if (mods != Qt::NoModifier) return false;
   switch (key) {
-    case Qt::Key_Space: command(player.Paused() ? pcPlay : pcPause); return true;
-    case Qt::Key_Left: command(pcPreviousSlide); return true;
-    case Qt::Key_Right: command(pcNextSlide); return true;
-    case Qt::Key_Home: command(pcFirstSlide); return true;
+    case Qt::Key_Space: TogglePause(); return true;
+    case Qt::Key_Left: PanelCommand(pcPreviousSlide); return true;
+    case Qt::Key_Right: PanelCommand(pcNextSlide); return true;
+    case Qt::Key_Home: PanelCommand(pcFirstSlide); return true;
     case Qt::Key_F11: SetFullScreen(!FbFullScreen); return true;
     case Qt::Key_Escape:
       if (!FbFullScreen) return false;
       SetFullScreen(false);
       return true;
-    case Qt::Key_M:
-      FbMuted = !FbMuted;
-      FrAudio->SetMute(FbMuted);
-      return true;
+    case Qt::Key_M: SetMuted(!FbMuted); return true;
     case Qt::Key_Up:
-    case Qt::Key_Down:
-      FdVolume = std::clamp(FdVolume + (key == Qt::Key_Up ? 0.1 : -0.1), 0.0, 1.0);
-      FrAudio->SetMasterGain(FdVolume);
-      return true;
+    case Qt::Key_Down: SetVolume(FdVolume + (key == Qt::Key_Up ? kVolumeStep : -kVolumeStep)); return true;
+    case Qt::Key_C: SetControlStripOn(!FbStripOn); return true;
+    case Qt::Key_L: ShowSlideList(); return true;
     case Qt::Key_F1: ShowShortcuts(); return true;
     default: return false;
   }
@@ -252,17 +412,36 @@ void TMainForm::SetFullScreen(bool bFullScreen) {
 }
 
 // The view follows the window: at the chosen factor in a window of that size,
-// or fullscreen as large as the screen allows, centred.
+// or fullscreen as large as the screen allows, centred. The control strip
+// lies under the picture, at its own size, and the window is as wide as the
+// wider of the two; the open page takes the window while nothing plays.
 void TMainForm::ApplyView() {
+  const bool bPage = !FrHost->Player().Initialized();
+  const bool bStrip = ControlStripShown();
+  const int32_t stripHeight = bStrip ? TControlStrip::kHeight : 0;
   const int32_t w = FrHost->PictureWidth(), h = FrHost->PictureHeight();
   if (FbFullScreen) {
-    const double f = std::clamp(std::min(double(width()) / w, double(height()) / h), kScaleMin, kScaleMax);
+    const int32_t room = std::max(1, height() - stripHeight);
+    const double f = std::clamp(std::min(double(width()) / w, double(room) / h), kScaleMin, kScaleMax);
     const int32_t cw = int32_t(std::lround(w * f)), ch = int32_t(std::lround(h * f));
-    FrHost->SetView(TViewTransform{f, (width() - cw) / 2, (height() - ch) / 2});
+    FrHost->SetView(TViewTransform{f, (width() - cw) / 2, (room - ch) / 2});
+    FrStrip->setGeometry(0, height() - stripHeight, width(), stripHeight);
+    if (bPage) FrOpenPage->setGeometry(rect());
+  } else if (bPage) {
+    FrHost->SetView(TViewTransform{1.0, 0, 0});
+    const QSize size =
+        FrOpenPage->sizeHint().expandedTo(QSize(TPlayerHost::kDefaultClientWidth, TPlayerHost::kDefaultClientHeight));
+    setFixedSize(size);
+    FrOpenPage->setGeometry(0, 0, size.width(), size.height());
   } else {
-    FrHost->SetView(TViewTransform{FdScale, 0, 0});
-    setFixedSize(FrHost->ClientWidth(), FrHost->ClientHeight());
+    const int32_t cw = int32_t(std::lround(w * FdScale)), ch = int32_t(std::lround(h * FdScale));
+    const int32_t ww = bStrip ? std::max(cw, FrStrip->MinimumWidth()) : cw;
+    FrHost->SetView(TViewTransform{FdScale, (ww - cw) / 2, 0});
+    setFixedSize(ww, ch + stripHeight);
+    FrStrip->setGeometry(0, ch, ww, stripHeight);
   }
+  FrStrip->setVisible(bStrip);
+  FrOpenPage->setVisible(bPage);
   update();
 }
 
@@ -300,6 +479,7 @@ void TMainForm::ArmFrameClock() {
 void TMainForm::FrameClockFired() {
   ++FnTicks;
   FrHost->FrameTick();
+  UpdateStrip();
   if (FrHost->Player().Playing()) ArmFrameClock();
 }
 
@@ -348,12 +528,11 @@ void TMainForm::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
   painter.setClipRegion(e->region());
   const TViewTransform& v = FrHost->View();
-  if (FbFullScreen) {
-    // The rest of the screen in the movie's background colour.
-    QRegion around(rect());
-    around -= QRect(v.OffsetX, v.OffsetY, FrHost->ClientWidth(), FrHost->ClientHeight());
-    for (const QRect& r : around) painter.fillRect(r, QColor::fromRgba(FrHost->BackgroundColor()));
-  }
+  // The rest of the window (fullscreen, or beside a narrow movie above the
+  // strip) in the movie's background colour.
+  QRegion around(rect());
+  around -= QRect(v.OffsetX, v.OffsetY, FrHost->ClientWidth(), FrHost->ClientHeight());
+  for (const QRect& r : around) painter.fillRect(r, QColor::fromRgba(FrHost->BackgroundColor()));
   FrHost->DrawView(painter, devicePixelRatioF());
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -12,8 +13,13 @@
 #include "player/UPlatform.h"
 #include "player/UPlayerHost.h"
 
+#include "app/UControlStrip.h"
+#include "app/USlideList.h"
+
 class QKeyEvent;
+class QMimeData;
 class QTimer;
+class TOpenPage;
 
 class TMainForm : public QWidget, public TPlatform {
  public:
@@ -27,6 +33,29 @@ class TMainForm : public QWidget, public TPlatform {
 
   // Plays another movie in this window, in place of the one playing.
   void OpenMovie(const QString& sFile);
+  // The movie file a drop carries, or empty when it carries none: one local
+  // file that is a .udm file, starts as a movie, or has one appended.
+  static QString DroppedMovie(const QMimeData* pData);
+
+  // The learner's setting of the control strip, remembered between runs. It
+  // shows only under a movie without a skin.
+  void SetControlStripOn(bool bOn);
+  bool ControlStripOn() const { return FbStripOn; }
+  bool ControlStripShown() const;
+  TControlStrip* ControlStrip() const { return FrStrip; }
+  // The page shown while no movie plays (hidden otherwise).
+  TOpenPage* OpenPage() const { return FrOpenPage; }
+  // Why nothing (or not all) plays; empty when the movie loaded.
+  const QString& Problem() const { return FsProblem; }
+  // Opens the list of slides to go to (a movie without a skin only).
+  void ShowSlideList();
+  TSlideList* SlideList() const { return FrSlideList; }
+  TPlayerHost& Host() const { return *FrHost; }
+  // The sound's master volume (0 to 1) and mute, over the movie's own volumes.
+  void SetVolume(double dVolume);
+  void SetMuted(bool bMuted);
+  double Volume() const { return FdVolume; }
+  bool Muted() const { return FbMuted; }
 
   // Ticks counted since the window was created (for measuring the clock).
   int64_t TickCount() const { return FnTicks; }
@@ -54,6 +83,9 @@ class TMainForm : public QWidget, public TPlatform {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool focusNextPrevChild(bool next) override { return false; }  // Tab reaches the player
 
  private:
@@ -62,6 +94,12 @@ class TMainForm : public QWidget, public TPlatform {
   // The window's own keys; false when the key is not one of them.
   bool PlayerKey(const QKeyEvent* e);
   void ShowShortcuts();
+  // A command of the skin panel, given while the movie plays.
+  void PanelCommand(TPanelCommand c);
+  // Goes to the slide as the skin's slider does: paused on its picture.
+  void GoToSlide(int32_t nSlide);
+  void TogglePause();
+  void UpdateStrip();
   void ChooseMovie();
   void ApplySize();
   void ApplyView();
@@ -89,4 +127,9 @@ class TMainForm : public QWidget, public TPlatform {
   QString FsExePath;
   double FdVolume = 1.0;
   bool FbMuted = false;
+  bool FbStripOn = false;
+  TControlStrip* FrStrip = nullptr;
+  TOpenPage* FrOpenPage = nullptr;
+  QPointer<TSlideList> FrSlideList;
+  QString FsDragMovie;  // the movie the drag over the window carries
 };

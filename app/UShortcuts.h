@@ -19,6 +19,8 @@ inline constexpr TShortcut kShortcuts[] = {
     {"Ctrl+0", "actual size"},
     {"M", "sound off or on"},
     {"Up, Down", "louder or softer"},
+    {"C", "control strip on or off (movies without a skin)"},
+    {"L", "list of slides to go to (movies without a skin)"},
     {"Ctrl+O", "open a tutorial"},
     {"Ctrl+Q", "quit"},
     {"F1", "this list of keys"},

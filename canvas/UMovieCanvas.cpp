@@ -37,26 +37,31 @@ void TMovieCanvas::ApplySlide(TMovieSlide* rMovieSlide) {
   for (int32_t i = 0; i < movie->SlidesCount(); ++i)
     if (movie->GetSlide(i) == rMovieSlide) FnIndexSlideApplied = i;
   if (!FrGPBmpSlide) return;  // nothing to draw into before the first slide starts
-  const int32_t w = FrcGP.Width, h = FrcGP.Height;
-  if (rMovieSlide->Kind() == 0) {
-    TGPGraphics g(*FrGPBmpSlide);
-    g.FillRectangle(TGPSolidBrush(ColorOpaque(movie->ColorBk())), 0.0f, 0.0f, float(w), float(h));
-  } else if (rMovieSlide->Kind() == 1) {
-    try {
-      if (rMovieSlide->PosDataPacked() >= 0) {
-        if (!player->MovieLoader()) return;
-        const std::vector<uint8_t> packed =
-            player->MovieLoader()->LoadBuffer(rMovieSlide->PosDataPacked(), rMovieSlide->SizeDataPacked());
-        ApplyPacked24(*FrGPBmpSlide, w, h, packed.data(), packed.size());
-      } else {
-        const std::vector<uint8_t>& packed = rMovieSlide->DataPacked();
-        ApplyPacked24(*FrGPBmpSlide, w, h, packed.data(), packed.size());
-      }
-    } catch (const EReadError&) {
-      // A picture that cannot be read or decoded leaves the previous one shown.
-    } catch (const EImageError&) {
-    }
+  DrawSlidePicture(*player, *rMovieSlide, *FrGPBmpSlide, FrcGP.Width, FrcGP.Height);
+}
+
+bool DrawSlidePicture(TPlayer& rPlayer, const TMovieSlide& rSlide, TGPBitmap& rTarget, int32_t nWidth,
+                      int32_t nHeight) {
+  const TMovie* movie = rPlayer.Movie();
+  if (!movie) return false;
+  if (rSlide.Kind() == 0) {
+    TGPGraphics g(rTarget);
+    g.FillRectangle(TGPSolidBrush(ColorOpaque(movie->ColorBk())), 0.0f, 0.0f, float(nWidth), float(nHeight));
+    return true;
   }
+  if (rSlide.Kind() != 1) return false;
+  try {
+    if (rSlide.PosDataPacked() >= 0) {
+      if (!rPlayer.MovieLoader()) return false;
+      const std::vector<uint8_t> packed = rPlayer.MovieLoader()->LoadBuffer(rSlide.PosDataPacked(), rSlide.SizeDataPacked());
+      return ApplyPacked24(rTarget, nWidth, nHeight, packed.data(), packed.size());
+    }
+    const std::vector<uint8_t>& packed = rSlide.DataPacked();
+    return ApplyPacked24(rTarget, nWidth, nHeight, packed.data(), packed.size());
+  } catch (const EReadError&) {
+  } catch (const EImageError&) {
+  }
+  return false;
 }
 
 void TMovieCanvas::ActivateSlide(bool) {

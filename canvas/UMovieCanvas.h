@@ -77,3 +77,10 @@ class TMovieCanvas {
   // no pixel changes, for what it records (hit-test rectangles, field places).
   bool FbShowPending = true;
 };
+
+// Draws the slide's picture (its image, or the movie's background colour for
+// a slide without one) into the top-left nWidth x nHeight of a 32-bit bitmap,
+// as the slide layer shows it when the slide starts. False, with the bitmap
+// as it was, when the picture cannot be read or decoded.
+bool DrawSlidePicture(TPlayer& rPlayer, const TMovieSlide& rSlide, TGPBitmap& rTarget, int32_t nWidth,
+                      int32_t nHeight);
