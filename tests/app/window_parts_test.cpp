@@ -1,0 +1,337 @@
+// The window's own parts driven through Qt's test support on the offscreen
+// platform: drops, the open page, the control strip and the slide list, and
+// what the learner's settings remember.
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+
+#include "app/MainUnit.h"
+#include "app/UOpenPage.h"
+#include "app/USettings.h"
+#include "app/USlideList.h"
+#include "model/UMovie.h"
+#include "tools/UMovieWriter.h"
+#include "tools/USampleMovies.h"
+
+namespace {
+
+// One slide in one colour, w x h.
+tvw::TMovieWriter MovieOfSize(uint16_t w, uint16_t h, uint32_t rgb = 0x102030) {
+  tvw::WHeader header;
+  header.Width = w, header.Height = h;
+  tvw::TMovieWriter m(header);
+  tvw::WSlide sl;
+  sl.CountFrames = 100000;
+  sl.Kind = 1;
+  sl.Image = tvw::PackedSolid24(w, h, rgb);
+  m.AddSlide(sl);
+  return m;
+}
+
+void WriteBytes(const QString& file, const tvw::Bytes& bytes) {
+  QFile f(file);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
+TStartOptions MovieNamed(const QString& file) {
+  TStartOptions o;
+  o.MovieFile = file.toStdString();
+  o.Scale = 1;
+  return o;
+}
+
+// Drags the files onto the window and drops them there; true when the
+// window took the drag.
+bool Drop(TMainForm& form, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at(10, 10);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+  return drop.isAccepted();
+}
+
+int32_t MovieWidth(TMainForm& form) {
+  TPlayer& p = form.Host().Player();
+  return p.Initialized() ? p.WidthTotal() : 0;
+}
+
+// Counts the mouse events the window itself receives.
+class TMouseCounter : public QObject {
+ public:
+  explicit TMouseCounter(QObject* target) : FrTarget(target) { target->installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (obj == FrTarget && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+                            e->type() == QEvent::MouseButtonDblClick || e->type() == QEvent::MouseMove))
+      ++Count;
+    return false;
+  }
+
+ private:
+  QObject* FrTarget;
+};
+
+QRgb Centre(const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF; }
+
+}  // namespace
+
+class TWindowParts : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    UserSettings()->clear();
+    // A folder of its own for each test: a movie.udm left there would play.
+    FrDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FrDir->isValid());
+    QDir::setCurrent(FrDir->path());
+    tvw::KeysMovie().WriteFile(Path("keys.udm").toStdString());
+    WriteBytes(Path("small.udm"), MovieOfSize(64, 48).Finish());
+    tvw::SampleMovie().WriteFile(Path("skin.udm").toStdString());
+  }
+
+  void dropOpens_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("width");  // of the movie that plays after the drop
+    QTest::newRow("a movie") << "small.udm" << true << 64;
+    QTest::newRow("a packed tutorial") << "lesson" << true << 90;
+    QTest::newRow("a movie by its signature, any name") << "small.movie" << true << 64;
+    QTest::newRow("a text") << "notes.txt" << false << 200;
+    QTest::newRow("a folder") << "folder" << false << 200;
+    QTest::newRow("a file that is gone") << "gone.udm" << false << 200;
+  }
+  void dropOpens() {
+    QFETCH(QString, file);
+    QFETCH(bool, taken);
+    QFETCH(int, width);
+    tvw::Bytes exe(1002, 0x90);
+    WriteBytes(Path("lesson"), tvw::AppendToExecutable(exe, MovieOfSize(90, 30)));
+    WriteBytes(Path("small.movie"), MovieOfSize(64, 48).Finish());
+    WriteBytes(Path("notes.txt"), tvw::Bytes(300, 'x'));
+    QDir(FrDir->path()).mkdir("folder");
+    // While a movie plays: the one dropped replaces it.
+    TMainForm form(MovieNamed(Path("keys.udm")), QString());
+    form.show();
+    QCOMPARE(MovieWidth(form), 200);
+    QCOMPARE(Drop(form, {QUrl::fromLocalFile(Path(file))}), taken);
+    QTRY_COMPARE(MovieWidth(form), width);
+    QVERIFY(form.Host().Player().Playing());
+    if (taken) QCOMPARE(RecentFiles().value(0), Path(file));
+  }
+
+  void dropOfSeveralFilesIsRefused() {
+    TMainForm form(MovieNamed(Path("keys.udm")), QString());
+    QVERIFY(!Drop(form, {QUrl::fromLocalFile(Path("small.udm")), QUrl::fromLocalFile(Path("skin.udm"))}));
+    QVERIFY(!Drop(form, {QUrl(QStringLiteral("https://example.com/small.udm"))}));
+    QCOMPARE(MovieWidth(form), 200);
+  }
+
+  // A named movie that cannot be played: the open page says which and why,
+  // and the movie.udm beside it is never played.
+  void openPageSaysWhy() {
+    WriteBytes(Path("movie.udm"), MovieOfSize(77, 55).Finish());
+    TMainForm form(MovieNamed(Path("typo.udm")), QString());
+    form.show();
+    QVERIFY(!form.Host().Player().Initialized());
+    QVERIFY(form.OpenPage()->isVisible());
+    QCOMPARE(form.OpenPage()->Problem(), "cannot open " + Path("typo.udm") + ": No such file or directory");
+    QVERIFY(!form.ControlStrip()->isVisible());
+    // A drop on the page plays the movie and the page goes.
+    QVERIFY(Drop(form, {QUrl::fromLocalFile(Path("small.udm"))}));
+    QTRY_COMPARE(MovieWidth(form), 64);
+    QVERIFY(!form.OpenPage()->isVisible());
+    QCOMPARE(form.size(), QSize(64, 48));
+  }
+
+  // With nothing named and nothing here the page asks for a movie and
+  // complains of none; it lists what was opened before, still there.
+  void openPageWithoutMovie() {
+    AddRecentFile(Path("gone.udm"));
+    AddRecentFile(Path("small.udm"));
+    AddRecentFile(Path("keys.udm"));
+    TMainForm form(TStartOptions{}, QString());
+    form.show();
+    QVERIFY(form.OpenPage()->isVisible());
+    QCOMPARE(form.OpenPage()->Problem(), QString());
+    QCOMPARE(form.OpenPage()->RecentFiles(), QStringList({Path("keys.udm"), Path("small.udm")}));
+    QVERIFY(form.width() >= TPlayerHost::kDefaultClientWidth && form.height() >= TPlayerHost::kDefaultClientHeight);
+    // Choosing one opens it.
+    auto* list = form.OpenPage()->findChild<QListWidget*>(QStringLiteral("Recent"));
+    QVERIFY(list);
+    emit list->itemActivated(list->item(1));
+    QTRY_COMPARE(MovieWidth(form), 64);
+    QCOMPARE(RecentFiles().value(0), Path("small.udm"));
+  }
+
+  void recentFilesKeepTheLatestFew() {
+    for (int i = 0; i < kRecentFilesMax + 3; ++i) AddRecentFile(Path(QStringLiteral("m%1.udm").arg(i)));
+    AddRecentFile(Path("m5.udm"));
+    const QStringList recent = RecentFiles();
+    QCOMPARE(recent.size(), kRecentFilesMax);
+    QCOMPARE(recent.value(0), Path("m5.udm"));
+    QCOMPARE(recent.value(1), Path(QStringLiteral("m%1.udm").arg(kRecentFilesMax + 2)));
+    QCOMPARE(recent.count(Path("m5.udm")), 1);
+  }
+
+  // Off by default: the client area is the movie; on, the strip lies under
+  // it and the choice is remembered; a movie with a skin shows only its skin.
+  void stripIsOffUntilTurnedOnAndRemembered() {
+    {
+      TMainForm form(MovieNamed(Path("keys.udm")), QString());
+      form.show();
+      QCOMPARE(form.size(), QSize(200, 120));
+      QVERIFY(!form.ControlStrip()->isVisible());
+      form.SetControlStripOn(true);
+      QVERIFY(form.ControlStrip()->isVisible());
+      const QRect strip = form.ControlStrip()->geometry();
+      QCOMPARE(strip.top(), 120);
+      QCOMPARE(strip.height(), TControlStrip::kHeight);
+      QCOMPARE(form.height(), 120 + TControlStrip::kHeight);
+      QCOMPARE(strip.width(), form.width());
+      QCOMPARE(form.width(), std::max(200, form.ControlStrip()->MinimumWidth()));
+      // The movie is centred over the strip and keeps its size.
+      QCOMPARE(form.Host().View().OffsetX, (form.width() - 200) / 2);
+      QCOMPARE(form.Host().ClientWidth(), 200);
+      // Zoomed, the strip keeps its own size under the larger picture.
+      form.SetScale(2);
+      QCOMPARE(form.ControlStrip()->geometry(), QRect(0, 240, 400, TControlStrip::kHeight));
+      QCOMPARE(form.size(), QSize(400, 240 + TControlStrip::kHeight));
+    }
+    QVERIFY(ControlStripOn());
+    {
+      TMainForm form(MovieNamed(Path("skin.udm")), QString());
+      form.show();
+      QVERIFY(form.Host().Player().PSPanel());
+      QVERIFY(!form.ControlStrip()->isVisible());
+      QCOMPARE(form.size(), QSize(form.Host().Player().WidthTotal(), form.Host().Player().HeightTotal()));
+      form.ShowSlideList();
+      QVERIFY(!form.SlideList());
+    }
+    TMainForm form(MovieNamed(Path("keys.udm")), QString());
+    form.show();
+    QVERIFY(form.ControlStrip()->isVisible());
+    form.SetControlStripOn(false);
+    QCOMPARE(form.size(), QSize(200, 120));
+    QVERIFY(!ControlStripOn());
+  }
+
+  // The strip's controls give the skin's commands; the mouse on the strip
+  // never reaches the movie.
+  void stripGivesTheSkinsCommands() {
+    TMainForm form(MovieNamed(Path("keys.udm")), QString());
+    form.SetControlStripOn(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TControlStrip* strip = form.ControlStrip();
+    const auto button = [&](const char* name) {
+      auto* b = strip->findChild<QToolButton*>(QString::fromLatin1(name));
+      return b;
+    };
+    QVERIFY(button("Play") && button("Next") && button("Previous") && button("Mute") && button("Slides"));
+    TMouseCounter counter(&form);
+    TPlayer& player = form.Host().Player();
+    QTRY_COMPARE(player.IndexOfVisibleSlide(), 0);
+    QTest::mouseClick(button("Play"), Qt::LeftButton);
+    QVERIFY(player.Paused());
+    QTest::mouseClick(button("Next"), Qt::LeftButton);
+    QCOMPARE(player.IndexSlideToPlay(), 1);
+    QTest::mouseClick(button("Next"), Qt::LeftButton);
+    QTest::mouseClick(button("Previous"), Qt::LeftButton);
+    QCOMPARE(player.IndexSlideToPlay(), 1);
+    QTest::mouseClick(button("Play"), Qt::LeftButton);
+    QVERIFY(!player.Paused());
+    QTRY_COMPARE(player.IndexSlideActive(), 1);
+    // The bar: a press at its right end goes to the last slide, paused.
+    QWidget* bar = strip->findChild<QWidget*>(QStringLiteral("Progress"));
+    QVERIFY(bar);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 3, bar->height() / 2));
+    QVERIFY(player.Paused());
+    QCOMPARE(player.IndexSlideToPlay(), 3);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(3, bar->height() / 2));
+    QCOMPARE(player.IndexSlideToPlay(), 0);
+    QCOMPARE(strip->State().Slide, 0);
+    QCOMPARE(strip->State().Slides, 4);
+    // The sound.
+    QTest::mouseClick(button("Mute"), Qt::LeftButton);
+    QVERIFY(form.Muted());
+    QTest::mouseClick(button("Mute"), Qt::LeftButton);
+    QVERIFY(!form.Muted());
+    auto* volume = strip->findChild<QSlider*>(QStringLiteral("Volume"));
+    QVERIFY(volume);
+    volume->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCOMPARE(form.Volume(), 0.0);
+    volume->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QVERIFY(form.Volume() > 0.0 && form.Volume() < 1.0);
+    // The strip itself, between its controls, takes the mouse too.
+    QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, QPoint(1, 1));
+    QTest::mouseDClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    QCOMPARE(counter.Count, 0);
+    // Nothing of the strip took the keys from the window.
+    for (QWidget* w : strip->findChildren<QWidget*>()) QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+  }
+
+  // The list of slides: each slide's number and picture; choosing one goes
+  // there as the skin's slider does, paused on its picture.
+  void slideListGoesToTheSlide() {
+    TMainForm form(MovieNamed(Path("keys.udm")), QString());
+    form.show();
+    form.ShowSlideList();
+    TSlideList* list = form.SlideList();
+    QVERIFY(list);
+    QCOMPARE(list->Count(), 4);
+    list->DrawAllThumbnails();
+    const QRgb colours[] = {0x2040C0, 0x404040, 0x204020, 0xC02020};
+    for (int i = 0; i < 4; ++i) {
+      const QImage thumb = list->Thumbnail(i);
+      QCOMPARE(thumb.width(), TSlideList::kThumbnailWidth);
+      QCOMPARE(thumb.height(), TSlideList::kThumbnailWidth * 120 / 200);
+      QCOMPARE(Centre(thumb), colours[i]);
+    }
+    auto* items = list->findChild<QListWidget*>(QStringLiteral("Slides"));
+    QVERIFY(items);
+    QCOMPARE(items->item(2)->text(), QStringLiteral("3"));
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, Qt::NoModifier, items->visualItemRect(items->item(2)).center());
+    TPlayer& player = form.Host().Player();
+    QVERIFY(player.Paused());
+    QCOMPARE(player.IndexSlideToPlay(), 2);
+    QTRY_VERIFY(!form.SlideList());
+    // A movie opened in its place takes the list with it.
+    form.ShowSlideList();
+    QVERIFY(form.SlideList());
+    form.OpenMovie(Path("small.udm"));
+    QVERIFY(!form.SlideList());
+  }
+
+ private:
+  QString Path(const QString& name) const { return FrDir->filePath(name); }
+  std::unique_ptr<QTemporaryDir> FrDir;
+};
+
+int main(int argc, char** argv) {
+  // The learner's settings of this run only, in a folder of its own.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("SDL_AUDIODRIVER", "dummy");
+  QApplication app(argc, argv);
+  TWindowParts parts;
+  return QTest::qExec(&parts, argc, argv);
+}
+
+#include "window_parts_test.moc"
