@@ -58,6 +58,8 @@ bool ButtonFromQt(Qt::MouseButton b, TMouseButton& out) {
 
 // The step of Up and Down on the master volume.
 constexpr double kVolumeStep = 0.1;
+// What a window's frame takes of the screen, about.
+constexpr int32_t kFrameWidth = 16, kFrameHeight = 48;
 
 TPt PointOf(const QMouseEvent* e) { return TPt{int32_t(e->position().x()), int32_t(e->position().y())}; }
 
@@ -161,13 +163,7 @@ void TMainForm::CreateHost() {
 void TMainForm::StartMovie(const TStartOptions& options) {
   FsProblem = QString::fromStdString(FrHost->Start(FsExePath.toStdString(), options));
   const bool bPlays = FrHost->Player().Initialized();
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  // The window's frame takes some room of its own, and the strip its own.
-  const int32_t stripHeight = ControlStripShown() ? TControlStrip::kHeight : 0;
-  FdScale = options.Scale > 0 ? options.Scale
-                              : FitScale(FrHost->PictureWidth(), FrHost->PictureHeight(), area.width() - 16,
-                                         area.height() - 48 - stripHeight);
+  FdScale = options.Scale > 0 ? options.Scale : FitToScreen();
   // Nothing was asked for when no movie is named and none lies here: the
   // open page then says nothing of movie.udm.
   const bool bAsked = !options.MovieFile.empty() || QFileInfo::exists(QStringLiteral("movie.udm"));
@@ -181,6 +177,7 @@ void TMainForm::StartMovie(const TStartOptions& options) {
   if (bPlays) setFocus();
   if (!FbFullScreen) {
     // Centred, and on screen even when larger than it.
+    const QRect area = ScreenArea();
     move(std::max(area.left(), area.center().x() - width() / 2),
          std::max(area.top(), area.center().y() - height() / 2));
   }
@@ -244,6 +241,18 @@ void TMainForm::dropEvent(QDropEvent* e) {
   QTimer::singleShot(0, this, [this, file] { OpenMovie(file); });
 }
 
+QRect TMainForm::ScreenArea() const {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+double TMainForm::FitToScreen() const {
+  const QRect area = ScreenArea();
+  const int32_t stripHeight = ControlStripShown() ? TControlStrip::kHeight : 0;
+  return FitScale(FrHost->PictureWidth(), FrHost->PictureHeight(), area.width() - kFrameWidth,
+                  area.height() - kFrameHeight - stripHeight);
+}
+
 bool TMainForm::ControlStripShown() const {
   return FbStripOn && FrHost->Player().Initialized() && !FrHost->Player().PSPanel();
 }
@@ -254,14 +263,10 @@ void TMainForm::SetControlStripOn(bool bOn) {
     ::SetControlStripOn(bOn);
   }
   FrOpenPage->SetStripOn(bOn);
-  if (!FbFullScreen && ControlStripShown()) {
-    // The window grows by the strip: the movie shrinks when it would no longer fit.
-    const QScreen* s = screen();
-    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int32_t w = FrHost->PictureWidth(), h = FrHost->PictureHeight();
-    if (std::lround(h * FdScale) + TControlStrip::kHeight > area.height() - 48)
-      FdScale = std::min(FdScale, FitScale(w, h, area.width() - 16, area.height() - 48 - TControlStrip::kHeight));
-  }
+  // The window grows by the strip: the movie shrinks when it would no longer fit.
+  if (!FbFullScreen && ControlStripShown() &&
+      std::lround(FrHost->PictureHeight() * FdScale) + TControlStrip::kHeight > ScreenArea().height() - kFrameHeight)
+    FdScale = std::min(FdScale, FitToScreen());
   UpdateStrip();
   ApplyView();
 }

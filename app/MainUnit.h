@@ -101,6 +101,10 @@ class TMainForm : public QWidget, public TPlatform {
   void TogglePause();
   void UpdateStrip();
   void ChooseMovie();
+  // Where the window may lie on the screen, and the factor at which the
+  // picture (and the strip under it) fits there.
+  QRect ScreenArea() const;
+  double FitToScreen() const;
   void ApplySize();
   void ApplyView();
   void resizeEvent(QResizeEvent* event) override;

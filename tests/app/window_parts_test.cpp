@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QScreen>
 #include <QListWidget>
 #include <QMimeData>
 #include <QSlider>
@@ -229,6 +230,30 @@ class TWindowParts : public QObject {
     form.SetControlStripOn(false);
     QCOMPARE(form.size(), QSize(200, 120));
     QVERIFY(!ControlStripOn());
+  }
+
+  // Fitting the screen leaves room for the strip: a movie that just fits
+  // alone is shown smaller with the strip, at start and when it is turned on.
+  void fitLeavesRoomForTheStrip() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // What the window's frame takes, as the window reckons it.
+    const int room = area.height() - 48;
+    const uint16_t h = uint16_t(room - TControlStrip::kHeight / 2);
+    WriteBytes(Path("tall.udm"), MovieOfSize(300, h).Finish());
+    TStartOptions fit = MovieNamed(Path("tall.udm"));
+    fit.Scale = 0;
+    {
+      TMainForm form(fit, QString());
+      QCOMPARE(form.Host().View().Scale, 1.0);
+      QCOMPARE(form.height(), int(h));
+      form.SetControlStripOn(true);
+      QVERIFY(form.Host().View().Scale < 1.0);
+      QVERIFY(form.height() <= room);
+      QCOMPARE(form.ControlStrip()->geometry().top(), form.Host().ClientHeight());
+    }
+    TMainForm form(fit, QString());
+    QVERIFY(form.Host().View().Scale < 1.0);
+    QVERIFY(form.height() <= room);
   }
 
   // The strip's controls give the skin's commands; the mouse on the strip
