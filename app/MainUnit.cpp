@@ -68,6 +68,9 @@ class TQtEdit : public TEditControl {
  public:
   TQtEdit(QWidget* parent, const QString& name) : FrEdit(new QLineEdit(parent)) {
     FrEdit->setObjectName(name);
+    // A tutorial dropped on the field opens, as anywhere on the window; its
+    // name never becomes typed text.
+    FrEdit->setAcceptDrops(false);
     QObject::connect(FrEdit, &QLineEdit::returnPressed, [this] {
       // A copy: judging the text may take this field away while it runs.
       if (auto fn = OnKeyPress) fn(*this, U'\r');

@@ -142,8 +142,9 @@ void TSlideBar::paintEvent(QPaintEvent*) {
   p.drawRect(track.adjusted(0, 0, -1, -1));
   if (FnSlides > 0) {
     p.setPen(palette().color(QPalette::Text));
-    const QString text = FnSlide >= 0 ? QStringLiteral("%1 / %2").arg(FnSlide + 1).arg(FnSlides)
-                                      : QStringLiteral("%1").arg(FnSlides);
+    // A start slide past the end shows no slide of its own.
+    const QString text = FnSlide >= 0 && FnSlide < FnSlides ? QStringLiteral("%1 / %2").arg(FnSlide + 1).arg(FnSlides)
+                                                            : QStringLiteral("%1").arg(FnSlides);
     p.drawText(track, Qt::AlignCenter, text);
   }
 }

@@ -2,12 +2,14 @@
 // platform: drops, the open page, the control strip and the slide list, and
 // what the learner's settings remember.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QScreen>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -178,6 +180,27 @@ class TWindowParts : public QObject {
     emit list->itemActivated(list->item(1));
     QTRY_COMPARE(MovieWidth(form), 64);
     QCOMPARE(RecentFiles().value(0), Path("small.udm"));
+  }
+
+  // The window's keys reach it from the page's controls too.
+  void openPageKeepsTheWindowsKeys() {
+    TMainForm form(TStartOptions{}, QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* strip = form.OpenPage()->findChild<QCheckBox*>(QStringLiteral("StripSetting"));
+    QVERIFY(strip);
+    // The setting on the page is the one C gives.
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, strip->height() / 2));
+    QVERIFY(form.ControlStripOn());
+    QVERIFY(ControlStripOn());
+    auto* open = form.OpenPage()->findChild<QPushButton*>(QStringLiteral("Open"));
+    QVERIFY(open);
+    open->setFocus();
+    QTest::keyClick(open, Qt::Key_C);
+    QVERIFY(!form.ControlStripOn());
+    QVERIFY(!strip->isChecked());
+    QTest::keyClick(open, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!form.isVisible());
   }
 
   void recentFilesKeepTheLatestFew() {
