@@ -334,6 +334,41 @@ class TWindowParts : public QObject {
     for (QWidget* w : strip->findChildren<QWidget*>()) QCOMPARE(w->focusPolicy(), Qt::NoFocus);
   }
 
+  // The window's keys, the new ones too, act while the movie waits for no
+  // key; at a key stop every key is the movie's.
+  void keysRestWhileAKeyStopWaits() {
+    TMainForm form(MovieNamed(Path("keys.udm")), QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TPlayer& player = form.Host().Player();
+    QTRY_COMPARE(player.IndexSlideActive(), 0);
+    QTest::keyClick(&form, Qt::Key_M);
+    QVERIFY(form.Muted());
+    QTest::keyClick(&form, Qt::Key_M);
+    QTest::keyClick(&form, Qt::Key_Down);
+    QCOMPARE(form.Volume(), 0.9);
+    QTest::keyClick(&form, Qt::Key_C);
+    QVERIFY(form.ControlStrip()->isVisible());
+    QTest::keyClick(&form, Qt::Key_Right);
+    QTest::keyClick(&form, Qt::Key_Right);
+    QTest::keyClick(&form, Qt::Key_Left);
+    QCOMPARE(player.IndexSlideToPlay(), 1);
+    QTest::keyClick(&form, Qt::Key_Space);
+    QTRY_VERIFY(form.Host().KeysAnswerMovie());
+    for (Qt::Key key : {Qt::Key_M, Qt::Key_Up, Qt::Key_C, Qt::Key_L, Qt::Key_Home}) {
+      QTest::keyClick(&form, key);
+      QVERIFY(!form.Muted());
+      QCOMPARE(form.Volume(), 0.9);
+      QVERIFY(form.ControlStripOn());
+      QVERIFY(!form.SlideList());
+      QCOMPARE(player.IndexSlideActive(), 1);
+    }
+    QTest::keyClick(&form, Qt::Key_Space);  // the answer
+    QTRY_VERIFY(!form.Host().KeysAnswerMovie());
+    QTest::keyClick(&form, Qt::Key_L);
+    QVERIFY(form.SlideList());
+  }
+
   // The list of slides: each slide's number and picture; choosing one goes
   // there as the skin's slider does, paused on its picture.
   void slideListGoesToTheSlide() {
