@@ -53,6 +53,8 @@ TEST(Start, AnArgumentIsTheOnlyMovieTried) {
   cut.resize(cut.size() - 10);
   tvw::WriteBytes("cut.udm", cut);
   tvw::WriteBytes("locked.udm", MovieOfSize(64, 48).Finish());
+  tvw::WriteBytes("empty.udm", {});
+  tvw::WriteBytes("lesson", tvw::AppendToExecutable(tvw::Bytes(1002, 0x90), MovieOfSize(90, 30)));
   ::chmod("locked.udm", 0);
   const bool bRoot = ::geteuid() == 0;  // reads whatever the mode says
 
@@ -68,7 +70,9 @@ TEST(Start, AnArgumentIsTheOnlyMovieTried) {
       {"unreadable", {"locked.udm"}, "cannot open locked.udm: Permission denied", 0},
       {"not a movie", {"notes.txt"}, "notes.txt: not a movie (the signature is missing)", 0},
       {"damaged", {"cut.udm"}, "cut.udm: the movie is cut short: the file ends inside its data", 0},
+      {"empty", {"empty.udm"}, "empty.udm: the file is empty", 0},
       {"good", {"PREVIEW=1", "good.udm", "/SLIDE_INDEX=3"}, "", 64},
+      {"a packed tutorial", {"lesson"}, "", 90},
       // No argument names a movie: the one in the current folder plays.
       {"none", {"PREVIEW=1", "/SLIDE_INDEX=3"}, "", 77},
   };
