@@ -383,8 +383,15 @@ bool TMainForm::PlayerKey(const QKeyEvent* e) {
     case Qt::Key_M: SetMuted(!FbMuted); return true;
     case Qt::Key_Up:
     case Qt::Key_Down: SetVolume(FdVolume + (key == Qt::Key_Up ? kVolumeStep : -kVolumeStep)); return true;
-    case Qt::Key_C: SetControlStripOn(!FbStripOn); return true;
-    case Qt::Key_L: ShowSlideList(); return true;
+    // A movie with a skin has its own controls; the key is then the movie's, as before.
+    case Qt::Key_C:
+      if (FrHost->Player().PSPanel()) return false;
+      SetControlStripOn(!FbStripOn);
+      return true;
+    case Qt::Key_L:
+      if (FrHost->Player().PSPanel()) return false;
+      ShowSlideList();
+      return true;
     case Qt::Key_F1: ShowShortcuts(); return true;
     default: return false;
   }

@@ -246,6 +246,11 @@ class TWindowParts : public QObject {
       QCOMPARE(form.size(), QSize(form.Host().Player().WidthTotal(), form.Host().Player().HeightTotal()));
       form.ShowSlideList();
       QVERIFY(!form.SlideList());
+      // Its keys are the movie's: the setting stays as it is.
+      QTest::keyClick(&form, Qt::Key_C);
+      QTest::keyClick(&form, Qt::Key_L);
+      QVERIFY(form.ControlStripOn());
+      QVERIFY(!form.SlideList());
     }
     TMainForm form(MovieNamed(Path("keys.udm")), QString());
     form.show();
