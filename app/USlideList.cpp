@@ -52,9 +52,14 @@ TSlideList::TSlideList(QWidget* parent, int32_t nSlides, int32_t nCurrent, doubl
 void TSlideList::DrawNextThumbnail() {
   if (FnNext >= FrList->count()) return;
   const QImage picture = FThumbnail(FnNext);
-  if (!picture.isNull())
-    FrList->item(FnNext)->setIcon(QIcon(QPixmap::fromImage(
-        picture.scaled(FThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+  if (!picture.isNull()) {
+    const QPixmap small =
+        QPixmap::fromImage(picture.scaled(FThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // The same picture when chosen: the slide's number shows the choice.
+    QIcon icon(small);
+    icon.addPixmap(small, QIcon::Selected);
+    FrList->item(FnNext)->setIcon(icon);
+  }
   ++FnNext;
   if (FnNext < FrList->count()) FrTimer->start(0);
 }
