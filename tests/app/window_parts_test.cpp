@@ -21,6 +21,7 @@
 #include "app/USettings.h"
 #include "app/USlideList.h"
 #include "model/UMovie.h"
+#include "model/UMovieSlide.h"
 #include "tools/UMovieWriter.h"
 #include "tools/USampleMovies.h"
 
@@ -337,6 +338,41 @@ class TWindowParts : public QObject {
     QCOMPARE(counter.Count, 0);
     // Nothing of the strip took the keys from the window.
     for (QWidget* w : strip->findChildren<QWidget*>()) QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+  }
+
+  // A large movie leaves large slide pictures in its file; the list reads
+  // them from there.
+  void slideListDrawsPicturesLeftInTheFile() {
+    const int w = 300, h = 200;
+    tvw::Bytes pixels(size_t(w) * h * 3);
+    uint32_t noise = 12345;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &pixels[(size_t(y) * w + x) * 3];
+        const bool centre = std::abs(x - w / 2) < 50 && std::abs(y - h / 2) < 50;
+        for (int c = 0; c < 3; ++c) {
+          noise = noise * 1103515245u + 12345u;
+          // Blue, green, red: the centre in 0x30A050.
+          p[c] = centre ? uint8_t(0x30A050 >> (8 * c)) : uint8_t(noise >> 16);
+        }
+      }
+    tvw::WHeader header;
+    header.Width = w, header.Height = h;
+    header.DataSize = 0x3000000;  // beyond what is held in memory
+    tvw::TMovieWriter m(header);
+    tvw::WSlide sl;
+    sl.CountFrames = 100000;
+    sl.Kind = 1;
+    sl.Image = tvw::Pack(pixels);
+    m.AddSlide(sl);
+    WriteBytes(Path("large.udm"), m.Finish());
+    TMainForm form(MovieNamed(Path("large.udm")), QString());
+    QVERIFY(form.Host().Player().Initialized());
+    QVERIFY(form.Host().Player().Movie()->GetSlide(0)->PosDataPacked() >= 0);
+    form.ShowSlideList();
+    QVERIFY(form.SlideList());
+    form.SlideList()->DrawAllThumbnails();
+    QCOMPARE(Centre(form.SlideList()->Thumbnail(0)), QRgb(0x30A050));
   }
 
   // The window's keys, the new ones too, act while the movie waits for no
