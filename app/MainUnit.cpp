@@ -119,8 +119,8 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : Fs
   FbStripOn = ::ControlStripOn();
   FrStrip = new TControlStrip(this);
   FrStrip->hide();
-  FrStrip->OnCommand = [this](TPanelCommand c) {
-    if (c == pcPlay || c == pcPause) TogglePause();
+  FrStrip->OnCommand = [this](TPSCommand c) {
+    if (c == PSC_Play || c == PSC_Pause) TogglePause();
     else PanelCommand(c);
   };
   FrStrip->OnGoToSlide = [this](int32_t n) { GoToSlide(n); };
@@ -274,19 +274,19 @@ void TMainForm::SetControlStripOn(bool bOn) {
   ApplyView();
 }
 
-void TMainForm::PanelCommand(TPanelCommand c) {
+void TMainForm::PanelCommand(TPSCommand c) {
   TPlayer& player = FrHost->Player();
   if (player.Initialized() && player.Playing()) player.DoPSPanelAction(c, 0, std::string());
   UpdateStrip();
 }
 
-void TMainForm::TogglePause() { PanelCommand(FrHost->Player().Paused() ? pcPlay : pcPause); }
+void TMainForm::TogglePause() { PanelCommand(FrHost->Player().Paused() ? PSC_Play : PSC_Pause); }
 
 void TMainForm::GoToSlide(int32_t nSlide) {
   TPlayer& player = FrHost->Player();
   if (!player.Initialized() || !player.Playing()) return;
   player.DoPSSliderBarStartDrag();
-  player.DoPSPanelAction(pcSlider, nSlide, std::string());
+  player.DoPSPanelAction(PSC_Slider, nSlide, std::string());
   UpdateStrip();
 }
 
@@ -372,9 +372,9 @@ bool TMainForm::PlayerKey(const QKeyEvent* e) {
   if (mods != Qt::NoModifier) return false;
   switch (key) {
     case Qt::Key_Space: TogglePause(); return true;
-    case Qt::Key_Left: PanelCommand(pcPreviousSlide); return true;
-    case Qt::Key_Right: PanelCommand(pcNextSlide); return true;
-    case Qt::Key_Home: PanelCommand(pcFirstSlide); return true;
+    case Qt::Key_Left: PanelCommand(PSC_PreviousSlide); return true;
+    case Qt::Key_Right: PanelCommand(PSC_NextSlide); return true;
+    case Qt::Key_Home: PanelCommand(PSC_FirstSlide); return true;
     case Qt::Key_F11: SetFullScreen(!FbFullScreen); return true;
     case Qt::Key_Escape:
       if (!FbFullScreen) return false;

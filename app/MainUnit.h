@@ -95,7 +95,7 @@ class TMainForm : public QWidget, public TPlatform {
   bool PlayerKey(const QKeyEvent* e);
   void ShowShortcuts();
   // A command of the skin panel, given while the movie plays.
-  void PanelCommand(TPanelCommand c);
+  void PanelCommand(TPSCommand c);
   // Goes to the slide as the skin's slider does: paused on its picture.
   void GoToSlide(int32_t nSlide);
   void TogglePause();

@@ -45,13 +45,13 @@ TControlStrip::TControlStrip(QWidget* parent) : QWidget(parent) {
   layout->addWidget(FrVolume);
 
   connect(FrPrevious, &QToolButton::clicked, this, [this] {
-    if (OnCommand) OnCommand(pcPreviousSlide);
+    if (OnCommand) OnCommand(PSC_PreviousSlide);
   });
   connect(FrNext, &QToolButton::clicked, this, [this] {
-    if (OnCommand) OnCommand(pcNextSlide);
+    if (OnCommand) OnCommand(PSC_NextSlide);
   });
   connect(FrPlay, &QToolButton::clicked, this, [this] {
-    if (OnCommand) OnCommand(FState.Paused ? pcPlay : pcPause);
+    if (OnCommand) OnCommand(FState.Paused ? PSC_Play : PSC_Pause);
   });
   connect(FrList, &QToolButton::clicked, this, [this] {
     if (OnSlideList) OnSlideList();

@@ -8,19 +8,11 @@
 #include <QWidget>
 #include <functional>
 
+#include "loader/UPSTags.h"
+
 class QSlider;
 class QToolButton;
 class TSlideBar;
-
-// The commands of the skin panel that the window's keys and the strip give.
-enum TPanelCommand : int32_t {
-  pcFirstSlide = 0,
-  pcPreviousSlide = 1,
-  pcPlay = 2,
-  pcPause = 3,
-  pcNextSlide = 4,
-  pcSlider = 50,
-};
 
 // What the strip shows.
 struct TStripState {
@@ -48,7 +40,7 @@ class TControlStrip : public QWidget {
   // The narrowest the strip can be with every control usable.
   int MinimumWidth() const;
 
-  std::function<void(TPanelCommand)> OnCommand;  // previous, next; play or pause
+  std::function<void(TPSCommand)> OnCommand;  // previous, next; play or pause
   std::function<void(int32_t)> OnGoToSlide;      // the bar was clicked or dragged
   std::function<void()> OnSlideList;
   std::function<void(double)> OnVolume;
