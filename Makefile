@@ -4,8 +4,9 @@ JOBS ?= 2
 RELEASE := build/release
 CHECK := build/check
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: run test deps release check tsan clean
+.PHONY: run test deps release check tsan install deb clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +25,17 @@ run: release
 	  $(RELEASE)/tutorvane-tool render $(RELEASE)/demo.udm --ticks 900 --script demo/walkthrough.script --frames $(RELEASE)/demo-frames --every 15 --log $(RELEASE)/demo-log.jsonl; \
 	  echo "No display: the demo was rendered headless, answered by demo/walkthrough.script, to $(RELEASE)/demo-frames (one PNG every 15 ticks, log in $(RELEASE)/demo-log.jsonl)"; \
 	fi
+
+# Installs the release build under PREFIX: the programs, the desktop entry,
+# icons, file type, manual pages and documentation. DESTDIR, when given, is
+# put in front of every path (to stage the files for a package).
+install: release
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)" --strip
+
+# A Debian package of the release build, in build/deb.
+deb: release
+	@cpack --config $(RELEASE)/CPackConfig.cmake -B build/deb >/dev/null
+	@ls build/deb/*.deb
 
 # Tests run under AddressSanitizer and UndefinedBehaviorSanitizer, built with
 # warnings as errors; then the

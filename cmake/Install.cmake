@@ -1,0 +1,59 @@
+# What `cmake --install` puts under the prefix, and the Debian package CPack
+# makes of it: the two programs, the desktop entry, the icons, the movie file
+# type, the manual pages and the documentation.
+include(GNUInstallDirs)
+
+set(TV_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+set(TV_ICON_SIZES 16 22 24 32 48 64 128 256)
+# The package's name, whatever the project is called.
+set(TV_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/tutorvane)
+
+# The window icon, built into the player so that it shows wherever the player
+# runs from; main.cpp gives Qt every size under :/icons.
+set(TV_ICON_FILES)
+foreach(size ${TV_ICON_SIZES})
+  list(APPEND TV_ICON_FILES ${TV_PACKAGING_DIR}/icons/tutorvane-${size}.png)
+endforeach()
+qt_add_resources(tutorvane tutorvane_icons PREFIX /icons BASE ${TV_PACKAGING_DIR}/icons FILES ${TV_ICON_FILES})
+
+install(TARGETS tutorvane tutorvane-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${TV_PACKAGING_DIR}/tutorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${TV_PACKAGING_DIR}/tutorvane.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+foreach(size ${TV_ICON_SIZES})
+  install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tutorvane.png)
+endforeach()
+install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The manual pages carry the project's version.
+foreach(page tutorvane.1 tutorvane-tool.1)
+  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${TV_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${TV_DOCDIR}/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE)
+# The demo tutorial, to try the player on.
+install(FILES ${CMAKE_BINARY_DIR}/demo.udm DESTINATION ${TV_DOCDIR}/examples)
+
+# `cpack -G DEB` in a build folder: a Debian package of the installed tree,
+# its library dependencies found by dpkg-shlibdeps from the binaries.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tutorvane)
+set(CPACK_PACKAGE_VENDOR "Tutorvane")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player for interactive software tutorials")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tutorvane plays interactive software tutorials: recorded screen movies made of slides, with an animated mouse pointer, notes, highlights, sounds and Flash clips, that stop where the learner has to click, press a key, type or answer a quiz.\n.\nThe package holds the desktop player, tutorvane, and its command-line companion, tutorvane-tool, which inspects, renders, checks, packs and exports tutorials without a display.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tutorvane Developers <dev@tutorvane.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Text in Flash clips and in the text-entry fields falls back to DejaVu Sans.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
