@@ -25,11 +25,25 @@ foreach(size ${TV_ICON_SIZES})
 endforeach()
 install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The manual pages carry the project's version.
-foreach(page tutorvane.1 tutorvane-tool.1)
-  configure_file(${CMAKE_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages carry the project's version; the player's also lists the
+# keys as the player itself does.
+set(TV_MAN_PAGES)
+foreach(page tutorvane tutorvane-tool)
+  set(in ${CMAKE_SOURCE_DIR}/docs/man/${page}.1)
+  set(out ${CMAKE_BINARY_DIR}/man/${page}.1)
+  set(player)
+  if(page STREQUAL tutorvane)
+    set(player -DPLAYER=$<TARGET_FILE:tutorvane>)
+  endif()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${in} -DOUT=${out} -DVERSION=${PROJECT_VERSION} ${player}
+            -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+    DEPENDS ${in} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake $<$<STREQUAL:${page},tutorvane>:tutorvane>
+    COMMENT "Writing the manual page ${page}(1)")
+  list(APPEND TV_MAN_PAGES ${out})
+  install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+add_custom_target(man_pages ALL DEPENDS ${TV_MAN_PAGES})
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${TV_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${TV_DOCDIR}/docs

@@ -1,0 +1,47 @@
+# Writes a manual page from its source in docs/man: @PROJECT_VERSION@ becomes
+# the version, and @TV_KEYS@ the player's own keys, one entry each, taken from
+# what `PLAYER --help` lists, so that the page never falls behind the program.
+#   cmake -DIN=page.1 -DOUT=page.1 -DVERSION=x.y.z [-DPLAYER=tutorvane] -P ManPage.cmake
+set(PROJECT_VERSION ${VERSION})
+set(TV_KEYS "")
+if(PLAYER)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${PLAYER} --help
+                  OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${PLAYER} --help failed: ${rc}")
+  endif()
+  string(REPLACE "\n" ";" lines "${help}")
+  set(inKeys FALSE)
+  # The first entry sets the width of the key column.
+  set(tp ".TP 24")
+  foreach(line IN LISTS lines)
+    if(line STREQUAL "Keys in the window:")
+      set(inKeys TRUE)
+    elseif(inKeys AND line STREQUAL "")
+      break()
+    elseif(inKeys)
+      # "  Left, Right            previous or next slide"
+      if(NOT line MATCHES "^  ([^ ]|[^ ].*[^ ])   *([^ ].*)$")
+        message(FATAL_ERROR "cannot read the key line '${line}'")
+      endif()
+      set(keys "${CMAKE_MATCH_1}")
+      set(action "${CMAKE_MATCH_2}")
+      string(REPLACE "\\" "\\e" keys "${keys}")
+      string(REPLACE "-" "\\-" keys "${keys}")
+      string(REPLACE "\\" "\\e" action "${action}")
+      string(REPLACE "-" "\\-" action "${action}")
+      # Bold keys, the commas between them roman.
+      string(REPLACE ", " "\" \", \" \"" keys "${keys}")
+      string(SUBSTRING "${action}" 0 1 first)
+      string(SUBSTRING "${action}" 1 -1 rest)
+      string(TOUPPER "${first}" first)
+      string(APPEND TV_KEYS "${tp}\n.BR \"${keys}\"\n${first}${rest}.\n")
+      set(tp ".TP")
+    endif()
+  endforeach()
+  if(TV_KEYS STREQUAL "")
+    message(FATAL_ERROR "${PLAYER} --help lists no keys")
+  endif()
+  string(REGEX REPLACE "\n$" "" TV_KEYS "${TV_KEYS}")
+endif()
+configure_file(${IN} ${OUT} @ONLY)
