@@ -25,20 +25,21 @@ foreach(size ${TV_ICON_SIZES})
 endforeach()
 install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The manual pages carry the project's version; the player's also lists the
-# keys as the player itself does.
+# The manual pages carry the project's version, and the options, keys and
+# commands as the programs' --help lists them.
 set(TV_MAN_PAGES)
 foreach(page tutorvane tutorvane-tool)
   set(in ${CMAKE_SOURCE_DIR}/docs/man/${page}.1)
   set(out ${CMAKE_BINARY_DIR}/man/${page}.1)
-  set(player)
-  if(page STREQUAL tutorvane)
-    set(player -DPLAYER=$<TARGET_FILE:tutorvane>)
+  # The program whose --help the page takes its lists from.
+  set(program -DPLAYER=$<TARGET_FILE:tutorvane>)
+  if(page STREQUAL tutorvane-tool)
+    set(program -DTOOL=$<TARGET_FILE:tutorvane-tool>)
   endif()
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -DIN=${in} -DOUT=${out} -DVERSION=${PROJECT_VERSION} ${player}
+    COMMAND ${CMAKE_COMMAND} -DIN=${in} -DOUT=${out} -DVERSION=${PROJECT_VERSION} ${program}
             -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
-    DEPENDS ${in} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake $<$<STREQUAL:${page},tutorvane>:tutorvane>
+    DEPENDS ${in} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake ${page}
     COMMENT "Writing the manual page ${page}(1)")
   list(APPEND TV_MAN_PAGES ${out})
   install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,47 +1,255 @@
-# Writes a manual page from its source in docs/man: @PROJECT_VERSION@ becomes
-# the version, and @TV_KEYS@ the player's own keys, one entry each, taken from
-# what `PLAYER --help` lists, so that the page never falls behind the program.
-#   cmake -DIN=page.1 -DOUT=page.1 -DVERSION=x.y.z [-DPLAYER=tutorvane] -P ManPage.cmake
+# Writes a manual page from its source in docs/man, filling in what the
+# programs say of themselves so that the page never falls behind them:
+#   @PROJECT_VERSION@      the version
+#   @TV_PLAYER_OPTIONS@    the options of `PLAYER --help`, one entry each
+#   @TV_KEYS@              the keys `PLAYER --help` lists, one entry each
+#   @TV_TOOL_SYNOPSIS@     the usage of each command of `TOOL --help`
+#   @TV_TOOL_COMMANDS@     a subsection per command of `TOOL --help`: its
+#                          usage, what it does, its options and tables
+#   @TV_TOOL_OPTIONS@      the options of `TOOL --help` outside any command
+#   cmake -DIN=page.1 -DOUT=page.1 -DVERSION=x.y.z [-DPLAYER=..] [-DTOOL=..] -P ManPage.cmake
+#
+# The help texts are read line by line: "  TAG  TEXT" (two spaces or more
+# between) starts an entry, a line indented to its TEXT continues it, any
+# other line is running text. Whatever shape a line has, it ends up in the
+# page; nothing here fails on a help text it has not seen before.
+cmake_minimum_required(VERSION 3.25)
 set(PROJECT_VERSION ${VERSION})
-set(TV_KEYS "")
-if(PLAYER)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${PLAYER} --help
+
+# Runs PROGRAM --help and returns its lines as a list. Semicolons and square
+# brackets would split or join list items, so they travel as placeholders
+# until tv_roff_text puts them back.
+function(tv_help_lines out program)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${program} --help
                   OUTPUT_VARIABLE help RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${PLAYER} --help failed: ${rc}")
+    message(FATAL_ERROR "${program} --help failed: ${rc}")
   endif()
+  string(REPLACE ";" "@SC@" help "${help}")
+  string(REPLACE "[" "@LB@" help "${help}")
+  string(REPLACE "]" "@RB@" help "${help}")
   string(REPLACE "\n" ";" lines "${help}")
-  set(inKeys FALSE)
-  # The first entry sets the width of the key column.
-  set(tp ".TP 24")
-  foreach(line IN LISTS lines)
-    if(line STREQUAL "Keys in the window:")
-      set(inKeys TRUE)
-    elseif(inKeys AND line STREQUAL "")
-      break()
-    elseif(inKeys)
-      # "  Left, Right            previous or next slide"
-      if(NOT line MATCHES "^  ([^ ]|[^ ].*[^ ])   *([^ ].*)$")
-        message(FATAL_ERROR "cannot read the key line '${line}'")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# Help text as roff text: backslashes and minus signs escaped, and a line
+# that would start with a control character made plain.
+function(tv_roff_text out text)
+  string(REPLACE "@SC@" ";" text "${text}")
+  string(REPLACE "@LB@" "[" text "${text}")
+  string(REPLACE "@RB@" "]" text "${text}")
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  if(text MATCHES "^[.']")
+    set(text "\\&${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# An entry's text as a sentence: a capital first and a full stop last.
+function(tv_sentence out text)
+  string(SUBSTRING "${text}" 0 1 first)
+  string(SUBSTRING "${text}" 1 -1 rest)
+  string(TOUPPER "${first}" first)
+  set(text "${first}${rest}")
+  if(NOT text MATCHES "[.:]$")
+    string(APPEND text ".")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# How wide help text is on the terminal, placeholders counted as the one
+# character they stand for.
+function(tv_text_width out text)
+  string(REGEX REPLACE "@(SC|LB|RB)@" "x" text "${text}")
+  string(LENGTH "${text}" width)
+  set(${out} ${width} PARENT_SCOPE)
+endfunction()
+
+# Words of a usage or an entry's tag in the fonts of a synopsis: what is typed
+# as it stands in bold (the first word, options, lower-case words), what
+# stands for a value in italics (SLIDE_INDEX=N: "SLIDE_INDEX=" bold, "N"
+# italic; @K: "@" bold, "K" italic); brackets, bars and commas roman.
+function(tv_roff_tag out tag)
+  string(REPLACE " " ";" words "${tag}")
+  set(result "")
+  set(firstWord TRUE)
+  foreach(word IN LISTS words)
+    set(prefix "")
+    set(suffix "")
+    if(word MATCHES "^((@LB@)*)(.*)$")
+      set(prefix "${CMAKE_MATCH_1}")
+      set(word "${CMAKE_MATCH_3}")
+    endif()
+    while(word MATCHES "^(.*)(@RB@|,)$")
+      set(word "${CMAKE_MATCH_1}")
+      set(suffix "${CMAKE_MATCH_2}${suffix}")
+    endwhile()
+    tv_roff_text(prefix "${prefix}")
+    tv_roff_text(suffix "${suffix}")
+    tv_roff_text(w "${word}")
+    string(REGEX REPLACE "^\\\\&" "" w "${w}")
+    if(NOT word MATCHES "[A-Za-z0-9]")
+      # A bar or other punctuation stays roman.
+    elseif(word MATCHES "^@[A-Z]")
+      string(SUBSTRING "${w}" 1 -1 rest)
+      set(w "\\fB@\\fI${rest}\\fR")
+    elseif(word MATCHES "^([^=]+=)(.+)$")
+      tv_roff_text(key "${CMAKE_MATCH_1}")
+      tv_roff_text(value "${CMAKE_MATCH_2}")
+      set(w "\\fB${key}\\fI${value}\\fR")
+    elseif(word STREQUAL "options")
+      # "[options]" stands for the options listed below it.
+      set(w "\\fI${w}\\fR")
+    elseif(firstWord OR word MATCHES "^-" OR word MATCHES "^[a-z][a-z0-9-]*$")
+      set(w "\\fB${w}\\fR")
+    else()
+      set(w "\\fI${w}\\fR")
+    endif()
+    if(result STREQUAL "")
+      set(result "${prefix}${w}${suffix}")
+    else()
+      string(APPEND result " ${prefix}${w}${suffix}")
+    endif()
+    set(firstWord FALSE)
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Help lines (a list) as roff: entries as .TP paragraphs, running text as
+# filled paragraphs.
+macro(tv_flush_entry)
+  if(NOT entryText STREQUAL "")
+    tv_sentence(entryText "${entryText}")
+    tv_roff_text(entryText "${entryText}")
+    string(APPEND roff "\n${entryText}")
+    set(entryText "")
+  endif()
+endmacro()
+function(tv_roff_lines out)
+  set(roff "")
+  set(state "none")  # none, text, entry
+  set(column -1)
+  set(entryText "")
+  foreach(line IN LISTS ARGN)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    string(REGEX MATCH "^ *" indent "${line}")
+    string(LENGTH "${indent}" indentWidth)
+    string(STRIP "${line}" stripped)
+    if(state STREQUAL "entry" AND indentWidth EQUAL column)
+      string(APPEND entryText " ${stripped}")
+    elseif(line MATCHES "^( +)([^ ]|[^ ].*[^ ])(   *)([^ ].*)$")
+      tv_flush_entry()
+      set(entryText "${CMAKE_MATCH_4}")
+      tv_text_width(tagWidth "${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
+      tv_text_width(column "${CMAKE_MATCH_1}${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
+      tv_roff_tag(tag "${CMAKE_MATCH_2}")
+      if(state STREQUAL "entry")
+        string(APPEND roff "\n.TP\n${tag}")
+      else()
+        # The first entry of a group sets the tag column as the help aligns it.
+        string(APPEND roff "\n.TP ${tagWidth}\n${tag}")
       endif()
-      set(keys "${CMAKE_MATCH_1}")
-      set(action "${CMAKE_MATCH_2}")
-      string(REPLACE "\\" "\\e" keys "${keys}")
-      string(REPLACE "-" "\\-" keys "${keys}")
-      string(REPLACE "\\" "\\e" action "${action}")
-      string(REPLACE "-" "\\-" action "${action}")
-      # Bold keys, the commas between them roman.
-      string(REPLACE ", " "\" \", \" \"" keys "${keys}")
-      string(SUBSTRING "${action}" 0 1 first)
-      string(SUBSTRING "${action}" 1 -1 rest)
-      string(TOUPPER "${first}" first)
-      string(APPEND TV_KEYS "${tp}\n.BR \"${keys}\"\n${first}${rest}.\n")
-      set(tp ".TP")
+      set(state "entry")
+    else()
+      tv_flush_entry()
+      tv_roff_text(t "${stripped}")
+      if(state STREQUAL "text")
+        string(APPEND roff "\n${t}")
+      else()
+        string(APPEND roff "\n.PP\n${t}")
+      endif()
+      set(state "text")
+      set(column -1)
     endif()
   endforeach()
-  if(TV_KEYS STREQUAL "")
-    message(FATAL_ERROR "${PLAYER} --help lists no keys")
+  tv_flush_entry()
+  string(REGEX REPLACE "^\n" "" roff "${roff}")
+  set(${out} "${roff}" PARENT_SCOPE)
+endfunction()
+
+set(TV_PLAYER_OPTIONS "")
+set(TV_KEYS "")
+if(PLAYER)
+  tv_help_lines(lines ${PLAYER})
+  # The options: the indented lines before the keys; the keys: the lines
+  # after "Keys in the window:" up to the next blank line.
+  set(options "")
+  set(keys "")
+  set(part "options")
+  foreach(line IN LISTS lines)
+    if(line STREQUAL "Keys in the window:")
+      set(part "keys")
+    elseif(part STREQUAL "keys" AND line STREQUAL "")
+      set(part "after")
+    elseif(part STREQUAL "options" AND line MATCHES "^ ")
+      list(APPEND options "${line}")
+    elseif(part STREQUAL "keys")
+      list(APPEND keys "${line}")
+    endif()
+  endforeach()
+  tv_roff_lines(TV_PLAYER_OPTIONS ${options})
+  tv_roff_lines(TV_KEYS ${keys})
+  if(TV_PLAYER_OPTIONS STREQUAL "" OR TV_KEYS STREQUAL "")
+    message(FATAL_ERROR "${PLAYER} --help lists no options or no keys")
   endif()
-  string(REGEX REPLACE "\n$" "" TV_KEYS "${TV_KEYS}")
 endif()
+
+set(TV_TOOL_SYNOPSIS "")
+set(TV_TOOL_COMMANDS "")
+set(TV_TOOL_OPTIONS "")
+if(TOOL)
+  tv_help_lines(lines ${TOOL})
+  # Blocks between blank lines: a block that starts with a command's usage
+  # is that command; indented lines of any other block after "Commands:" are
+  # the general options.
+  list(APPEND lines "")
+  set(block "")
+  set(seenCommands FALSE)
+  foreach(line IN LISTS lines)
+    if(line STREQUAL "Commands:")
+      set(seenCommands TRUE)
+    elseif(NOT line STREQUAL "")
+      list(APPEND block "${line}")
+      continue()
+    endif()
+    if(seenCommands AND NOT block STREQUAL "")
+      list(GET block 0 head)
+      if(head MATCHES "^Usage: [^ ]+ ([a-z][a-z-]*)(.*)$")
+        set(name "${CMAKE_MATCH_1}")
+        string(STRIP "${CMAKE_MATCH_2}" rest)
+        tv_roff_tag(usage "${name} ${rest}")
+        string(APPEND TV_TOOL_SYNOPSIS ".SY tutorvane\\-tool\n${usage}\n.YS\n")
+        tv_roff_text(name "${name}")
+        tv_roff_text(rest "${rest}")
+        list(REMOVE_AT block 0)
+        tv_roff_lines(body ${block})
+        string(APPEND TV_TOOL_COMMANDS ".SS \"${name} ${rest}\"\n${body}\n")
+      else()
+        set(options "")
+        foreach(l IN LISTS block)
+          if(l MATCHES "^ ")
+            list(APPEND options "${l}")
+          endif()
+        endforeach()
+        tv_roff_lines(o ${options})
+        if(NOT o STREQUAL "")
+          string(APPEND TV_TOOL_OPTIONS "${o}\n")
+        endif()
+      endif()
+    endif()
+    set(block "")
+  endforeach()
+  # .PP right after .SS only adds space.
+  string(REPLACE "\"\n.PP\n" "\"\n" TV_TOOL_COMMANDS "${TV_TOOL_COMMANDS}")
+  string(REGEX REPLACE "\n$" "" TV_TOOL_SYNOPSIS "${TV_TOOL_SYNOPSIS}")
+  string(REGEX REPLACE "\n$" "" TV_TOOL_COMMANDS "${TV_TOOL_COMMANDS}")
+  string(REGEX REPLACE "\n$" "" TV_TOOL_OPTIONS "${TV_TOOL_OPTIONS}")
+  if(TV_TOOL_COMMANDS STREQUAL "")
+    message(FATAL_ERROR "${TOOL} --help lists no commands")
+  endif()
+endif()
+
 configure_file(${IN} ${OUT} @ONLY)

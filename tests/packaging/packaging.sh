@@ -114,8 +114,8 @@ for page in tutorvane tutorvane-tool; do
   [ -z "$out" ] || fail "groff -ww $page.1: $out"
   grep -q "@[A-Z_]*@" "$file" && fail "$page.1 holds an unfilled @VARIABLE@"
   head -n 3 "$file" | grep -q "\"Tutorvane $version\"" || fail "$page.1 does not carry version $version"
-  # The page's text with roff's escaped minus signs made plain.
-  sed 's/\\-/-/g; s/\\%//g' "$file" >"$work/$page.txt"
+  # The page's text with roff's minus signs and font changes made plain.
+  sed 's/\\-/-/g; s/\\%//g; s/\\f[BIRP]//g' "$file" >"$work/$page.txt"
   "$prefix/bin/$page" --help >"$work/$page.help"
   # Each option of --help has an entry of its own: a tag line after .TP.
   awk 'tag { print; tag = 0 } /^\.TP/ { tag = 1 }' "$work/$page.txt" >"$work/$page.tags"
@@ -125,7 +125,7 @@ for page in tutorvane tutorvane-tool; do
 done
 # The tool's commands, each with its own section.
 for command in $(sed -n 's/^Usage: tutorvane-tool \([a-z]\+\) .*/\1/p' "$work/tutorvane-tool.help"); do
-  grep -q "^\.SS $command\b" "$work/tutorvane-tool.txt" || fail "tutorvane-tool.1 has no section for '$command'"
+  grep -q "^\.SS \"\?$command\b" "$work/tutorvane-tool.txt" || fail "tutorvane-tool.1 has no section for '$command'"
 done
 # The player's keys, each named in the KEYS section.
 sed -n '/^Keys in the window:/,/^$/p' "$work/tutorvane.help" | tail -n +2 |
