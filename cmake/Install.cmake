@@ -27,6 +27,8 @@ install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane.svg DESTINATION ${CMAKE_INSTAL
 
 # The manual pages carry the project's version, and the options, keys and
 # commands as the programs' --help lists them.
+# They are installed compressed, as man reads them and Debian wants them.
+find_program(TV_GZIP gzip REQUIRED)
 set(TV_MAN_PAGES)
 foreach(page tutorvane tutorvane-tool)
   set(in ${CMAKE_SOURCE_DIR}/docs/man/${page}.1)
@@ -41,8 +43,12 @@ foreach(page tutorvane tutorvane-tool)
             -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
     DEPENDS ${in} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake ${page}
     COMMENT "Writing the manual page ${page}(1)")
-  list(APPEND TV_MAN_PAGES ${out})
-  install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # -n: no name or time stamp inside, so that the same page packs the same.
+  add_custom_command(OUTPUT ${out}.gz
+    COMMAND ${TV_GZIP} -9 -n -f -k ${out}
+    DEPENDS ${out})
+  list(APPEND TV_MAN_PAGES ${out}.gz)
+  install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${TV_MAN_PAGES})
 
@@ -59,8 +65,16 @@ set(CPACK_PACKAGE_NAME tutorvane)
 set(CPACK_PACKAGE_VENDOR "Tutorvane")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player for interactive software tutorials")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tutorvane plays interactive software tutorials: recorded screen movies made of slides, with an animated mouse pointer, notes, highlights, sounds and Flash clips, that stop where the learner has to click, press a key, type or answer a quiz.\n.\nThe package holds the desktop player, tutorvane, and its command-line companion, tutorvane-tool, which inspects, renders, checks, packs and exports tutorials without a display.")
+# Lines of the long description stay within 80 columns, as dpkg shows them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Tutorvane plays interactive software tutorials: recorded screen movies"
+  "made of slides, with an animated mouse pointer, notes, highlights, sounds"
+  "and Flash clips, that stop where the learner has to click, press a key,"
+  "type or answer a quiz."
+  "."
+  "The package holds the desktop player, tutorvane, and its command-line"
+  "companion, tutorvane-tool, which inspects, renders, checks, packs and"
+  "exports tutorials without a display.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tutorvane Developers <dev@tutorvane.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

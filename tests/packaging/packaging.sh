@@ -28,8 +28,8 @@ expected_files() {
   echo share/mime/packages/tutorvane.xml
   for s in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/tutorvane.png"; done
   echo share/icons/hicolor/scalable/apps/tutorvane.svg
-  echo share/man/man1/tutorvane.1
-  echo share/man/man1/tutorvane-tool.1
+  echo share/man/man1/tutorvane.1.gz
+  echo share/man/man1/tutorvane-tool.1.gz
   echo share/doc/tutorvane/README.md
   for doc in "$source"/docs/*.md; do echo "share/doc/tutorvane/docs/$(basename "$doc")"; done
   echo share/doc/tutorvane/examples/demo.udm
@@ -107,7 +107,8 @@ echo "file type: $mime_type by name and by signature"
 
 # --- the manual pages: lint clean, and every option and key of --help in them ---
 for page in tutorvane tutorvane-tool; do
-  file=$prefix/share/man/man1/$page.1
+  zcat "$prefix/share/man/man1/$page.1.gz" >"$work/$page.1"
+  file=$work/$page.1
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null) || fail "man $page: $out"
   [ -z "$out" ] || fail "man --warnings $page.1: $out"
   out=$(groff -ww -man -z "$file" 2>&1) || fail "groff $page: $out"
