@@ -4,9 +4,8 @@ JOBS ?= 2
 RELEASE := build/release
 CHECK := build/check
 FUZZ_SECONDS ?= 60
-PREFIX ?= /usr/local
 
-.PHONY: run test deps release check tsan install deb clean
+.PHONY: run test deps release check tsan clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -15,16 +14,8 @@ release: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
-# Plays the demo tutorial in a window; without a display, renders it headless
-# to PNG frames instead and says where they are.
-run: release
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  $(RELEASE)/tutorvane $(RELEASE)/demo.udm; \
-	else \
-	  rm -rf $(RELEASE)/demo-frames; \
-	  $(RELEASE)/tutorvane-tool render $(RELEASE)/demo.udm --ticks 900 --script demo/walkthrough.script --frames $(RELEASE)/demo-frames --every 15 --log $(RELEASE)/demo-log.jsonl; \
-	  echo "No display: the demo was rendered headless, answered by demo/walkthrough.script, to $(RELEASE)/demo-frames (one PNG every 15 ticks, log in $(RELEASE)/demo-log.jsonl)"; \
-	fi
+.PHONY: install deb
+PREFIX ?= /usr/local
 
 # Installs the release build under PREFIX: the programs, the desktop entry,
 # icons, file type, manual pages and documentation. DESTDIR, when given, is
@@ -36,6 +27,17 @@ install: release
 deb: release
 	@cpack --config $(RELEASE)/CPackConfig.cmake -B build/deb >/dev/null
 	@ls build/deb/*.deb
+
+# Plays the demo tutorial in a window; without a display, renders it headless
+# to PNG frames instead and says where they are.
+run: release
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(RELEASE)/tutorvane $(RELEASE)/demo.udm; \
+	else \
+	  rm -rf $(RELEASE)/demo-frames; \
+	  $(RELEASE)/tutorvane-tool render $(RELEASE)/demo.udm --ticks 900 --script demo/walkthrough.script --frames $(RELEASE)/demo-frames --every 15 --log $(RELEASE)/demo-log.jsonl; \
+	  echo "No display: the demo was rendered headless, answered by demo/walkthrough.script, to $(RELEASE)/demo-frames (one PNG every 15 ticks, log in $(RELEASE)/demo-log.jsonl)"; \
+	fi
 
 # Tests run under AddressSanitizer and UndefinedBehaviorSanitizer, built with
 # warnings as errors; then the
