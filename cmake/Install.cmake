@@ -19,11 +19,17 @@ qt_add_resources(tutorvane tutorvane_icons PREFIX /icons BASE ${TV_PACKAGING_DIR
 install(TARGETS tutorvane tutorvane-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TV_PACKAGING_DIR}/tutorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TV_PACKAGING_DIR}/tutorvane.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+# The same mark is the application's icon and its movies' icon (named after
+# the file type, as file managers look it up).
+set(TV_MIME_ICON application-x-tutorvane-movie)
 foreach(size ${TV_ICON_SIZES})
-  install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane-${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME tutorvane.png)
+  set(dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size})
+  install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane-${size}.png DESTINATION ${dir}/apps RENAME tutorvane.png)
+  install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane-${size}.png DESTINATION ${dir}/mimetypes RENAME ${TV_MIME_ICON}.png)
 endforeach()
-install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+set(dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable)
+install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane.svg DESTINATION ${dir}/apps)
+install(FILES ${TV_PACKAGING_DIR}/icons/tutorvane.svg DESTINATION ${dir}/mimetypes RENAME ${TV_MIME_ICON}.svg)
 
 # The manual pages carry the project's version, and the options, keys and
 # commands as the programs' --help lists them.

@@ -19,6 +19,8 @@ done
 mime_type=$(xmllint --xpath 'string(//*[local-name()="mime-type"]/@type)' "$source/packaging/tutorvane.xml")
 [ -n "$mime_type" ] || fail "packaging/tutorvane.xml names no MIME type"
 icon_sizes=(16 22 24 32 48 64 128 256)
+# The icon file managers look up for the type: its name with '/' as '-'.
+mime_icon=${mime_type//\//-}
 
 # Every file the installation must hold, relative to the prefix.
 expected_files() {
@@ -26,8 +28,12 @@ expected_files() {
   echo bin/tutorvane-tool
   echo share/applications/tutorvane.desktop
   echo share/mime/packages/tutorvane.xml
-  for s in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${s}x${s}/apps/tutorvane.png"; done
+  for s in "${icon_sizes[@]}"; do
+    echo "share/icons/hicolor/${s}x${s}/apps/tutorvane.png"
+    echo "share/icons/hicolor/${s}x${s}/mimetypes/$mime_icon.png"
+  done
   echo share/icons/hicolor/scalable/apps/tutorvane.svg
+  echo "share/icons/hicolor/scalable/mimetypes/$mime_icon.svg"
   echo share/man/man1/tutorvane.1.gz
   echo share/man/man1/tutorvane-tool.1.gz
   echo share/doc/tutorvane/README.md
