@@ -14,6 +14,20 @@ release: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=OFF >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
+.PHONY: install deb
+PREFIX ?= /usr/local
+
+# Installs the release build under PREFIX: the programs, the desktop entry,
+# icons, file type, manual pages and documentation. DESTDIR, when given, is
+# put in front of every path (to stage the files for a package).
+install: release
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)" --strip
+
+# A Debian package of the release build, in build/deb.
+deb: release
+	@cpack --config $(RELEASE)/CPackConfig.cmake -B build/deb >/dev/null
+	@ls build/deb/*.deb
+
 # Plays the demo tutorial in a window; without a display, renders it headless
 # to PNG frames instead and says where they are.
 run: release

@@ -1,5 +1,7 @@
 // tutorvane: the desktop player.
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
@@ -130,6 +132,10 @@ int main(int argc, char** argv) {
     for (const QString& msg : HeldMessages()) std::fprintf(stderr, "%s\n", qPrintable(msg));
   }
   QApplication::setApplicationName("Tutorvane Player");
+  QGuiApplication::setDesktopFileName(QStringLiteral("tutorvane"));
+  QIcon icon;
+  for (const QString& file : QDir(QStringLiteral(":/icons")).entryList()) icon.addFile(QStringLiteral(":/icons/") + file);
+  QApplication::setWindowIcon(icon);
   TMainForm form(options, QCoreApplication::applicationFilePath());
   form.show();
   if (countTicksSeconds > 0) {

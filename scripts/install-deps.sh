@@ -10,6 +10,7 @@ packages=(
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev libx264-164
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
+  dpkg-dev file desktop-file-utils shared-mime-info libglib2.0-bin libxml2-utils groff-base man-db
 )
 missing=()
 for p in "${packages[@]}"; do
