@@ -1,10 +1,14 @@
 #include "app/MainUnit.h"
 
+#include "app/UResultsDialog.h"
+#include "app/UResumeBar.h"
 #include "app/USdlAudio.h"
 #include "app/UShortcuts.h"
 
 #include "common/UKeyMap.h"
 #include "media/UFlashPlayerControl.h"
+#include "model/UMovie.h"
+#include "player/USession.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -91,7 +95,8 @@ class TQtEdit : public TEditControl {
 // The commands of the skin panel the window's keys give.
 enum TPanelCommand : int32_t { pcFirstSlide = 0, pcPreviousSlide = 1, pcPlay = 2, pcPause = 3, pcNextSlide = 4 };
 
-TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : FsExePath(sExePath) {
+TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath)
+    : FsExePath(sExePath), FsResultsFile(options.ResultsFile) {
   FClock.start();
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);  // every frame paints the whole client area
@@ -118,8 +123,11 @@ void TMainForm::CreateHost() {
   FrHost->OnSizeChange = [this] { ApplySize(); };
   FrHost->OnCursorShapeChange = [this](int32_t cr) { setCursor(cr == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor); };
   FrHost->OnCloseRequest = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
-  FrHost->OnNotice = [](const TPlayerNotice& n) {
+  FrHost->OnNotice = [this](const TPlayerNotice& n) {
     if (n.Type == TPlayerNotice::Kind::Warning) std::fprintf(stderr, "tutorvane: warning: %s\n", n.Text.c_str());
+    // At the pause that ends a scored movie, its results.
+    if (n.Type == TPlayerNotice::Kind::End && FrHost->Player().Movie() && FrHost->Player().Movie()->ScoringType() != 0)
+      QTimer::singleShot(0, this, [this] { ShowResults(); });
   };
   setWindowTitle(QString::fromStdString(FrHost->Caption()));
   ApplySize();
@@ -127,6 +135,7 @@ void TMainForm::CreateHost() {
 
 void TMainForm::StartMovie(const TStartOptions& options) {
   FsProblem = QString::fromStdString(FrHost->Start(FsExePath.toStdString(), options));
+  if (FrHost->ResumeOffer()) ShowResumeOffer();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   // The window's frame takes some room of its own.
@@ -147,12 +156,68 @@ void TMainForm::StartMovie(const TStartOptions& options) {
 }
 
 void TMainForm::OpenMovie(const QString& sFile) {
+  LeaveMovie();
+  // --results speaks of the movie named at start; the next one is the learner's own.
+  FsResultsFile.clear();
+  CloseResumeOffer();
+  if (FrResultsDialog) FrResultsDialog->close();
   // The old player goes first, with its fields, clips and timers.
   FrHost.reset();
   CreateHost();
   TStartOptions options;
   options.MovieFile = sFile.toStdString();
+  options.RememberPlace = true;
   StartMovie(options);
+}
+
+void TMainForm::LeaveMovie() {
+  FrHost->CloseQuery();
+  if (FsResultsFile.empty()) return;
+  std::string error;
+  if (!WriteWholeFile(FsResultsFile, FrHost->SessionResultsJson(), error)) {
+    std::fprintf(stderr, "tutorvane: %s: cannot write the results: %s\n", FsResultsFile.c_str(), error.c_str());
+    FbResultsFailed = true;
+  }
+  FsResultsFile.clear();  // written once, when the movie is left
+}
+
+void TMainForm::ShowResults() {
+  if (!FrHost) return;
+  if (!FrResultsDialog) FrResultsDialog = new TResultsDialog(this);
+  FrResultsDialog->SetResults(FrHost->SessionResultsText());
+  FrResultsDialog->ShowBeside(*this);
+}
+
+void TMainForm::ShowResumeOffer() {
+  const TSessionPlace& place = *FrHost->ResumeOffer();
+  const TMovie* movie = FrHost->Player().Movie();
+  FrResumeBar = new TResumeBar(this, QString::fromStdString(ResumeOfferText(place, movie ? movie->SlidesTotal() : 0)),
+                               QString::fromStdString(ResumeAcceptText(place)));
+  FrResumeBar->OnAccept = [this] {
+    FrHost->AcceptResume();
+    CloseResumeOffer();
+  };
+  FrResumeBar->OnDecline = [this] {
+    FrHost->DeclineResume();
+    CloseResumeOffer();
+  };
+  FrResumeBar->show();
+  ApplyView();
+}
+
+void TMainForm::CloseResumeOffer() {
+  if (!FrResumeBar) return;
+  FrResumeBar->hide();
+  FrResumeBar->deleteLater();
+  FrResumeBar = nullptr;
+  // Keys come back to the window, never to a button that is going.
+  setFocus();
+  ApplyView();
+}
+
+int32_t TMainForm::BarHeight() const {
+  return FrResumeBar ? FrResumeBar->HeightFor(std::max(FrHost->ClientWidth(), FrResumeBar->minimumSizeHint().width()))
+                     : 0;
 }
 
 void TMainForm::ChooseMovie() {
@@ -253,16 +318,22 @@ void TMainForm::SetFullScreen(bool bFullScreen) {
 
 // The view follows the window: at the chosen factor in a window of that size,
 // or fullscreen as large as the screen allows, centred.
+// The resume offer, while it shows, takes a bar above the movie: the window
+// grows by it, and fullscreen the movie fits below it.
 void TMainForm::ApplyView() {
   const int32_t w = FrHost->PictureWidth(), h = FrHost->PictureHeight();
+  const int32_t bar = BarHeight();
   if (FbFullScreen) {
-    const double f = std::clamp(std::min(double(width()) / w, double(height()) / h), kScaleMin, kScaleMax);
+    const int32_t avail = std::max(1, height() - bar);
+    const double f = std::clamp(std::min(double(width()) / w, double(avail) / h), kScaleMin, kScaleMax);
     const int32_t cw = int32_t(std::lround(w * f)), ch = int32_t(std::lround(h * f));
-    FrHost->SetView(TViewTransform{f, (width() - cw) / 2, (height() - ch) / 2});
+    FrHost->SetView(TViewTransform{f, (width() - cw) / 2, bar + (avail - ch) / 2});
   } else {
-    FrHost->SetView(TViewTransform{FdScale, 0, 0});
-    setFixedSize(FrHost->ClientWidth(), FrHost->ClientHeight());
+    FrHost->SetView(TViewTransform{FdScale, 0, bar});
+    const int32_t barWidth = FrResumeBar ? FrResumeBar->minimumSizeHint().width() : 0;
+    setFixedSize(std::max(FrHost->ClientWidth(), barWidth), FrHost->ClientHeight() + bar);
   }
+  if (FrResumeBar) FrResumeBar->setGeometry(0, 0, width(), bar);
   update();
 }
 
@@ -348,12 +419,12 @@ void TMainForm::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
   painter.setClipRegion(e->region());
   const TViewTransform& v = FrHost->View();
-  if (FbFullScreen) {
-    // The rest of the screen in the movie's background colour.
-    QRegion around(rect());
-    around -= QRect(v.OffsetX, v.OffsetY, FrHost->ClientWidth(), FrHost->ClientHeight());
-    for (const QRect& r : around) painter.fillRect(r, QColor::fromRgba(FrHost->BackgroundColor()));
-  }
+  // The rest of the client area: the screen around the movie in its background
+  // colour fullscreen, the window's beside a narrow movie under a wider bar.
+  QRegion around(rect());
+  around -= QRect(v.OffsetX, v.OffsetY, FrHost->ClientWidth(), FrHost->ClientHeight());
+  const QColor aroundColor = QColor::fromRgba(FbFullScreen ? FrHost->BackgroundColor() : TPlayerHost::kWindowColor);
+  for (const QRect& r : around) painter.fillRect(r, aroundColor);
   FrHost->DrawView(painter, devicePixelRatioF());
 }
 
@@ -383,6 +454,7 @@ void TMainForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-  FrHost->CloseQuery();
+  LeaveMovie();
+  if (FrResultsDialog) FrResultsDialog->close();
   e->accept();
 }

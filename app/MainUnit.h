@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 
 class QKeyEvent;
 class QTimer;
+class TResultsDialog;
+class TResumeBar;
 
 class TMainForm : public QWidget, public TPlatform {
  public:
@@ -30,6 +33,8 @@ class TMainForm : public QWidget, public TPlatform {
 
   // Ticks counted since the window was created (for measuring the clock).
   int64_t TickCount() const { return FnTicks; }
+  // True when the session could not be written to the --results file.
+  bool ResultsFailed() const { return FbResultsFailed; }
 
   // TPlatform
   void StartFrameClock(int32_t nPeriodMs) override;
@@ -68,6 +73,14 @@ class TMainForm : public QWidget, public TPlatform {
   void resizeEvent(QResizeEvent* event) override;
   void ArmFrameClock();
   void FrameClockFired();
+  // The session's end for --results and the place kept to resume: once, when
+  // the movie is left (the window closes, or another movie opens).
+  void LeaveMovie();
+  void ShowResults();
+  void ShowResumeOffer();
+  void CloseResumeOffer();
+  // The room the resume offer takes above the movie.
+  int32_t BarHeight() const;
 
   QElapsedTimer FClock;
   // The sound device and its refill thread outlive the player.
@@ -89,4 +102,8 @@ class TMainForm : public QWidget, public TPlatform {
   QString FsExePath;
   double FdVolume = 1.0;
   bool FbMuted = false;
+  std::string FsResultsFile;  // the movie named at start only
+  bool FbResultsFailed = false;
+  QPointer<TResultsDialog> FrResultsDialog;
+  TResumeBar* FrResumeBar = nullptr;
 };

@@ -189,7 +189,9 @@ bool TPlayer::Advance() {
     if (FbPaused) return false;
     if (FnIndexSlideToPlay != -1) {
       if (FnIndexSlideToPlay >= int32_t(FrMovie->SlidesTotal()) || FnIndexSlideToPlay < 0) {
+        const bool bEnd = FnIndexSlideToPlay >= 0;
         Pause();
+        if (bEnd) Notify(TPlayerNotice{TPlayerNotice::Kind::End});
         return false;
       }
       return StartSlide();
@@ -485,6 +487,7 @@ void TPlayer::ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect) {
     TPlayerNotice notice{TPlayerNotice::Kind::Answer};
     notice.Handle = rObj->Handle();
     notice.Correct = bCorrect;
+    if (auto* scored = QueryInterface<IMovieObjectWithScore>(rObj)) notice.Weight = scored->GetWeight();
     Notify(notice);
   }
   auto* stop = QueryInterface<IMovieStopObject>(rObj);
