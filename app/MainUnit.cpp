@@ -125,9 +125,13 @@ void TMainForm::CreateHost() {
   FrHost->OnCloseRequest = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
   FrHost->OnNotice = [this](const TPlayerNotice& n) {
     if (n.Type == TPlayerNotice::Kind::Warning) std::fprintf(stderr, "tutorvane: warning: %s\n", n.Text.c_str());
-    // At the pause that ends a scored movie, its results.
-    if (n.Type == TPlayerNotice::Kind::End && FrHost->Player().Movie() && FrHost->Player().Movie()->ScoringType() != 0)
-      QTimer::singleShot(0, this, [this] { ShowResults(); });
+    if (n.Type != TPlayerNotice::Kind::End) return;
+    // At the pause that ends the movie the offer to continue has had its day;
+    // a scored movie shows its results.
+    QTimer::singleShot(0, this, [this] {
+      if (!FrHost->ResumeOffer()) CloseResumeOffer();
+      if (FrHost->Player().Movie() && FrHost->Player().Movie()->ScoringType() != 0) ShowResults();
+    });
   };
   setWindowTitle(QString::fromStdString(FrHost->Caption()));
   ApplySize();

@@ -471,6 +471,7 @@ void TPlayerHost::SessionNotice(const TPlayerNotice& notice) {
     FSession.Answer(notice.Handle, notice.Correct, notice.Weight, FrPlatform.NowMs());
   } else if (notice.Type == TPlayerNotice::Kind::End) {
     FSession.MovieEnded(FrPlatform.NowMs());
+    FResumeOffer.reset();  // played to the end: there is nothing left to continue
     FbAtEnd = true;
     FnIndexSlideAtEnd = FrPlayer->IndexSlideToPlay();
   }

@@ -158,7 +158,7 @@ class TPlayerHost {
   // The results dialog's text (empty texts without a movie).
   TResultsText SessionResultsText() const;
   // The place the learner left this movie at, offered to continue there;
-  // set by Start, gone once accepted or declined.
+  // set by Start, gone once accepted or declined, or when the movie ends.
   const std::optional<TSessionPlace>& ResumeOffer() const { return FResumeOffer; }
   // Continues there: the slide chosen as the skin's slider chooses one and
   // played from its first frame, with the earlier answers and score.

@@ -283,6 +283,14 @@ TEST_F(Settings, LeftOnTheThirdSlideIsOfferedThere) {
   EXPECT_EQ(place.TimeSpentMs, 365 * 30);
   EXPECT_EQ(ResumeOfferText(place, 7), "You left this tutorial on slide 3 of 7, with a score of 1.");
   EXPECT_EQ(ResumeAcceptText(place), "Continue on slide 3");
+  // An offer left alone goes when the movie is played to its end.
+  {
+    DemoRun ignored(movie, TStartOptions{.RememberPlace = true});
+    ASSERT_TRUE(ignored.Host.ResumeOffer());
+    ignored.RunTo(900);
+    EXPECT_TRUE(ignored.Host.AtMovieEnd());
+    EXPECT_FALSE(ignored.Host.ResumeOffer());
+  }
   // Play starts as always, on the first slide, while the offer shows.
   run.RunTo(1);
   EXPECT_EQ(run.Host.Player().IndexSlideActive(), 0);
