@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TResultsDialog::TResultsDialog(QWidget* rParent)
     : QDialog(rParent), FrHeading(new QLabel(this)), FrBody(new QLabel(this)), FrButton(new QPushButton(this)) {
@@ -15,8 +16,13 @@ TResultsDialog::TResultsDialog(QWidget* rParent)
   bold.setPointSizeF(bold.pointSizeF() * 1.2);
   FrHeading->setFont(bold);
   FrBody->setObjectName(QStringLiteral("ResultsBody"));
-  FrBody->setTextFormat(Qt::PlainText);
-  FrHeading->setTextFormat(Qt::PlainText);
+  // The movie's texts as they stand, never read as rich text; long ones wrap.
+  constexpr int kWidestText = 480;
+  for (QLabel* label : {FrHeading, FrBody}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setMaximumWidth(kWidestText);
+  }
   FrButton->setDefault(true);
   connect(FrButton, &QPushButton::clicked, this, &QDialog::close);
   auto* layout = new QVBoxLayout(this);

@@ -21,6 +21,12 @@ export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN
 export XDG_CONFIG_HOME="$work/config"
 
 "$build/tv-make-sample" --scored "$work/scored.udm"
+# A results file that cannot be written is said at once, before any window.
+code=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$build/tutorvane" --results "$work/no/such/results.json" "$work/scored.udm" \
+  >/dev/null 2>"$work/err.txt" || code=$?
+[ "$code" = 1 ] && [ "$(cat "$work/err.txt")" = "tutorvane: $work/no/such/results.json: cannot write the results: No such file or directory" ] ||
+  { echo "an unwritable results file: exit $code, said: $(cat "$work/err.txt")"; exit 1; }
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
