@@ -4,6 +4,7 @@
 
 #include "canvas/UMovieCanvas.h"
 #include "loader/UMovieLoader.h"
+#include "loader/UPSTags.h"
 #include "media/UDirectSndAudio.h"
 #include "media/UMovieObjSound.h"
 #include "model/UMovie.h"
@@ -414,39 +415,39 @@ void TPlayer::ApplyPausedSlide() {
 void TPlayer::DoPSPanelAction(int32_t nKind, int32_t nParam, const std::string& sParam) {
   const int32_t n = FrMovie ? int32_t(FrMovie->SlidesTotal()) : 0;
   switch (nKind) {
-    case 0:
+    case PSA_FirstSlide:
       Pause();
       FnIndexSlideToPlay = 0;
       ApplyPausedSlide();
       break;
-    case 1:
+    case PSA_PreviousSlide:
       Pause();
       if (FnIndexSlideToPlay > 0) --FnIndexSlideToPlay;
       ApplyPausedSlide();
       break;
-    case 2: Continue(); break;
-    case 3: Pause(); break;
-    case 4:
+    case PSA_Play: Continue(); break;
+    case PSA_Pause: Pause(); break;
+    case PSA_NextSlide:
       Pause();
       if (FnIndexSlideToPlay < n - 1) ++FnIndexSlideToPlay;
       ApplyPausedSlide();
       break;
-    case 5:
+    case PSA_LastSlide:
       Pause();
       FnIndexSlideToPlay = n - 1;
       ApplyPausedSlide();
       break;
-    case 7:
+    case PSA_Close:
       Notify(TPlayerNotice{TPlayerNotice::Kind::Close});
       if (OnCloseRequest) OnCloseRequest(*this);
       break;
-    case 50:
+    case PSA_SliderPosition:
       if (nParam != FnIndexSlideToPlay) {
         FnIndexSlideToPlay = nParam;
         ApplyPausedSlide();
       }
       break;
-    case 51: GoToURL(sParam); break;
+    case PSA_OpenURL: GoToURL(sParam); break;
     default: break;
   }
 }
