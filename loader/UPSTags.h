@@ -1,4 +1,5 @@
-// Record codes of the player-skin container.
+// Record codes of the player-skin container, and the commands of the skin
+// panel.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,18 @@ constexpr uint16_t PST_ProgressBar = 11500;
 constexpr uint16_t PST_Slider = 11700;
 constexpr uint16_t PST_DlgButton = 12200;
 
-// Commands of the skin panel (TPlayer::DoPSPanelAction).
-constexpr int32_t PSA_FirstSlide = 0;
-constexpr int32_t PSA_PreviousSlide = 1;
-constexpr int32_t PSA_Play = 2;
-constexpr int32_t PSA_Pause = 3;
-constexpr int32_t PSA_NextSlide = 4;
-constexpr int32_t PSA_LastSlide = 5;
-constexpr int32_t PSA_Information = 6;
-constexpr int32_t PSA_Close = 7;
-constexpr int32_t PSA_SliderPosition = 50;
-constexpr int32_t PSA_OpenURL = 51;
+// The commands of the skin panel (TPlayer::DoPSPanelAction): a button sends
+// its kind, the slider a slide index with PSC_Slider, the logo its address
+// with PSC_URL. The window's keys and control strip give the same commands.
+enum TPSCommand : int32_t {
+  PSC_FirstSlide = 0,
+  PSC_PreviousSlide = 1,
+  PSC_Play = 2,
+  PSC_Pause = 3,
+  PSC_NextSlide = 4,
+  PSC_LastSlide = 5,
+  PSC_InfoDialog = 6,
+  PSC_Close = 7,
+  PSC_Slider = 50,
+  PSC_URL = 51,
+};

@@ -415,39 +415,39 @@ void TPlayer::ApplyPausedSlide() {
 void TPlayer::DoPSPanelAction(int32_t nKind, int32_t nParam, const std::string& sParam) {
   const int32_t n = FrMovie ? int32_t(FrMovie->SlidesTotal()) : 0;
   switch (nKind) {
-    case PSA_FirstSlide:
+    case PSC_FirstSlide:
       Pause();
       FnIndexSlideToPlay = 0;
       ApplyPausedSlide();
       break;
-    case PSA_PreviousSlide:
+    case PSC_PreviousSlide:
       Pause();
       if (FnIndexSlideToPlay > 0) --FnIndexSlideToPlay;
       ApplyPausedSlide();
       break;
-    case PSA_Play: Continue(); break;
-    case PSA_Pause: Pause(); break;
-    case PSA_NextSlide:
+    case PSC_Play: Continue(); break;
+    case PSC_Pause: Pause(); break;
+    case PSC_NextSlide:
       Pause();
       if (FnIndexSlideToPlay < n - 1) ++FnIndexSlideToPlay;
       ApplyPausedSlide();
       break;
-    case PSA_LastSlide:
+    case PSC_LastSlide:
       Pause();
       FnIndexSlideToPlay = n - 1;
       ApplyPausedSlide();
       break;
-    case PSA_Close:
+    case PSC_Close:
       Notify(TPlayerNotice{TPlayerNotice::Kind::Close});
       if (OnCloseRequest) OnCloseRequest(*this);
       break;
-    case PSA_SliderPosition:
+    case PSC_Slider:
       if (nParam != FnIndexSlideToPlay) {
         FnIndexSlideToPlay = nParam;
         ApplyPausedSlide();
       }
       break;
-    case PSA_OpenURL: GoToURL(sParam); break;
+    case PSC_URL: GoToURL(sParam); break;
     default: break;
   }
 }

@@ -527,8 +527,8 @@ void TPlayerHost::AcceptResume() {
   if (!player.Initialized() || !player.Playing()) return;
   // As the skin's slider does: pause, choose the slide, play it from its first frame.
   player.Pause();
-  player.DoPSPanelAction(PSA_SliderPosition, place.IndexSlide, std::string());
-  player.DoPSPanelAction(PSA_Play, 0, std::string());
+  player.DoPSPanelAction(PSC_Slider, place.IndexSlide, std::string());
+  player.DoPSPanelAction(PSC_Play, 0, std::string());
   FSession.Restore(place);
   FSession.SlideStarted(place.IndexSlide);
 }

@@ -178,8 +178,8 @@ TEST(Session, RawScoreRestartsTheSessionTotalStays) {
   run.RunTo(900);
   TPlayer& p = run.Host.Player();
   EXPECT_EQ(p.ScoreRaw(), 5);
-  p.DoPSPanelAction(PSA_FirstSlide, 0, std::string());
-  p.DoPSPanelAction(PSA_Play, 0, std::string());
+  p.DoPSPanelAction(PSC_FirstSlide, 0, std::string());
+  p.DoPSPanelAction(PSC_Play, 0, std::string());
   run.RunTo(905);
   EXPECT_EQ(p.ScoreRaw(), 0);
   EXPECT_EQ(run.Host.Session().Score(), 5);
@@ -236,8 +236,8 @@ TEST(Session, ARightAnswerGivenTwiceCountsOnce) {
   EXPECT_EQ(s.Host.Session().Score(), 7);
   // Back to the first slide and answered again: the raw score starts afresh.
   s.Run(5);
-  s.P().DoPSPanelAction(PSA_FirstSlide, 0, std::string());
-  s.P().DoPSPanelAction(PSA_Play, 0, std::string());
+  s.P().DoPSPanelAction(PSC_FirstSlide, 0, std::string());
+  s.P().DoPSPanelAction(PSC_Play, 0, std::string());
   s.Run(4);
   s.Host.KeyDown(kVkS, kCtrl);
   EXPECT_EQ(s.P().ScoreRaw(), 7);
