@@ -1,14 +1,11 @@
 #include "app/MainUnit.h"
 
-#include "app/UResultsDialog.h"
-#include "app/UResumeBar.h"
 #include "app/USdlAudio.h"
+#include "app/USessionView.h"
 #include "app/UShortcuts.h"
 
 #include "common/UKeyMap.h"
 #include "media/UFlashPlayerControl.h"
-#include "model/UMovie.h"
-#include "player/USession.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -95,8 +92,7 @@ class TQtEdit : public TEditControl {
 // The commands of the skin panel the window's keys give.
 enum TPanelCommand : int32_t { pcFirstSlide = 0, pcPreviousSlide = 1, pcPlay = 2, pcPause = 3, pcNextSlide = 4 };
 
-TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath)
-    : FsExePath(sExePath), FsResultsFile(options.ResultsFile) {
+TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : FsExePath(sExePath) {
   FClock.start();
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);  // every frame paints the whole client area
@@ -111,6 +107,7 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath)
     FrAudio = std::make_unique<TNullAudioDevice>();
   }
   FrAudioTimers = std::make_unique<TThreadAudioTimers>();
+  FrSessionView = std::make_unique<TSessionView>(*this, options.ResultsFile, [this] { ApplyView(); });
   CreateHost();
   StartMovie(options);
 }
@@ -125,13 +122,7 @@ void TMainForm::CreateHost() {
   FrHost->OnCloseRequest = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
   FrHost->OnNotice = [this](const TPlayerNotice& n) {
     if (n.Type == TPlayerNotice::Kind::Warning) std::fprintf(stderr, "tutorvane: warning: %s\n", n.Text.c_str());
-    if (n.Type != TPlayerNotice::Kind::End) return;
-    // At the pause that ends the movie the offer to continue has had its day;
-    // a scored movie shows its results.
-    QTimer::singleShot(0, this, [this] {
-      if (!FrHost->ResumeOffer()) CloseResumeOffer();
-      if (FrHost->Player().Movie() && FrHost->Player().Movie()->ScoringType() != 0) ShowResults();
-    });
+    FrSessionView->Notice(n);
   };
   setWindowTitle(QString::fromStdString(FrHost->Caption()));
   ApplySize();
@@ -139,7 +130,7 @@ void TMainForm::CreateHost() {
 
 void TMainForm::StartMovie(const TStartOptions& options) {
   FsProblem = QString::fromStdString(FrHost->Start(FsExePath.toStdString(), options));
-  if (FrHost->ResumeOffer()) ShowResumeOffer();
+  FrSessionView->MovieStarted(*FrHost);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   // The window's frame takes some room of its own.
@@ -160,11 +151,7 @@ void TMainForm::StartMovie(const TStartOptions& options) {
 }
 
 void TMainForm::OpenMovie(const QString& sFile) {
-  LeaveMovie();
-  // --results speaks of the movie named at start; the next one is the learner's own.
-  FsResultsFile.clear();
-  CloseResumeOffer();
-  if (FrResultsDialog) FrResultsDialog->close();
+  FrSessionView->MovieLeft();
   // The old player goes first, with its fields, clips and timers.
   FrHost.reset();
   CreateHost();
@@ -172,56 +159,6 @@ void TMainForm::OpenMovie(const QString& sFile) {
   options.MovieFile = sFile.toStdString();
   options.RememberPlace = true;
   StartMovie(options);
-}
-
-void TMainForm::LeaveMovie() {
-  FrHost->CloseQuery();
-  if (FsResultsFile.empty()) return;
-  std::string error;
-  if (!WriteWholeFile(FsResultsFile, FrHost->SessionResultsJson(), error)) {
-    std::fprintf(stderr, "tutorvane: %s: cannot write the results: %s\n", FsResultsFile.c_str(), error.c_str());
-    FbResultsFailed = true;
-  }
-  FsResultsFile.clear();  // written once, when the movie is left
-}
-
-void TMainForm::ShowResults() {
-  if (!FrHost) return;
-  if (!FrResultsDialog) FrResultsDialog = new TResultsDialog(this);
-  FrResultsDialog->SetResults(FrHost->SessionResultsText());
-  FrResultsDialog->ShowBeside(*this);
-}
-
-void TMainForm::ShowResumeOffer() {
-  const TSessionPlace& place = *FrHost->ResumeOffer();
-  const TMovie* movie = FrHost->Player().Movie();
-  FrResumeBar = new TResumeBar(this, QString::fromStdString(ResumeOfferText(place, movie ? movie->SlidesTotal() : 0)),
-                               QString::fromStdString(ResumeAcceptText(place)));
-  FrResumeBar->OnAccept = [this] {
-    FrHost->AcceptResume();
-    CloseResumeOffer();
-  };
-  FrResumeBar->OnDecline = [this] {
-    FrHost->DeclineResume();
-    CloseResumeOffer();
-  };
-  FrResumeBar->show();
-  ApplyView();
-}
-
-void TMainForm::CloseResumeOffer() {
-  if (!FrResumeBar) return;
-  FrResumeBar->hide();
-  FrResumeBar->deleteLater();
-  FrResumeBar = nullptr;
-  // Keys come back to the window, never to a button that is going.
-  setFocus();
-  ApplyView();
-}
-
-int32_t TMainForm::BarHeight() const {
-  return FrResumeBar ? FrResumeBar->HeightFor(std::max(FrHost->ClientWidth(), FrResumeBar->minimumSizeHint().width()))
-                     : 0;
 }
 
 void TMainForm::ChooseMovie() {
@@ -291,6 +228,8 @@ bool TMainForm::PlayerKey(const QKeyEvent* e) {
   }
 }
 
+bool TMainForm::ResultsFailed() const { return FrSessionView->ResultsFailed(); }
+
 TMainForm::~TMainForm() {
   FrHost.reset();  // stops the player and frees it before the timers and the sound device go
   FrAudioTimers.reset();
@@ -322,22 +261,24 @@ void TMainForm::SetFullScreen(bool bFullScreen) {
 
 // The view follows the window: at the chosen factor in a window of that size,
 // or fullscreen as large as the screen allows, centred.
-// The resume offer, while it shows, takes a bar above the movie: the window
-// grows by it, and fullscreen the movie fits below it.
+// The offer to continue, while it shows, takes a bar above the movie: the
+// window grows by it, and fullscreen the movie fits below it.
 void TMainForm::ApplyView() {
   const int32_t w = FrHost->PictureWidth(), h = FrHost->PictureHeight();
-  const int32_t bar = BarHeight();
   if (FbFullScreen) {
-    const int32_t avail = std::max(1, height() - bar);
-    const double f = std::clamp(std::min(double(width()) / w, double(avail) / h), kScaleMin, kScaleMax);
+    const int32_t bar = FrSessionView->BarHeight(width());
+    const int32_t room = std::max(1, height() - bar);
+    const double f = std::clamp(std::min(double(width()) / w, double(room) / h), kScaleMin, kScaleMax);
     const int32_t cw = int32_t(std::lround(w * f)), ch = int32_t(std::lround(h * f));
-    FrHost->SetView(TViewTransform{f, (width() - cw) / 2, bar + (avail - ch) / 2});
+    FrHost->SetView(TViewTransform{f, (width() - cw) / 2, bar + (room - ch) / 2});
   } else {
-    FrHost->SetView(TViewTransform{FdScale, 0, bar});
-    const int32_t barWidth = FrResumeBar ? FrResumeBar->minimumSizeHint().width() : 0;
-    setFixedSize(std::max(FrHost->ClientWidth(), barWidth), FrHost->ClientHeight() + bar);
+    const int32_t cw = int32_t(std::lround(w * FdScale)), ch = int32_t(std::lround(h * FdScale));
+    const int32_t ww = std::max(cw, FrSessionView->BarMinimumWidth());
+    const int32_t bar = FrSessionView->BarHeight(ww);
+    FrHost->SetView(TViewTransform{FdScale, (ww - cw) / 2, bar});
+    setFixedSize(ww, ch + bar);
   }
-  if (FrResumeBar) FrResumeBar->setGeometry(0, 0, width(), bar);
+  FrSessionView->PlaceBar(QRect(0, 0, width(), FrSessionView->BarHeight(width())));
   update();
 }
 
@@ -423,12 +364,13 @@ void TMainForm::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
   painter.setClipRegion(e->region());
   const TViewTransform& v = FrHost->View();
-  // The rest of the client area: the screen around the movie in its background
-  // colour fullscreen, the window's beside a narrow movie under a wider bar.
+  // The rest of the client area: the screen around the movie in its
+  // background colour fullscreen, the window's beside a narrow movie under
+  // a wider bar.
   QRegion around(rect());
   around -= QRect(v.OffsetX, v.OffsetY, FrHost->ClientWidth(), FrHost->ClientHeight());
-  const QColor aroundColor = QColor::fromRgba(FbFullScreen ? FrHost->BackgroundColor() : TPlayerHost::kWindowColor);
-  for (const QRect& r : around) painter.fillRect(r, aroundColor);
+  const QColor color = QColor::fromRgba(FbFullScreen ? FrHost->BackgroundColor() : TPlayerHost::kWindowColor);
+  for (const QRect& r : around) painter.fillRect(r, color);
   FrHost->DrawView(painter, devicePixelRatioF());
 }
 
@@ -458,7 +400,7 @@ void TMainForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-  LeaveMovie();
-  if (FrResultsDialog) FrResultsDialog->close();
+  FrSessionView->MovieLeft();
+  FrHost->CloseQuery();
   e->accept();
 }

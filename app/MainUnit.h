@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -15,8 +14,7 @@
 
 class QKeyEvent;
 class QTimer;
-class TResultsDialog;
-class TResumeBar;
+class TSessionView;
 
 class TMainForm : public QWidget, public TPlatform {
  public:
@@ -34,7 +32,7 @@ class TMainForm : public QWidget, public TPlatform {
   // Ticks counted since the window was created (for measuring the clock).
   int64_t TickCount() const { return FnTicks; }
   // True when the session could not be written to the --results file.
-  bool ResultsFailed() const { return FbResultsFailed; }
+  bool ResultsFailed() const;
 
   // TPlatform
   void StartFrameClock(int32_t nPeriodMs) override;
@@ -73,20 +71,13 @@ class TMainForm : public QWidget, public TPlatform {
   void resizeEvent(QResizeEvent* event) override;
   void ArmFrameClock();
   void FrameClockFired();
-  // The session's end for --results and the place kept to resume: once, when
-  // the movie is left (the window closes, or another movie opens).
-  void LeaveMovie();
-  void ShowResults();
-  void ShowResumeOffer();
-  void CloseResumeOffer();
-  // The room the resume offer takes above the movie.
-  int32_t BarHeight() const;
 
   QElapsedTimer FClock;
   // The sound device and its refill thread outlive the player.
   std::unique_ptr<TSoftwareAudioDevice> FrAudio;
   std::unique_ptr<TThreadAudioTimers> FrAudioTimers;
   std::unique_ptr<TPlayerHost> FrHost;
+  std::unique_ptr<TSessionView> FrSessionView;  // the offer to continue, the results
   QTimer* FrFrameClock = nullptr;
   int32_t FnClockPeriodMs = 30;
   int64_t FnnClockStartMs = 0;
@@ -102,8 +93,4 @@ class TMainForm : public QWidget, public TPlatform {
   QString FsExePath;
   double FdVolume = 1.0;
   bool FbMuted = false;
-  std::string FsResultsFile;  // the movie named at start only
-  bool FbResultsFailed = false;
-  QPointer<TResultsDialog> FrResultsDialog;
-  TResumeBar* FrResumeBar = nullptr;
 };

@@ -76,8 +76,9 @@ start
 read -r _ _ w h < <(geometry "$win")
 bar=$((h - 100))
 [ "$bar" -gt 10 ] || { echo "the window is ${w}x${h}: no room for the offer above the 100-high movie"; exit 1; }
-wait_for 10 $((bar + 10)) 2040C0 "the first slide, below the offer"
-wait_for 10 $((h - 1)) 2040C0 "the movie's last row at the window's bottom"
+# The movie is centred under a bar wider than it.
+wait_for $((w / 2)) $((bar + 10)) 2040C0 "the first slide, below the offer"
+wait_for $((w / 2)) $((h - 1)) 2040C0 "the movie's last row at the window's bottom"
 # Played to the end: the results window, beside the player's and not over it.
 results=$(timeout 30 xdotool search --sync --name "Sample results" | head -n 1)
 # At the end the offer is gone and the window is the movie's size again.
