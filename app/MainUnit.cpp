@@ -364,13 +364,11 @@ void TMainForm::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
   painter.setClipRegion(e->region());
   const TViewTransform& v = FrHost->View();
-  // The rest of the client area: the screen around the movie in its
-  // background colour fullscreen, the window's beside a narrow movie under
-  // a wider bar.
+  // The rest of the window (fullscreen, or beside a narrow movie above the
+  // strip) in the movie's background colour.
   QRegion around(rect());
   around -= QRect(v.OffsetX, v.OffsetY, FrHost->ClientWidth(), FrHost->ClientHeight());
-  const QColor color = QColor::fromRgba(FbFullScreen ? FrHost->BackgroundColor() : TPlayerHost::kWindowColor);
-  for (const QRect& r : around) painter.fillRect(r, color);
+  for (const QRect& r : around) painter.fillRect(r, QColor::fromRgba(FrHost->BackgroundColor()));
   FrHost->DrawView(painter, devicePixelRatioF());
 }
 
