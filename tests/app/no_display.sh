@@ -5,6 +5,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The learner's settings (the control strip, recent files) of this run only.
+export XDG_CONFIG_HOME=$work/config
 "$build/tv-make-sample" --still "$work/still.udm"
 expected="tutorvane: no display: set DISPLAY, or use tutorvane-tool render"
 check() {

@@ -15,6 +15,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The learner's settings (the control strip, recent files) of this run only.
+export XDG_CONFIG_HOME=$work/config
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 "$build/tv-make-sample" --keys "$work/keys.udm"

@@ -14,6 +14,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The learner's settings (the control strip, recent files) of this run only.
+export XDG_CONFIG_HOME=$work/config
 
 if [ $# -ge 2 ] && [ "$2" != - ]; then
   "$build/tv-make-sample" --clip "$2" "$work/still.udm"

@@ -13,6 +13,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The learner's settings (the control strip, recent files) of this run only.
+export XDG_CONFIG_HOME=$work/config
 
 "$build/tv-make-sample" --still "$work/still.udm"
 "$build/tutorvane-tool" pack "$work/still.udm" -o "$work/still-tutorial"
