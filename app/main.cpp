@@ -31,14 +31,13 @@ constexpr const char* kUsage =
     "                  play started), the score (each stop object's first right\n"
     "                  answer once), passed (null when the movie does not\n"
     "                  score) and the times\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n"
     "\n"
     "A scored movie shows its results in a window of their own at its end. A\n"
     "movie left before its end offers to continue where it was left when it\n"
     "is opened again (not with SLIDE_INDEX, PREVIEW or --results); the places\n"
-    "are kept in $XDG_CONFIG_HOME/tutorvane/resume.json (~/.config without it).\n"
-    "\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n";
+    "are kept in $XDG_CONFIG_HOME/tutorvane/resume.json (~/.config without it).\n";
 
 constexpr const char* kNoDisplay = "tutorvane: no display: set DISPLAY, or use tutorvane-tool render\n";
 // The platform Qt falls back to when no window system answers.

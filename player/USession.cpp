@@ -38,8 +38,8 @@ void TSession::Restore(const TSessionPlace& place) {
   // Credit is worked out again, so that a stop object answered in both
   // sittings still counts once.
   for (TSessionAnswer& a : answers) {
-    a.Points = a.Correct && a.Points > 0 && FCredited.insert(a.Handle).second ? a.Points : 0;
-    if (a.Correct) FCredited.insert(a.Handle);
+    const bool bFirstRight = a.Correct && FCredited.insert(a.Handle).second;
+    if (!bFirstRight) a.Points = 0;
     FnScore = int32_t(std::clamp<int64_t>(int64_t(FnScore) + a.Points, INT32_MIN, INT32_MAX));
   }
   FAnswers = std::move(answers);

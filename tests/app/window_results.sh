@@ -5,7 +5,8 @@
 # the movie, while play starts on the first slide below it; played to the end,
 # its results come in a window of their own beside the player's, not over it,
 # and the offer goes.
-# With --results there is no offer, and the session is written at close.
+# With --results there is no offer, and the session is written at close (or
+# said not to be, with exit code 1).
 # Every wait is on a condition. Usage: window_results.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -109,4 +110,16 @@ assert r["movie"].endswith("scored.udm"), r
 assert r["score"] == 0 and r["passed"] is True and r["finished"] is True and r["left"] is True, r
 assert r["answers"] == [] and r["slide"] == 3 and r["time_spent"] > 0, r
 PY
+# 4. A results file that can no longer be written when the window closes:
+# said on stderr, and the player exits with 1.
+mkdir "$work/gone"
+start --results "$work/gone/results.json"
+rm -r "$work/gone"
+xdotool windowfocus --sync "$win"
+xdotool key ctrl+q
+code=0
+wait "$player" || code=$?
+player=
+grep -q "tutorvane: $work/gone/results.json: cannot write the results: " "$work/player.log" && [ "$code" = 1 ] ||
+  { echo "results not written at close: exit $code, said: $(grep -v ALSA "$work/player.log")"; exit 1; }
 echo "left on slide 3, offered back above the movie, results beside the window; --results written, no offer"

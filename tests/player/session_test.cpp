@@ -418,3 +418,24 @@ TEST_F(Settings, DamagedSettingsHoldNothing) {
   DemoRun run(movie, TStartOptions{.RememberPlace = true});
   EXPECT_TRUE(run.Host.ResumeOffer());
 }
+
+// Continuing an earlier sitting after answers of this one: the earlier
+// answers come first, this sitting's follow on its time, and a stop object
+// answered right in both counts once.
+TEST(Session, RestoreCountsEachStopObjectOnceAcrossSittings) {
+  TSession s;
+  s.Begin(1000);
+  s.Answer(5, true, 3, 1500);   // right here, and in the earlier sitting
+  s.Answer(6, false, 2, 1600);
+  s.Restore(TSessionPlace{2, {{5, true, 100, 3}, {7, true, 200, 4}}, 10000});
+  EXPECT_EQ(s.Answers(), (std::vector<TSessionAnswer>{
+                             {5, true, 100, 3}, {7, true, 200, 4}, {5, true, 10500, 0}, {6, false, 10600, 0}}));
+  EXPECT_EQ(s.Score(), 7);
+  s.Answer(6, true, 2, 2000);
+  s.Answer(7, true, 4, 2100);
+  EXPECT_EQ(s.Answers()[4], (TSessionAnswer{6, true, 11000, 2}));
+  EXPECT_EQ(s.Answers()[5].Points, 0);
+  EXPECT_EQ(s.Score(), 9);
+  EXPECT_EQ(s.TimeAt(3000), 12000);
+  EXPECT_EQ(s.FurthestSlide(), 2);
+}
