@@ -2,6 +2,7 @@
 
 #include "app/UOpenPage.h"
 #include "app/USdlAudio.h"
+#include "app/USessionView.h"
 #include "app/USettings.h"
 #include "app/UShortcuts.h"
 #include "app/USlideList.h"
@@ -144,6 +145,7 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : Fs
     FrAudio = std::make_unique<TNullAudioDevice>();
   }
   FrAudioTimers = std::make_unique<TThreadAudioTimers>();
+  FrSessionView = std::make_unique<TSessionView>(*this, options.ResultsFile, [this] { ApplyView(); });
   CreateHost();
   StartMovie(options);
 }
@@ -156,8 +158,9 @@ void TMainForm::CreateHost() {
   FrHost->OnSizeChange = [this] { ApplySize(); };
   FrHost->OnCursorShapeChange = [this](int32_t cr) { setCursor(cr == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor); };
   FrHost->OnCloseRequest = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
-  FrHost->OnNotice = [](const TPlayerNotice& n) {
+  FrHost->OnNotice = [this](const TPlayerNotice& n) {
     if (n.Type == TPlayerNotice::Kind::Warning) std::fprintf(stderr, "tutorvane: warning: %s\n", n.Text.c_str());
+    FrSessionView->Notice(n);
   };
   setWindowTitle(QString::fromStdString(FrHost->Caption()));
   ApplySize();
@@ -165,6 +168,7 @@ void TMainForm::CreateHost() {
 
 void TMainForm::StartMovie(const TStartOptions& options) {
   FsProblem = QString::fromStdString(FrHost->Start(FsExePath.toStdString(), options));
+  FrSessionView->MovieStarted(*FrHost);
   const bool bPlays = FrHost->Player().Initialized();
   FdScale = options.Scale > 0 ? options.Scale : FitToScreen();
   // Nothing was asked for when no movie is named and none lies here: the
@@ -194,6 +198,7 @@ void TMainForm::StartMovie(const TStartOptions& options) {
 }
 
 void TMainForm::OpenMovie(const QString& sFile) {
+  FrSessionView->MovieLeft();
   // The list shows the old movie's slides.
   if (FrSlideList) delete FrSlideList.data();
   // The old player goes first, with its fields, clips and timers.
@@ -201,6 +206,7 @@ void TMainForm::OpenMovie(const QString& sFile) {
   CreateHost();
   TStartOptions options;
   options.MovieFile = sFile.toStdString();
+  options.RememberPlace = true;
   StartMovie(options);
 }
 
@@ -397,6 +403,8 @@ bool TMainForm::PlayerKey(const QKeyEvent* e) {
   }
 }
 
+bool TMainForm::ResultsFailed() const { return FrSessionView->ResultsFailed(); }
+
 TMainForm::~TMainForm() {
   FrHost.reset();  // stops the player and frees it before the timers and the sound device go
   FrAudioTimers.reset();
@@ -429,17 +437,20 @@ void TMainForm::SetFullScreen(bool bFullScreen) {
 // The view follows the window: at the chosen factor in a window of that size,
 // or fullscreen as large as the screen allows, centred. The control strip
 // lies under the picture, at its own size, and the window is as wide as the
-// wider of the two; the open page takes the window while nothing plays.
+// widest of its parts; the open page takes the window while nothing plays.
+// The offer to continue, while it shows, takes a bar above the movie: the
+// window grows by it, and fullscreen the movie fits between bar and strip.
 void TMainForm::ApplyView() {
   const bool bPage = !FrHost->Player().Initialized();
   const bool bStrip = ControlStripShown();
   const int32_t stripHeight = bStrip ? TControlStrip::kHeight : 0;
   const int32_t w = FrHost->PictureWidth(), h = FrHost->PictureHeight();
   if (FbFullScreen) {
-    const int32_t room = std::max(1, height() - stripHeight);
+    const int32_t bar = FrSessionView->BarHeight(width());
+    const int32_t room = std::max(1, height() - bar - stripHeight);
     const double f = std::clamp(std::min(double(width()) / w, double(room) / h), kScaleMin, kScaleMax);
     const int32_t cw = int32_t(std::lround(w * f)), ch = int32_t(std::lround(h * f));
-    FrHost->SetView(TViewTransform{f, (width() - cw) / 2, (room - ch) / 2});
+    FrHost->SetView(TViewTransform{f, (width() - cw) / 2, bar + (room - ch) / 2});
     FrStrip->setGeometry(0, height() - stripHeight, width(), stripHeight);
     if (bPage) FrOpenPage->setGeometry(rect());
   } else if (bPage) {
@@ -450,13 +461,16 @@ void TMainForm::ApplyView() {
     FrOpenPage->setGeometry(0, 0, size.width(), size.height());
   } else {
     const int32_t cw = int32_t(std::lround(w * FdScale)), ch = int32_t(std::lround(h * FdScale));
-    const int32_t ww = bStrip ? std::max(cw, FrStrip->MinimumWidth()) : cw;
-    FrHost->SetView(TViewTransform{FdScale, (ww - cw) / 2, 0});
-    setFixedSize(ww, ch + stripHeight);
-    FrStrip->setGeometry(0, ch, ww, stripHeight);
+    int32_t ww = std::max(cw, FrSessionView->BarMinimumWidth());
+    if (bStrip) ww = std::max(ww, FrStrip->MinimumWidth());
+    const int32_t bar = FrSessionView->BarHeight(ww);
+    FrHost->SetView(TViewTransform{FdScale, (ww - cw) / 2, bar});
+    setFixedSize(ww, bar + ch + stripHeight);
+    FrStrip->setGeometry(0, bar + ch, ww, stripHeight);
   }
   FrStrip->setVisible(bStrip);
   FrOpenPage->setVisible(bPage);
+  FrSessionView->PlaceBar(QRect(0, 0, width(), FrSessionView->BarHeight(width())));
   update();
 }
 
@@ -577,6 +591,7 @@ void TMainForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
+  FrSessionView->MovieLeft();
   FrHost->CloseQuery();
   e->accept();
 }

@@ -20,6 +20,7 @@ class QKeyEvent;
 class QMimeData;
 class QTimer;
 class TOpenPage;
+class TSessionView;
 
 class TMainForm : public QWidget, public TPlatform {
  public:
@@ -59,6 +60,8 @@ class TMainForm : public QWidget, public TPlatform {
 
   // Ticks counted since the window was created (for measuring the clock).
   int64_t TickCount() const { return FnTicks; }
+  // True when the session could not be written to the --results file.
+  bool ResultsFailed() const;
 
   // TPlatform
   void StartFrameClock(int32_t nPeriodMs) override;
@@ -116,6 +119,7 @@ class TMainForm : public QWidget, public TPlatform {
   std::unique_ptr<TSoftwareAudioDevice> FrAudio;
   std::unique_ptr<TThreadAudioTimers> FrAudioTimers;
   std::unique_ptr<TPlayerHost> FrHost;
+  std::unique_ptr<TSessionView> FrSessionView;  // the offer to continue, the results
   QTimer* FrFrameClock = nullptr;
   int32_t FnClockPeriodMs = 30;
   int64_t FnnClockStartMs = 0;

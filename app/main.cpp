@@ -11,6 +11,7 @@
 
 #include "app/MainUnit.h"
 #include "app/UShortcuts.h"
+#include "player/USession.h"
 
 namespace {
 
@@ -28,8 +29,18 @@ constexpr const char* kUsage =
     "  --scale F       show the movie at F times its size (0.25 to 4; default:\n"
     "                  actual size, or smaller when it does not fit the screen)\n"
     "  --fullscreen    show the movie as large as the screen allows\n"
+    "  --results FILE  when the window closes, write the session to FILE as JSON:\n"
+    "                  the movie, every answer (handle, correct, t in ms since\n"
+    "                  play started), the score (each stop object's first right\n"
+    "                  answer once), passed (null when the movie does not\n"
+    "                  score) and the times\n"
     "  --help          show this text\n"
-    "  --version       show the version\n";
+    "  --version       show the version\n"
+    "\n"
+    "A scored movie shows its results in a window of their own at its end. A\n"
+    "movie left before its end offers to continue where it was left when it\n"
+    "is opened again (not with SLIDE_INDEX, PREVIEW or --results); the places\n"
+    "are kept in $XDG_CONFIG_HOME/tutorvane/resume.json (~/.config without it).\n";
 
 constexpr const char* kNoDisplay = "tutorvane: no display: set DISPLAY, or use tutorvane-tool render\n";
 // The platform Qt falls back to when no window system answers.
@@ -102,6 +113,14 @@ int main(int argc, char** argv) {
       options.FullScreen = true;
       continue;
     }
+    if (a == "--results") {
+      if (i + 1 >= argc || !*argv[i + 1]) {
+        std::fprintf(stderr, "tutorvane: --results needs a file\n%s", kUsage);
+        return 2;
+      }
+      options.ResultsFile = argv[++i];
+      continue;
+    }
     if (a == "--count-ticks" && i + 1 < argc) {
       // Runs for the given seconds and prints how many frame ticks came.
       countTicksSeconds = std::atoi(argv[++i]);
@@ -113,6 +132,16 @@ int main(int argc, char** argv) {
     }
     ApplyCommandLineArgument(a, options);
   }
+
+  // A results file that cannot be written is said at once, not after the lesson.
+  if (!options.ResultsFile.empty()) {
+    std::string error;
+    if (!ProbeWritable(options.ResultsFile, error)) {
+      std::fprintf(stderr, "tutorvane: %s: cannot write the results: %s\n", options.ResultsFile.c_str(), error.c_str());
+      return 1;
+    }
+  }
+  options.RememberPlace = true;
 
   bool bFallbackArmed = false;
   if (!PrepareDisplay(argc, argv, bFallbackArmed)) {
@@ -147,5 +176,6 @@ int main(int argc, char** argv) {
       form.close();
     });
   }
-  return app.exec();
+  const int code = app.exec();
+  return form.ResultsFailed() ? 1 : code;
 }

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -301,6 +302,11 @@ tvw::TMovieWriter TDemoBuilder::Build() {
   header.ScoringWeightSuccess = 4;
   header.ScoringWeightTotal = 5;
   tvw::TMovieWriter mw(header);
+  // The results the player shows at the end, in the tutorial's own words:
+  // title, button, test result, passed, failed, score, total time spent.
+  mw.AddScoringTexts(std::array<std::string, 7>{
+      "Saving a report: your results", "Close", "How you did", "Passed - well done!",
+      "Not passed yet - take the tutorial again to practise the steps.", "Points", "Time taken"});
 
   const QImage pointer = tvdemo::DrawPointer();
   Png(pointer, "pointer");

@@ -4,6 +4,7 @@
 
 #include "canvas/UMovieCanvas.h"
 #include "loader/UMovieLoader.h"
+#include "loader/UPSTags.h"
 #include "media/UDirectSndAudio.h"
 #include "media/UMovieObjSound.h"
 #include "model/UMovie.h"
@@ -189,7 +190,9 @@ bool TPlayer::Advance() {
     if (FbPaused) return false;
     if (FnIndexSlideToPlay != -1) {
       if (FnIndexSlideToPlay >= int32_t(FrMovie->SlidesTotal()) || FnIndexSlideToPlay < 0) {
+        const bool bEnd = FnIndexSlideToPlay >= 0;
         Pause();
+        if (bEnd) Notify(TPlayerNotice{TPlayerNotice::Kind::End});
         return false;
       }
       return StartSlide();
@@ -412,39 +415,39 @@ void TPlayer::ApplyPausedSlide() {
 void TPlayer::DoPSPanelAction(int32_t nKind, int32_t nParam, const std::string& sParam) {
   const int32_t n = FrMovie ? int32_t(FrMovie->SlidesTotal()) : 0;
   switch (nKind) {
-    case 0:
+    case PSC_FirstSlide:
       Pause();
       FnIndexSlideToPlay = 0;
       ApplyPausedSlide();
       break;
-    case 1:
+    case PSC_PreviousSlide:
       Pause();
       if (FnIndexSlideToPlay > 0) --FnIndexSlideToPlay;
       ApplyPausedSlide();
       break;
-    case 2: Continue(); break;
-    case 3: Pause(); break;
-    case 4:
+    case PSC_Play: Continue(); break;
+    case PSC_Pause: Pause(); break;
+    case PSC_NextSlide:
       Pause();
       if (FnIndexSlideToPlay < n - 1) ++FnIndexSlideToPlay;
       ApplyPausedSlide();
       break;
-    case 5:
+    case PSC_LastSlide:
       Pause();
       FnIndexSlideToPlay = n - 1;
       ApplyPausedSlide();
       break;
-    case 7:
+    case PSC_Close:
       Notify(TPlayerNotice{TPlayerNotice::Kind::Close});
       if (OnCloseRequest) OnCloseRequest(*this);
       break;
-    case 50:
+    case PSC_Slider:
       if (nParam != FnIndexSlideToPlay) {
         FnIndexSlideToPlay = nParam;
         ApplyPausedSlide();
       }
       break;
-    case 51: GoToURL(sParam); break;
+    case PSC_URL: GoToURL(sParam); break;
     default: break;
   }
 }
@@ -485,6 +488,7 @@ void TPlayer::ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect) {
     TPlayerNotice notice{TPlayerNotice::Kind::Answer};
     notice.Handle = rObj->Handle();
     notice.Correct = bCorrect;
+    if (auto* scored = QueryInterface<IMovieObjectWithScore>(rObj)) notice.Weight = scored->GetWeight();
     Notify(notice);
   }
   auto* stop = QueryInterface<IMovieStopObject>(rObj);

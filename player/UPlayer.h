@@ -29,12 +29,14 @@ class TPSPanelCanvas;
 
 // Something that happened in the engine, for logs and tests.
 struct TPlayerNotice {
-  enum class Kind { URL, Close, Answer, Sound, Warning };
+  // End: the movie ran past its last slide and paused there.
+  enum class Kind { URL, Close, Answer, Sound, Warning, End };
   Kind Type;
   std::string URL{};      // URL: the address as the movie gives it
   bool Opened = false;    // URL: handed to the system, or refused
   uint32_t Handle = 0;    // Answer, Sound: the object
   bool Correct = false;   // Answer
+  int32_t Weight = 0;     // Answer: what a right answer of the object is worth
   bool Started = false;   // Sound: start or stop
   std::string Text{};     // Warning: what went wrong, for the user
 };

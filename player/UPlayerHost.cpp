@@ -12,7 +12,9 @@
 #include "common/UErrors.h"
 #include "loader/UMovieLoader.h"
 #include "model/UMovie.h"
+#include "loader/UPSTags.h"
 #include "objects/UMovieStopObjectWithScore.h"
+#include "player/UResume.h"
 #include "skin/UPSPanel.h"
 #include "skin/UPSPanelCanvas.h"
 
@@ -20,6 +22,7 @@ void ApplyCommandLineArgument(const std::string& sArg, TStartOptions& options) {
   std::string upper = sArg;
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
   if (upper.find("SLIDE_INDEX=") != std::string::npos) {
+    options.StartSlideGiven = true;
     // The key must stand first: whatever precedes it spoils the number.
     const std::string rest = upper.size() > 12 ? upper.substr(12) : std::string();
     int32_t value = 0;
@@ -177,10 +180,12 @@ TPlayerHost::TPlayerHost(TPlatform& rPlatform)
     if (OnCursorShapeChange) OnCursorShapeChange(cr);
   };
   FrPlayer->OnCloseRequest = [this](TPlayer& player) {
+    LeaveSession();
     player.Stop();
     if (OnCloseRequest) OnCloseRequest();
   };
   FrPlayer->OnNotice = [this](const TPlayerNotice& notice) {
+    SessionNotice(notice);
     if (OnNotice) OnNotice(notice);
   };
 }
@@ -212,6 +217,7 @@ std::string TPlayerHost::Start(const std::string& sExePath, const TStartOptions&
     ItemAvailable(std::move(item));
   };
   std::string file = options.MovieFile;
+  FsMovieFile = file.empty() ? "movie.udm" : file;
   try {
     if (!file.empty()) {
       // Said plainly: a folder opens like a file but is none.
@@ -220,6 +226,7 @@ std::string TPlayerHost::Start(const std::string& sExePath, const TStartOptions&
       FrMovieLoader->LoadMovieFromFile(file);
     } else if (!sExePath.empty() && FrMovieLoader->CheckForMovie(sExePath)) {
       file = sExePath;
+      FsMovieFile = file;
       FrMovieLoader->LoadMovie();
     } else {
       file = "movie.udm";
@@ -255,6 +262,8 @@ std::string TPlayerHost::Start(const std::string& sExePath, const TStartOptions&
   }
   // What was loaded plays anyway, even when a later part of the file was damaged.
   FrPlayer->Play(options.IndexSlideStart);
+  FSession.Begin(FrPlatform.NowMs());
+  if (problem.empty()) OfferResume(file, options);
   if (OnSizeChange) OnSizeChange();
   return problem.empty() ? std::string() : file + ": " + problem;
 }
@@ -325,6 +334,8 @@ void TPlayerHost::SetPreviewMode(bool bValue) {
 
 void TPlayerHost::FrameTick() {
   FrPlayer->Advance();
+  if (FrPlayer->IndexSlideActive() >= 0) FSession.SlideStarted(FrPlayer->IndexSlideActive());
+  if (FbAtEnd && !AtMovieEnd()) FbAtEnd = false;  // played on, or another slide chosen
   Compose();
   FrPlayer->RepeatLastMouseMove();
   RequestRepaint();
@@ -447,7 +458,108 @@ void TPlayerHost::KeyDown(uint16_t nKey, const TShiftState& Shift) {
   FrPlayer->KeyDown(nKey, Shift);
 }
 
-void TPlayerHost::CloseQuery() { FrPlayer->Stop(); }
+void TPlayerHost::CloseQuery() {
+  LeaveSession();
+  FrPlayer->Stop();
+}
+
+// ---- The session ----
+
+void TPlayerHost::SessionNotice(const TPlayerNotice& notice) {
+  if (FbLeft) return;
+  if (notice.Type == TPlayerNotice::Kind::Answer) {
+    FSession.Answer(notice.Handle, notice.Correct, notice.Weight, FrPlatform.NowMs());
+  } else if (notice.Type == TPlayerNotice::Kind::End) {
+    FSession.MovieEnded(FrPlatform.NowMs());
+    FResumeOffer.reset();  // played to the end: there is nothing left to continue
+    FbAtEnd = true;
+    FnIndexSlideAtEnd = FrPlayer->IndexSlideToPlay();
+  }
+}
+
+bool TPlayerHost::AtMovieEnd() const {
+  return FbAtEnd && FrPlayer->Playing() && FrPlayer->Paused() && FrPlayer->IndexSlideToPlay() == FnIndexSlideAtEnd;
+}
+
+int64_t TPlayerHost::SessionNowMs() const {
+  if (FbLeft) return FnnLeftMs;
+  if (AtMovieEnd()) return FSession.EndedMs();
+  return FrPlatform.NowMs();
+}
+
+std::string TPlayerHost::SessionResultsJson() {
+  if (FsMovieKey.empty()) FsMovieKey = MovieContentKey(FsMovieFile);
+  TResultsFacts facts;
+  facts.MovieFile = FsMovieFile;
+  facts.MovieSha256 = FsMovieKey;
+  facts.Movie = FrPlayer->Movie();
+  facts.IndexSlide = FbLeft ? FnIndexSlideLeft : FrPlayer->IndexOfVisibleSlide();
+  facts.NowMs = SessionNowMs();
+  facts.Left = FbLeft;
+  return ResultsJson(FSession, facts);
+}
+
+TResultsText TPlayerHost::SessionResultsText() const {
+  const TMovie* movie = FrPlayer->Movie();
+  if (!movie) return TResultsText{};
+  return ResultsText(*movie, FSession.Score(), FSession.TimeAt(SessionNowMs()));
+}
+
+void TPlayerHost::OfferResume(const std::string& sFile, const TStartOptions& options) {
+  if (!options.RememberPlace || options.Preview || options.StartSlideGiven || !options.ResultsFile.empty() ||
+      !FrPlayer->Initialized())
+    return;
+  FsMovieKey = MovieContentKey(sFile);
+  if (FsMovieKey.empty()) return;
+  FrResumeStore = std::make_unique<TResumeStore>();
+  std::optional<TSessionPlace> place = FrResumeStore->Find(FsMovieKey);
+  const TMovie* movie = FrPlayer->Movie();
+  if (place && movie && place->IndexSlide < int32_t(movie->SlidesTotal()) &&
+      (place->IndexSlide > 0 || !place->Answers.empty()))
+    FResumeOffer = std::move(place);
+}
+
+void TPlayerHost::AcceptResume() {
+  if (!FResumeOffer || FbLeft) return;
+  const TSessionPlace place = std::move(*FResumeOffer);
+  FResumeOffer.reset();
+  TPlayer& player = *FrPlayer;
+  if (!player.Initialized() || !player.Playing()) return;
+  // As the skin's slider does: pause, choose the slide, play it from its first frame.
+  player.Pause();
+  player.DoPSPanelAction(PSC_Slider, place.IndexSlide, std::string());
+  player.DoPSPanelAction(PSC_Play, 0, std::string());
+  FSession.Restore(place);
+  FSession.SlideStarted(place.IndexSlide);
+}
+
+void TPlayerHost::LeaveSession() {
+  if (FbLeft) return;
+  const bool bAtEnd = AtMovieEnd();
+  FnnLeftMs = SessionNowMs();
+  // Before the first tick the slide is only chosen, not yet shown.
+  FnIndexSlideLeft = FrPlayer->IndexOfVisibleSlide();
+  if (FnIndexSlideLeft < 0) FnIndexSlideLeft = FrPlayer->IndexSlideToPlay();
+  FbLeft = true;
+  if (!FrResumeStore) return;
+  const TMovie* movie = FrPlayer->Movie();
+  const bool bOnASlide = movie && FnIndexSlideLeft >= 0 && FnIndexSlideLeft < int32_t(movie->SlidesTotal());
+  const bool bProgress = FnIndexSlideLeft > 0 || !FSession.Answers().empty();
+  std::string error;
+  bool bKept = true;
+  if (bAtEnd || !bOnASlide)
+    bKept = FrResumeStore->Forget(FsMovieKey, error);
+  else if (bProgress)
+    bKept = FrResumeStore->Remember(FsMovieKey, FSession.PlaceAt(FnIndexSlideLeft, FnnLeftMs), error);
+  else if (!FResumeOffer)
+    bKept = FrResumeStore->Forget(FsMovieKey, error);
+  // Otherwise nothing was done since the offer: the place offered stays for next time.
+  if (!bKept && OnNotice) {
+    TPlayerNotice notice{TPlayerNotice::Kind::Warning};
+    notice.Text = FrResumeStore->File() + ": cannot keep the place in the tutorial: " + error;
+    OnNotice(notice);
+  }
+}
 
 // ---- The preview badge ----
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "common/UGlobal.h"
 #include "player/UPlatform.h"
 #include "player/UPlayer.h"
+#include "player/USession.h"
 
 class TMovieLoader;
+class TResumeStore;
 class QPainter;
 class QImage;
 
@@ -45,6 +48,14 @@ struct TStartOptions {
   std::string MovieFile;  // a movie named on the command line; empty: the usual search
   double Scale = 0;       // the view's factor; 0: fit the screen
   bool FullScreen = false;
+  bool StartSlideGiven = false;  // a SLIDE_INDEX= argument came, whatever its number
+  // Keep where the learner leaves the movie before its end, and offer to
+  // continue there when it is opened again. Never with a start slide, in
+  // preview mode or with a results file.
+  bool RememberPlace = false;
+  // The session is written here as JSON (by the front end); a run that
+  // reports to a script neither offers nor keeps places.
+  std::string ResultsFile;
 };
 
 // Applies one command-line argument that is not an option: "SLIDE_INDEX=n"
@@ -130,8 +141,29 @@ class TPlayerHost {
   void MouseUp(TMouseButton Button, const TShiftState& Shift, const TPt& pt);
   void MouseLeave();
   void KeyDown(uint16_t nKey, const TShiftState& Shift);
-  // Stops the player before the window closes.
+  // Stops the player before the window closes; the session ends there.
   void CloseQuery();
+
+  // ---- The session: what the learner did, for results and to resume ----
+  const TSession& Session() const { return FSession; }
+  // The file the movie was loaded from (a program when it is appended to one).
+  const std::string& MovieFile() const { return FsMovieFile; }
+  // True while the player rests at the pause that ended the movie.
+  bool AtMovieEnd() const;
+  // The session's clock now: frozen at the end of the movie and when the
+  // learner left.
+  int64_t SessionNowMs() const;
+  // The session as JSON for --results.
+  std::string SessionResultsJson();
+  // The results dialog's text (empty texts without a movie).
+  TResultsText SessionResultsText() const;
+  // The place the learner left this movie at, offered to continue there;
+  // set by Start, gone once accepted or declined, or when the movie ends.
+  const std::optional<TSessionPlace>& ResumeOffer() const { return FResumeOffer; }
+  // Continues there: the slide chosen as the skin's slider chooses one and
+  // played from its first frame, with the earlier answers and score.
+  void AcceptResume();
+  void DeclineResume() { FResumeOffer.reset(); }
 
   // The whole client area must be painted again.
   std::function<void()> OnRepaintRequest;
@@ -154,6 +186,10 @@ class TPlayerHost {
   void RequestRepaint();
   TPt ToMovie(const TPt& ptClient) const { return ToPicture(ptClient); }
   void DoubleClickTimerFired();
+  void SessionNotice(const TPlayerNotice& notice);
+  // The learner leaves: the place is kept (or forgotten, at the end) once.
+  void LeaveSession();
+  void OfferResume(const std::string& sFile, const TStartOptions& options);
 
   TPlatform& FrPlatform;
   TViewTransform FView;
@@ -174,6 +210,16 @@ class TPlayerHost {
   bool FbBadgeShown = false;
   bool FbDamageTracking = true;
   TDamage FDamage;  // composed, not yet repainted
+  TSession FSession;
+  std::string FsMovieFile;
+  std::string FsMovieKey;  // the movie's content, once known
+  bool FbAtEnd = false;
+  int32_t FnIndexSlideAtEnd = -1;
+  bool FbLeft = false;
+  int32_t FnIndexSlideLeft = -1;
+  int64_t FnnLeftMs = 0;
+  std::unique_ptr<TResumeStore> FrResumeStore;  // when places are kept
+  std::optional<TSessionPlace> FResumeOffer;
 };
 
 // The preview badge: a 128 x 32 green plate with the word PREVIEW and three dots.

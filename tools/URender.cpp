@@ -15,6 +15,7 @@
 
 #include "objects/UMovieObjDecoration.h"
 #include "player/UPlayerHost.h"
+#include "player/USession.h"
 #include "tools/UJsonWriter.h"
 #include "tools/UVirtualPlatform.h"
 
@@ -254,6 +255,12 @@ int RunRender(const TRenderOptions& options) {
     log = &logFile;
   }
 
+  if (!options.ResultsFile.empty()) {
+    std::string error;
+    if (!ProbeWritable(options.ResultsFile, error))
+      return fail(options.ResultsFile, "cannot write the results: " + error);
+  }
+
   TVirtualPlatform platform;
   TWavFile wav;
   if (!options.AudioFile.empty()) {
@@ -271,6 +278,7 @@ int RunRender(const TRenderOptions& options) {
       std::cerr << "tutorvane-tool: warning: " << n.Text << "\n";
       return;
     }
+    if (n.Type == TPlayerNotice::Kind::End) return;  // the log shows the pause itself
     pending.BeginObject();
     switch (n.Type) {
       case TPlayerNotice::Kind::URL: pending.Field("type", "url").Field("url", n.URL).Field("opened", n.Opened); break;
@@ -281,7 +289,8 @@ int RunRender(const TRenderOptions& options) {
       case TPlayerNotice::Kind::Sound:
         pending.Field("type", "sound").Field("handle", n.Handle).Field("state", n.Started ? "start" : "stop");
         break;
-      case TPlayerNotice::Kind::Warning: break;
+      case TPlayerNotice::Kind::Warning:
+      case TPlayerNotice::Kind::End: break;
     }
     pending.EndObject();
   };
@@ -357,5 +366,10 @@ int RunRender(const TRenderOptions& options) {
     if (!*log) return fail(options.LogFile, "cannot write the log");
   }
   if (!options.AudioFile.empty() && !wav.Finish()) return fail(options.AudioFile, "cannot write the sound");
+  if (!options.ResultsFile.empty()) {
+    std::string error;
+    if (!WriteWholeFile(options.ResultsFile, host.SessionResultsJson(), error))
+      return fail(options.ResultsFile, "cannot write the results: " + error);
+  }
   return 0;
 }

@@ -20,6 +20,7 @@ struct TRenderOptions {
   int32_t Slide = 0;             // 1-based start slide, 0 when not given
   bool Preview = false;
   double Scale = 1.0;            // the window's view factor the frames show
+  std::string ResultsFile;       // the session as JSON, written at the end
 };
 
 // One line of a learner input script.

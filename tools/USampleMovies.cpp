@@ -1,6 +1,8 @@
 #include "tools/USampleMovies.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 namespace tvw {
 
@@ -295,6 +297,31 @@ TMovieWriter ClickAnswerMovie() {
   next.Image = PackedSolid24(200, 120, 0xC02020);
   next.CountFrames = 100000;
   mw.AddSlide(next);
+  return mw;
+}
+
+TMovieWriter ScoredEndMovie() {
+  WHeader h;
+  h.Width = 160;
+  h.Height = 100;
+  h.ScoringType = 1;
+  h.Weights = true;
+  TMovieWriter mw(h);
+  mw.AddScoringTexts(std::array<std::string, 7>{"Sample results", "OK", "Your result", "Passed", "Failed", "Score",
+                                                "Time"});
+  const struct {
+    uint32_t rgb;
+    int32_t frames;
+  } slides[] = {{0x2040C0, 33}, {0x20A040, 33}, {0xC02020, 200}, {0x808080, 33}};
+  for (size_t i = 0; i < std::size(slides); ++i) {
+    WSlide s;
+    s.Kind = 1;
+    s.Image = PackedSolid24(h.Width, h.Height, slides[i].rgb);
+    s.CountFrames = slides[i].frames;
+    s.Event.Action = 3;
+    s.Event.SlideIndex = int32_t(i + 1);
+    mw.AddSlide(s);
+  }
   return mw;
 }
 

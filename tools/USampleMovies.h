@@ -35,6 +35,12 @@ TMovieWriter ClickAnswerMovie();
 // "abc" (a cyan success message at the same place); then a red slide.
 TMovieWriter KeysMovie();
 
+// A scored movie that plays on its own and ends: four slides of 160 x 100 in
+// one colour each, blue and green for 1 s, red for 6 s, grey for 1 s, then
+// the pause that ends it. Nothing to answer; the pass mark is 0, so it is
+// passed. Its scoring texts are its own ("Sample results" the title).
+TMovieWriter ScoredEndMovie();
+
 // A picture of w x h pixels in one colour, packed.
 Bytes PackedSolid32(int w, int h, uint32_t argb);
 Bytes PackedSolid24(int w, int h, uint32_t rgb);

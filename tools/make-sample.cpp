@@ -13,10 +13,10 @@
 
 int main(int argc, char** argv) {
   const std::string kind = argc >= 3 ? argv[1] : "";
-  const bool ok = (argc == 2) || (argc == 3 && (kind == "--still" || kind == "--click" || kind == "--keys" || kind == "--large")) ||
+  const bool ok = (argc == 2) || (argc == 3 && (kind == "--still" || kind == "--click" || kind == "--keys" || kind == "--large" || kind == "--scored")) ||
                   (argc == 4 && (kind == "--clip" || kind == "--sound"));
   if (!ok) {
-    std::fprintf(stderr, "usage: %s [--still | --click | --keys | --large | --clip SWF | --sound SECONDS] OUTPUT.udm\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--still | --click | --keys | --large | --scored | --clip SWF | --sound SECONDS] OUTPUT.udm\n", argv[0]);
     return 2;
   }
   try {
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     else if (kind == "--click") tvw::ClickAnswerMovie().WriteFile(argv[2]);
     else if (kind == "--keys") tvw::KeysMovie().WriteFile(argv[2]);
     else if (kind == "--large") tvw::LargeMovie().WriteFile(argv[2]);
+    else if (kind == "--scored") tvw::ScoredEndMovie().WriteFile(argv[2]);
     else tvw::SampleMovie().WriteFile(argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());

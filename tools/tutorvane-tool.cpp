@@ -58,6 +58,10 @@ constexpr const char* kUsageRender =
     "    --preview        preview mode\n"
     "    --scale F        draw the frames as the window shows them at factor F\n"
     "                     (0.25 to 4)\n"
+    "    --results FILE   write the session as JSON at the end: the movie, every\n"
+    "                     answer (handle, correct, t in virtual ms), the score\n"
+    "                     (each stop object's first right answer once), passed\n"
+    "                     (null when the movie does not score) and the times\n"
     "  Script lines ('@K' is the instant 30*K ms, before tick K; '#' starts a\n"
     "  comment; X Y are window client coordinates; BUTTON is left, right or\n"
     "  middle; MODS are any of shift, ctrl, alt):\n"
@@ -233,6 +237,8 @@ int CmdRender(const std::vector<std::string>& args) {
       if (value(v)) ApplyCommandLineArgument("SLIDE_INDEX=" + v, start);
       if (start.IndexSlideStart == kNoSlide) return UsageError("--slide needs a whole number");
       o.Slide = start.IndexSlideStart + 1;
+    } else if (a == "--results") {
+      if (!value(o.ResultsFile) || o.ResultsFile.empty()) return UsageError("--results needs a file");
     } else if (a == "--preview") {
       o.Preview = true;
     } else if (a == "--scale") {

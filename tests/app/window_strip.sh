@@ -32,6 +32,9 @@ strip_height=32
 button() { echo $((2 + 28 * $1 + 14)) $((120 + strip_height / 2)); }
 
 start() {
+  # Each start is a first visit: the offer to continue where the last run
+  # stopped would take a bar above the movie and change the window's size.
+  rm -f "$XDG_CONFIG_HOME/tutorvane/resume.json"
   "$build/tutorvane" --scale 1 "$work/keys.udm" >"$work/player.log" 2>&1 &
   player=$!
   win=$(timeout 20 xdotool search --sync --class tutorvane | head -n 1)

@@ -1,0 +1,89 @@
+#include "app/USessionView.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+#include "app/UResultsDialog.h"
+#include "app/UResumeBar.h"
+#include "model/UMovie.h"
+#include "player/UPlayerHost.h"
+#include "player/USession.h"
+
+TSessionView::TSessionView(QWidget& rWindow, std::string sResultsFile, std::function<void()> onLayout)
+    : FrWindow(rWindow), FsResultsFile(std::move(sResultsFile)), FOnLayout(std::move(onLayout)) {}
+
+TSessionView::~TSessionView() { delete FrResumeBar; }
+
+void TSessionView::MovieStarted(TPlayerHost& rHost) {
+  FrHost = &rHost;
+  if (!rHost.ResumeOffer()) return;
+  const TSessionPlace& place = *rHost.ResumeOffer();
+  const TMovie* movie = rHost.Player().Movie();
+  FrResumeBar = new TResumeBar(&FrWindow,
+                               QString::fromStdString(ResumeOfferText(place, movie ? movie->SlidesTotal() : 0)),
+                               QString::fromStdString(ResumeAcceptText(place)));
+  FrResumeBar->OnAccept = [this] {
+    if (FrHost) FrHost->AcceptResume();
+    CloseOffer();
+  };
+  FrResumeBar->OnDecline = [this] {
+    if (FrHost) FrHost->DeclineResume();
+    CloseOffer();
+  };
+  FrResumeBar->show();
+  if (FOnLayout) FOnLayout();
+}
+
+void TSessionView::Notice(const TPlayerNotice& notice) {
+  if (notice.Type != TPlayerNotice::Kind::End) return;
+  // After the engine's step: the host has taken the offer back by then.
+  QTimer::singleShot(0, &FrWindow, [this] {
+    if (!FrHost) return;
+    if (!FrHost->ResumeOffer()) CloseOffer();
+    const TMovie* movie = FrHost->Player().Movie();
+    if (movie && movie->ScoringType() != 0) ShowResults();
+  });
+}
+
+void TSessionView::ShowResults() {
+  if (!FrResultsDialog) FrResultsDialog = new TResultsDialog(&FrWindow);
+  FrResultsDialog->SetResults(FrHost->SessionResultsText());
+  FrResultsDialog->ShowBeside(FrWindow);
+}
+
+void TSessionView::MovieLeft() {
+  if (!FrHost) return;
+  FrHost->CloseQuery();
+  if (!FsResultsFile.empty()) {
+    std::string error;
+    if (!WriteWholeFile(FsResultsFile, FrHost->SessionResultsJson(), error)) {
+      std::fprintf(stderr, "tutorvane: %s: cannot write the results: %s\n", FsResultsFile.c_str(), error.c_str());
+      FbResultsFailed = true;
+    }
+    FsResultsFile.clear();
+  }
+  FrHost = nullptr;
+  CloseOffer();
+  if (FrResultsDialog) FrResultsDialog->close();
+}
+
+void TSessionView::CloseOffer() {
+  if (!FrResumeBar) return;
+  FrResumeBar->hide();
+  FrResumeBar->deleteLater();
+  FrResumeBar = nullptr;
+  // Keys come back to the window, never to a button that is going.
+  FrWindow.setFocus();
+  if (FOnLayout) FOnLayout();
+}
+
+int32_t TSessionView::BarHeight(int32_t nWidth) const {
+  return FrResumeBar ? FrResumeBar->HeightFor(std::max(nWidth, BarMinimumWidth())) : 0;
+}
+
+int32_t TSessionView::BarMinimumWidth() const { return FrResumeBar ? FrResumeBar->minimumSizeHint().width() : 0; }
+
+void TSessionView::PlaceBar(const QRect& rc) {
+  if (FrResumeBar) FrResumeBar->setGeometry(rc);
+}

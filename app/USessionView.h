@@ -1,0 +1,57 @@
+// What the window shows of the session the host keeps: the offer to continue
+// a movie left before its end (a bar above the movie, the window growing to
+// hold it), the results of a scored movie at its end (a window of their own
+// beside the player's), and the --results file written when the movie is
+// left. The window lays the bar out and passes on the host's notices.
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <functional>
+#include <string>
+
+#include "player/UPlayer.h"
+
+class QWidget;
+class TPlayerHost;
+class TResultsDialog;
+class TResumeBar;
+
+class TSessionView {
+ public:
+  // rWindow is the player's window; onLayout is called when the bar comes or goes.
+  TSessionView(QWidget& rWindow, std::string sResultsFile, std::function<void()> onLayout);
+  ~TSessionView();
+  TSessionView(const TSessionView&) = delete;
+  TSessionView& operator=(const TSessionView&) = delete;
+
+  // A movie started in rHost: its offer to continue shows, if it has one.
+  void MovieStarted(TPlayerHost& rHost);
+  // A notice of the host: at the end of the movie the offer goes and a
+  // scored movie's results show.
+  void Notice(const TPlayerNotice& notice);
+  // The learner leaves the movie (the window closes or another movie opens):
+  // the host keeps the place, the results file is written (once: it speaks
+  // of the movie named at start), the bar and the results window go.
+  void MovieLeft();
+  // True when the results file could not be written.
+  bool ResultsFailed() const { return FbResultsFailed; }
+
+  // The bar's room above the movie at a width (0 without an offer), the
+  // narrowest it can be, and its place.
+  int32_t BarHeight(int32_t nWidth) const;
+  int32_t BarMinimumWidth() const;
+  void PlaceBar(const QRect& rc);
+
+ private:
+  void ShowResults();
+  void CloseOffer();
+
+  QWidget& FrWindow;
+  std::string FsResultsFile;
+  std::function<void()> FOnLayout;
+  TPlayerHost* FrHost = nullptr;  // the movie's host while it plays
+  bool FbResultsFailed = false;
+  QPointer<TResultsDialog> FrResultsDialog;
+  TResumeBar* FrResumeBar = nullptr;
+};

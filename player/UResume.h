@@ -1,0 +1,36 @@
+// Where learners left movies before their end, kept in the user's settings
+// ($XDG_CONFIG_HOME/tutorvane/resume.json, else ~/.config/...), so that the
+// player can offer to continue there. A movie is known by its bytes (the
+// SHA-256 of its file): a changed file is another movie and starts afresh.
+// Nothing is ever written into a movie.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "player/USession.h"
+
+// The SHA-256 of a file's bytes in hex; empty when the file cannot be read.
+std::string MovieContentKey(const std::string& sFile);
+
+class TResumeStore {
+ public:
+  // The places of this many movies are kept; the oldest go first.
+  static constexpr int kMaxMovies = 100;
+  // At most this many answers of one movie are kept.
+  static constexpr int kMaxAnswers = 10000;
+
+  explicit TResumeStore(std::string sFile = DefaultFile());
+  // The settings file under XDG_CONFIG_HOME (or ~/.config when it is unset).
+  static std::string DefaultFile();
+  const std::string& File() const { return FsFile; }
+
+  // The place a movie was left at, if it was.
+  std::optional<TSessionPlace> Find(const std::string& sKey) const;
+  // False with the reason when the settings cannot be written.
+  bool Remember(const std::string& sKey, const TSessionPlace& place, std::string& sError);
+  bool Forget(const std::string& sKey, std::string& sError);
+
+ private:
+  std::string FsFile;
+};
