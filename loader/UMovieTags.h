@@ -68,3 +68,7 @@ constexpr int32_t MSK_PackedImage = 1;
 // Pixel layouts of packed pictures: slides, and every other picture.
 constexpr int kSlideBytesPerPixel = 3;
 constexpr int kPictureBytesPerPixel = 4;
+
+// The arrow points of a shape after its border: two for figure form 13, four
+// for figure form 14.
+constexpr int ShapeSpikePoints(int32_t nFigureForm) { return nFigureForm == 13 ? 2 : nFigureForm == 14 ? 4 : 0; }

@@ -21,7 +21,9 @@ constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 // Frames read and converted at a time: memory stays small for long sounds.
 constexpr sf_count_t kChunkFrames = 8192;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 void Put32(Bytes& b, uint32_t v) {
@@ -35,8 +37,7 @@ void Put16(Bytes& b, uint32_t v) {
 // The samples of a WAV file a movie can hold as it is: PCM at 44100 Hz, 8 or
 // 16 bits, 1 or 2 channels. False for anything else (which is converted).
 bool TakeWavUnchanged(const Bytes& f, TSoundData& out) {
-  if (f.size() < 12 || std::memcmp(f.data(), "RIFF", 4) != 0 || std::memcmp(f.data() + 8, "WAVE", 4) != 0)
-    return false;
+  if (f.size() < 12 || std::memcmp(f.data(), "RIFF", 4) != 0 || std::memcmp(f.data() + 8, "WAVE", 4) != 0) return false;
   bool bFormat = false;
   size_t pos = 12;
   while (pos + 8 <= f.size()) {

@@ -92,9 +92,15 @@ struct TJ {
 
   void Write(std::string& out, int indent) const {
     switch (Kind) {
-      case Null: out += "null"; return;
-      case Bool: out += B ? "true" : "false"; return;
-      case Int: out += std::to_string(I); return;
+      case Null:
+        out += "null";
+        return;
+      case Bool:
+        out += B ? "true" : "false";
+        return;
+      case Int:
+        out += std::to_string(I);
+        return;
       case Str: {
         TJsonWriter w;
         w.Value(S);
@@ -144,8 +150,10 @@ TJ Pair(int64_t a, int64_t b) { return TJ::Array().Push(a).Push(b); }
 
 std::string ColorText(uint32_t c) {
   char buf[16];
-  if (c > 0xFFFFFF) std::snprintf(buf, sizeof buf, "#%08X", c);
-  else std::snprintf(buf, sizeof buf, "#%06X", c);
+  if (c > 0xFFFFFF)
+    std::snprintf(buf, sizeof buf, "#%08X", c);
+  else
+    std::snprintf(buf, sizeof buf, "#%06X", c);
   return buf;
 }
 
@@ -232,8 +240,10 @@ class TExtractor {
     TJ j = TJ::Object();
     if (!e) return j;
     const int32_t a = e->Action();
-    if (const char* name = NameOfCode(kEventActions, a)) j.Set("action", name);
-    else j.Set("action", a);
+    if (const char* name = NameOfCode(kEventActions, a))
+      j.Set("action", name);
+    else
+      j.Set("action", a);
     if (a == MEA_GoToSlide) j.Set("slide", e->SlideIndex());
     if (a == MEA_OpenURL) j.Set("url", e->URL());
     if (e->ExecuteEarly()) j.Set("early", true);
@@ -275,8 +285,10 @@ class TExtractor {
     TJ j = TJ::Object();
     if (dynamic_cast<const TPSButton*>(b)) j.Set("kind", "button");
     j.Set("at", Pair(b->Left(), b->Top()));
-    if (const char* name = NameOfCode(kButtonCommands, b->Kind())) j.Set("command", name);
-    else j.Set("command", b->Kind());
+    if (const char* name = NameOfCode(kButtonCommands, b->Kind()))
+      j.Set("command", name);
+    else
+      j.Set("command", b->Kind());
     j.Set("up", SkinPicture(b->ImageUp(), sBase + "-up"));
     j.Set("over", SkinPicture(b->ImageOver(), sBase + "-over"));
     j.Set("down", SkinPicture(b->ImageDown(), sBase + "-down"));
@@ -428,13 +440,10 @@ TJ TExtractor::Object(const TMovieObjDecoration* o, const std::string& sBase, bo
       for (size_t i = 0; i < xs.size() && i < ys.size(); ++i) border.Push(Pair(xs[i], ys[i]));
       fields.Set("border", border);
     }
-    const int32_t f = p->FigureForm();
-    if (f == 13 || f == 14) {
+    if (const int nSpikes = ShapeSpikePoints(p->FigureForm())) {
+      const TPt points[] = {p->Spike1Point1(), p->Spike1Point2(), p->Spike2Point1(), p->Spike2Point2()};
       TJ spikes = TJ::Array();
-      spikes.Push(Pair(p->Spike1Point1().X, p->Spike1Point1().Y)).Push(Pair(p->Spike1Point2().X, p->Spike1Point2().Y));
-      if (f == 14)
-        spikes.Push(Pair(p->Spike2Point1().X, p->Spike2Point1().Y))
-            .Push(Pair(p->Spike2Point2().X, p->Spike2Point2().Y));
+      for (int i = 0; i < nSpikes; ++i) spikes.Push(Pair(points[i].X, points[i].Y));
       fields.Set("spikes", spikes);
     }
     fields.Set("fill", ColorText(p->ColorBk())).Set("fillTransparency", p->TransparencyBk());
@@ -449,11 +458,16 @@ TJ TExtractor::Object(const TMovieObjDecoration* o, const std::string& sBase, bo
     image(p);
     if (p->HandleRollover()) fields.Set("rollover", p->HandleRollover());
   } else if (auto* p = dynamic_cast<const TMovieObjImgDecoration*>(o)) {
-    if (dynamic_cast<const TMovieObjNote*>(o)) kind(MOT_Note);
-    else if (dynamic_cast<const TMovieObjBalloon*>(o)) kind(MOT_Balloon);
-    else if (dynamic_cast<const TMovieObjPicture*>(o)) kind(MOT_Picture);
-    else if (dynamic_cast<const TMovieObjTextObject*>(o)) kind(MOT_TextObject);
-    else kind(MOT_DDSimulator);
+    if (dynamic_cast<const TMovieObjNote*>(o))
+      kind(MOT_Note);
+    else if (dynamic_cast<const TMovieObjBalloon*>(o))
+      kind(MOT_Balloon);
+    else if (dynamic_cast<const TMovieObjPicture*>(o))
+      kind(MOT_Picture);
+    else if (dynamic_cast<const TMovieObjTextObject*>(o))
+      kind(MOT_TextObject);
+    else
+      kind(MOT_DDSimulator);
     image(p);
   } else {
     throw std::runtime_error("an object of an unknown class");
@@ -482,7 +496,9 @@ TJ TExtractor::Skin(const TPSPanel& p) {
     if (auto* b = dynamic_cast<const TPSButton*>(it)) {
       TJ bj = Button(b, sBase);
       if (const TPSHint* h = b->Hint())
-        bj.Set("hint", TJ::Object().Set("at", Pair(h->Left(), h->Top())).Set("image", SkinPicture(h->Image(), sBase + "-hint")));
+        bj.Set(
+            "hint",
+            TJ::Object().Set("at", Pair(h->Left(), h->Top())).Set("image", SkinPicture(h->Image(), sBase + "-hint")));
       items.Push(bj);
     } else if (auto* l = dynamic_cast<const TPSLogo*>(it)) {
       TJ lj = TJ::Object().Set("kind", "logo").Set("at", Pair(l->Left(), l->Top()));
@@ -490,7 +506,10 @@ TJ TExtractor::Skin(const TPSPanel& p) {
       if (!l->URL().empty()) lj.Set("url", l->URL());
       items.Push(lj);
     } else if (auto* d = dynamic_cast<const TPSDecorator*>(it)) {
-      items.Push(TJ::Object().Set("kind", "decorator").Set("at", Pair(d->Left(), d->Top())).Set("image", SkinPicture(d->Image(), sBase)));
+      items.Push(TJ::Object()
+                     .Set("kind", "decorator")
+                     .Set("at", Pair(d->Left(), d->Top()))
+                     .Set("image", SkinPicture(d->Image(), sBase)));
     } else if (auto* pb = dynamic_cast<const TPSProgressBar*>(it)) {
       items.Push(TJ::Object()
                      .Set("kind", "progress-bar")
@@ -515,7 +534,8 @@ TJ TExtractor::Skin(const TPSPanel& p) {
           buttons.Push(Button(db, "dialog-button" + Num(int64_t(k), 2)));
       if (!buttons.A.empty()) dj.Set("buttons", buttons);
       const auto link = [](const std::string& s, const TRc& rc) {
-        return TJ::Object().Set("text", s).Set("rect", TJ::Array().Push(rc.Left).Push(rc.Top).Push(rc.Width).Push(rc.Height));
+        return TJ::Object().Set("text", s).Set("rect",
+                                               TJ::Array().Push(rc.Left).Push(rc.Top).Push(rc.Width).Push(rc.Height));
       };
       const auto none = [](const std::string& s, const TRc& rc) {
         return s.empty() && rc.Left == 0 && rc.Top == 0 && rc.Width == 0 && rc.Height == 0;
@@ -544,8 +564,8 @@ TJ TExtractor::Movie() {
                           .Set("weightTotal", m.ScoringWeightTotal()));
   root.Set("movie", mj);
 
-  const std::string* texts[] = {&m.StrScoringTitle,  &m.StrScoringButton, &m.StrScoringTestResult,
-                                &m.StrScoringPassed, &m.StrScoringFailed, &m.StrScoringScore,
+  const std::string* texts[] = {&m.StrScoringTitle,         &m.StrScoringButton, &m.StrScoringTestResult,
+                                &m.StrScoringPassed,        &m.StrScoringFailed, &m.StrScoringScore,
                                 &m.StrScoringTotalTimeSpent};
   const char* names[] = {"title", "button", "testResult", "passed", "failed", "score", "totalTimeSpent"};
   bool bTexts = false;
@@ -570,7 +590,8 @@ TJ TExtractor::Movie() {
     TJ strips = TJ::Array();
     for (size_t i = 0; i < m.ListChkRadImages().size(); ++i) {
       const TMovieChkRadImage& c = *m.ListChkRadImages()[i];
-      strips.Push(TJ::Object().Set("image", Bitmap32(c.GPBitmap(), c.Width(), c.Height(), "boxes" + Num(int64_t(i), 2))));
+      strips.Push(
+          TJ::Object().Set("image", Bitmap32(c.GPBitmap(), c.Width(), c.Height(), "boxes" + Num(int64_t(i), 2))));
     }
     root.Set("boxStrips", strips);
   }

@@ -48,13 +48,20 @@ constexpr size_t kMaxI16Count = 32767;
 
 std::string Describe(const QJsonValue& v) {
   switch (v.type()) {
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Bool: return "true or false";
-    case QJsonValue::Double: return "a number";
-    case QJsonValue::String: return "a text";
-    case QJsonValue::Array: return "a list";
-    case QJsonValue::Object: return "an object";
-    default: return "nothing";
+    case QJsonValue::Null:
+      return "null";
+    case QJsonValue::Bool:
+      return "true or false";
+    case QJsonValue::Double:
+      return "a number";
+    case QJsonValue::String:
+      return "a text";
+    case QJsonValue::Array:
+      return "a list";
+    case QJsonValue::Object:
+      return "an object";
+    default:
+      return "nothing";
   }
 }
 
@@ -324,8 +331,10 @@ void ReadStopBlock(const TBuild& b, TNode& n, WObject& o, const TObjectList& lis
 }
 
 void ReadWeight(const TBuild& b, TNode& n, WObject& o) {
-  if (b.Scoring) o.Weight = int32_t(n.Int("weight", 0, kI32Min, kI32Max));
-  else if (n.Has("weight")) Throw(n.At("weight"), "needs a movie with scoring (movie.scoring.type)");
+  if (b.Scoring)
+    o.Weight = int32_t(n.Int("weight", 0, kI32Min, kI32Max));
+  else if (n.Has("weight"))
+    Throw(n.At("weight"), "needs a movie with scoring (movie.scoring.type)");
 }
 
 // An object's picture, of the object's size. With only a position given,
@@ -445,10 +454,21 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
   if (!bInSlide && o.Code == MOT_MouseCursorInfo) Throw(n.At("kind"), "a pointer belongs to a slide");
   if (bSizeFromPicture && !IsMessage(o.Code)) {
     switch (o.Code) {
-      case MOT_Note: case MOT_Balloon: case MOT_Picture: case MOT_TextObject: case MOT_DDSimulator:
-      case MOT_Hyperlink: case MOT_PauseButton: case MOT_QuizQuestion: case MOT_QuizRatingHeader:
-      case MOT_QuizButton: case MOT_QuizAnswer: case MOT_Popup: break;
-      default: Throw(n.At("rect"), "must be [left, top, width, height]: this kind has no picture to size it");
+      case MOT_Note:
+      case MOT_Balloon:
+      case MOT_Picture:
+      case MOT_TextObject:
+      case MOT_DDSimulator:
+      case MOT_Hyperlink:
+      case MOT_PauseButton:
+      case MOT_QuizQuestion:
+      case MOT_QuizRatingHeader:
+      case MOT_QuizButton:
+      case MOT_QuizAnswer:
+      case MOT_Popup:
+        break;
+      default:
+        Throw(n.At("rect"), "must be [left, top, width, height]: this kind has no picture to size it");
     }
   }
 
@@ -461,7 +481,9 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
     case MOT_Balloon:
     case MOT_Picture:
     case MOT_TextObject:
-    case MOT_DDSimulator: ReadObjectImage(b, n, o, bSizeFromPicture); break;
+    case MOT_DDSimulator:
+      ReadObjectImage(b, n, o, bSizeFromPicture);
+      break;
     case MOT_ClickArea:
       ReadStopBlock(b, n, o, list);
       o.MouseButton = uint8_t(n.Int("mouseButton", 0, 0, kU8Max));
@@ -534,7 +556,9 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       }
       break;
     }
-    case MOT_TeletypeStub: o.ColorBk = n.Color("background", 0); break;
+    case MOT_TeletypeStub:
+      o.ColorBk = n.Color("background", 0);
+      break;
     case MOT_QuizQuestion:
     case MOT_QuizRatingHeader:
       ReadObjectImage(b, n, o, bSizeFromPicture);
@@ -596,7 +620,7 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       o.Event = ReadEvent(b, n, "event");
       o.FigureForm = uint8_t(n.Int("figure", 0, 0, kU8Max));
       const bool bBorder = ShapeHasBorder(o.FigureForm);
-      const size_t nSpikes = o.FigureForm == 13 ? 2 : o.FigureForm == 14 ? 4 : 0;
+      const size_t nSpikes = size_t(ShapeSpikePoints(o.FigureForm));
       if (n.Has("border")) {
         if (!bBorder) Throw(n.At("border"), "only figures 2, 12, 13 and 14 have a border");
         const QJsonArray a = AsList(n.Get("border"), n.At("border"));
@@ -625,7 +649,9 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       }
       break;
     }
-    case MOT_Rollover: o.HandlePopup = Ref(n, "popup", list); break;
+    case MOT_Rollover:
+      o.HandlePopup = Ref(n, "popup", list);
+      break;
     case MOT_Popup:
       ReadObjectImage(b, n, o, bSizeFromPicture);
       o.HandleRollover = Ref(n, "rollover", list);
@@ -638,7 +664,8 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       }
       o.CaseSensitive = n.Bool("caseSensitive", false);
       break;
-    default: break;
+    default:
+      break;
   }
   n.Finish();
   return o;
@@ -660,8 +687,7 @@ tvw::WSlide ReadSlide(const TBuild& b, const QJsonValue& v, const std::string& s
   n.Text("name");  // read for references before
   if (n.Has("image")) {
     s.Kind = MSK_PackedImage;
-    s.Image = ReadPicture(b, n.Get("image"), n.At("image"), kSlideBytesPerPixel,
-                          TNeed{b.Width, b.Height, "the movie"})
+    s.Image = ReadPicture(b, n.Get("image"), n.At("image"), kSlideBytesPerPixel, TNeed{b.Width, b.Height, "the movie"})
                   .Packed;
     if (n.Has("kind") && n.Int("kind", 0, 0, kU8Max) != MSK_PackedImage)
       Throw(n.At("kind"), "a slide with an image is of kind 1");
@@ -784,7 +810,8 @@ tvw::WSkin ReadSkin(const TBuild& b, const QJsonValue& v, const std::string& sPa
           w.ImageBar = SkinPicture(b, it, "bar");
           break;
         }
-        default: break;
+        default:
+          break;
       }
       it.Finish();
       skin.Items.push_back(w);
@@ -838,9 +865,12 @@ QJsonDocument ReadJson(const std::string& sSource) {
   const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError) {
     int line = 1, column = 1;
-    for (int i = 0; i < error.offset && i < text.size(); ++i) {
-      if (text[i] == '\n') ++line, column = 1;
-      else ++column;
+    // Qt's offset is just past the character at fault.
+    for (int i = 0; i + 1 < error.offset && i < text.size(); ++i) {
+      if (text[i] == '\n')
+        ++line, column = 1;
+      else
+        ++column;
     }
     Throw("", "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
                   error.errorString().toStdString());
@@ -942,8 +972,8 @@ void BuildMovie(const std::string& sSource, const std::string& sOutput) {
     for (qsizetype i = 0; i < a.size(); ++i) {
       TNode c(a[i], Item("cursors", size_t(i)));
       c.Text("name");
-      const TPictureData p = ReadPicture(b, c.Need("image"), c.At("image"), kPictureBytesPerPixel, std::nullopt,
-                                         false, 0, kU16Max);
+      const TPictureData p =
+          ReadPicture(b, c.Need("image"), c.At("image"), kPictureBytesPerPixel, std::nullopt, false, 0, kU16Max);
       tvw::WCursor w{uint16_t(p.Width), uint16_t(p.Height), 0, 0, p.Packed};
       if (c.Has("hotspot")) {
         const auto [x, y] = AsPoint(c.Get("hotspot"), c.At("hotspot"), 0, kU16Max);
@@ -960,8 +990,8 @@ void BuildMovie(const std::string& sSource, const std::string& sOutput) {
     for (qsizetype i = 0; i < a.size(); ++i) {
       TNode c(a[i], Item("boxStrips", size_t(i)));
       c.Text("name");
-      const TPictureData p = ReadPicture(b, c.Need("image"), c.At("image"), kPictureBytesPerPixel, std::nullopt,
-                                         false, 0, kU16Max);
+      const TPictureData p =
+          ReadPicture(b, c.Need("image"), c.At("image"), kPictureBytesPerPixel, std::nullopt, false, 0, kU16Max);
       c.Finish();
       strips.push_back(tvw::WChkRadImage{uint16_t(p.Width), uint16_t(p.Height), p.Packed});
     }
@@ -985,8 +1015,7 @@ int RunBuild(const std::string& sSource, const std::string& sOutput) {
     BuildMovie(sSource, sOutput);
     return 0;
   } catch (const TSourceError& e) {
-    std::cerr << "tutorvane-tool: " << sSource << ": " << (e.Path.empty() ? "" : e.Path + ": ") << e.Message
-              << "\n";
+    std::cerr << "tutorvane-tool: " << sSource << ": " << (e.Path.empty() ? "" : e.Path + ": ") << e.Message << "\n";
   } catch (const std::bad_alloc&) {
     std::cerr << "tutorvane-tool: " << sSource << ": not enough memory to build the movie\n";
   } catch (const std::exception& e) {

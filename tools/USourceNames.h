@@ -49,8 +49,8 @@ inline constexpr TNamedCode kObjectKinds[] = {
 };
 
 inline constexpr TNamedCode kSkinItemKinds[] = {
-    {"button", PST_Button},     {"logo", PST_Logo},     {"decorator", PST_Decorator},
-    {"progress-bar", PST_ProgressBar}, {"slider", PST_Slider},
+    {"button", PST_Button}, {"logo", PST_Logo}, {"decorator", PST_Decorator}, {"progress-bar", PST_ProgressBar},
+    {"slider", PST_Slider},
 };
 
 inline constexpr TNamedCode kEventActions[] = {
@@ -61,9 +61,8 @@ inline constexpr TNamedCode kEventActions[] = {
 };
 
 inline constexpr TNamedCode kButtonCommands[] = {
-    {"first", PSC_FirstSlide}, {"previous", PSC_PreviousSlide}, {"play", PSC_Play},
-    {"pause", PSC_Pause},      {"next", PSC_NextSlide},         {"last", PSC_LastSlide},
-    {"info", PSC_InfoDialog},  {"close", PSC_Close},
+    {"first", PSC_FirstSlide}, {"previous", PSC_PreviousSlide}, {"play", PSC_Play},       {"pause", PSC_Pause},
+    {"next", PSC_NextSlide},   {"last", PSC_LastSlide},         {"info", PSC_InfoDialog}, {"close", PSC_Close},
 };
 
 inline const char* NameOfCode(std::span<const TNamedCode> table, int32_t nCode) {
