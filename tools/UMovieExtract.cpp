@@ -182,6 +182,16 @@ std::optional<Bytes> InflateExactly(const Bytes& packed, uint64_t nExpected) {
   return out;
 }
 
+// The path of a file extract makes in its folder. A link already there under
+// that name is removed first, so that writing never follows it out of the
+// folder.
+std::string OwnFile(const fs::path& dir, const std::string& sName) {
+  const fs::path p = dir / sName;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(p, ec))) fs::remove(p, ec);
+  return p.string();
+}
+
 class TExtractor {
  public:
   TExtractor(const TLoadedMovie& loaded, fs::path dir) : FLoaded(loaded), FDir(std::move(dir)) {}
@@ -191,12 +201,12 @@ class TExtractor {
  private:
   void WriteFile(const std::string& sName, const uint8_t* p, size_t n) {
     std::string why;
-    if (!WriteFileBytes((FDir / sName).string(), p, n, why))
+    if (!WriteFileBytes(OwnFile(FDir, sName), p, n, why))
       throw std::runtime_error("cannot write " + (FDir / sName).string() + ": " + why);
   }
   void WritePng(const std::string& sName, const QImage& img) {
     std::string why;
-    if (!WritePngFile(img, (FDir / sName).string(), why))
+    if (!WritePngFile(img, OwnFile(FDir, sName), why))
       throw std::runtime_error("cannot write " + (FDir / sName).string() + ": " + why);
   }
 
@@ -422,7 +432,7 @@ TJ TExtractor::Object(const TMovieObjDecoration* o, const std::string& sBase, bo
     const int ch = p->NumChannels(), bits = p->BitsPerSample();
     if ((ch == 1 || ch == 2) && (bits == 8 || bits == 16) && data.size() % size_t(ch * bits / 8) == 0) {
       std::string why;
-      if (!WriteWavFile((FDir / (sBase + ".wav")).string(), data.data(), data.size(), ch, bits, why))
+      if (!WriteWavFile(OwnFile(FDir, sBase + ".wav"), data.data(), data.size(), ch, bits, why))
         throw std::runtime_error("cannot write " + (FDir / (sBase + ".wav")).string() + ": " + why);
       fields.Set("sound", sBase + ".wav");
     } else {
@@ -649,7 +659,7 @@ void ExtractMovie(const std::string& sMovie, const std::string& sFolder) {
   x.Movie().Write(text, 0);
   text += "\n";
   std::string why;
-  const std::string sJson = (fs::path(sFolder) / "movie.json").string();
+  const std::string sJson = OwnFile(fs::path(sFolder), "movie.json");
   if (!WriteFileBytes(sJson, reinterpret_cast<const uint8_t*>(text.data()), text.size(), why))
     throw std::runtime_error("cannot write " + sJson + ": " + why);
 }

@@ -582,3 +582,20 @@ TEST(ToolAuthor, TheDocumentedExampleBuilds) {
   EXPECT_EQ(info["slides"][0]["Event"]["SlideIndex"].toInt(), 1);
   EXPECT_EQ(info["skin"]["items"].toArray().size(), 7) << "six items and the dialog";
 }
+
+// Extract makes every file name itself; a link in the folder under one of its
+// names is replaced, not followed out of the folder.
+TEST(ToolAuthor, ExtractWritesOnlyInsideItsFolder) {
+  const TempDir t;
+  tvw::WriteBytes(t / "movie.udm", tvw::SampleMovie().Finish());
+  WriteText(t / "outside.txt", "keep");
+  fs::create_directories(t / "src");
+  fs::create_symlink(t / "outside.txt", t / "src/movie.json");
+  fs::create_symlink(t / "outside.txt", t / "src/slide000.png");
+  const ToolRun r = Tool({"extract", t / "movie.udm", "-o", t / "src"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(tvtest::ReadAll(t / "outside.txt"), "keep");
+  EXPECT_FALSE(fs::is_symlink(t / "src/movie.json"));
+  EXPECT_FALSE(QImage(QString::fromStdString(t / "src/slide000.png")).isNull());
+  EXPECT_EQ(FilesIn(t.Path()), (std::set<std::string>{"movie.udm", "outside.txt", "src"}));
+}
