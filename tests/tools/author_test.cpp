@@ -599,3 +599,26 @@ TEST(ToolAuthor, ExtractWritesOnlyInsideItsFolder) {
   EXPECT_FALSE(QImage(QString::fromStdString(t / "src/slide000.png")).isNull());
   EXPECT_EQ(FilesIn(t.Path()), (std::set<std::string>{"movie.udm", "outside.txt", "src"}));
 }
+
+// The loader's warnings reach stderr, one line each; the movie is taken apart
+// as the player holds it.
+TEST(ToolAuthor, ExtractPrintsTheLoadersWarnings) {
+  tvw::TMovieWriter w(tvw::WHeader{});
+  tvw::WSkin skin;
+  skin.ImageBk = tvw::SolidPicture(4, 4, 0xFF000000);
+  tvw::WSkinItem hint;
+  hint.Code = 10500;  // a hint before any button: dropped
+  hint.Image = tvw::SolidPicture(2, 2, 0xFFFFFFFF);
+  skin.Items.push_back(hint);
+  w.AddSkin(skin);
+  w.AddSlide(tvw::WSlide{});
+  const TempDir t;
+  tvw::WriteBytes(t / "movie.udm", w.Finish());
+  const ToolRun r = Tool({"extract", t / "movie.udm", "-o", t / "src"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("tutorvane-tool: .*movie\\.udm: warning: hint at offset [0-9]+ "
+                                                 "comes before any button; dropped\n")))
+      << r.err;
+  EXPECT_EQ(Tool({"build", t / "src/movie.json", "-o", t / "again.udm"}).code, 0);
+  EXPECT_TRUE(Info(t / "again.udm")["warnings"].toArray().isEmpty());
+}
