@@ -49,8 +49,7 @@ void TDrawer::Draw() const {
                                      250)
                         .Image);
   Png("save-tooltip", tvdemo::DrawTooltip("Save (Ctrl+S)"));
-  Png("file-menu-balloon",
-      tvdemo::DrawBalloon("Click File to open the File menu.", 240, QPoint(6, -44)).Image);
+  Png("file-menu-balloon", tvdemo::DrawBalloon("Click File to open the File menu.", 240, QPoint(6, -44)).Image);
   Png("file-menu-right", tvdemo::DrawNote("Right! The File menu opens.", 230, TNoteTone::Right).Image);
   Png("file-menu-wrong-1",
       tvdemo::DrawNote("Not quite — click the File menu, at the left end of the menu bar.", 230, TNoteTone::Wrong)
@@ -135,8 +134,8 @@ void TDrawer::Draw() const {
     const int inner = card.width() - 48;
     Png("check-button", tvdemo::DrawTutorialButton("Check", QSize(110, 38)));
     Png("quiz-boxes", tvdemo::DrawChkRadStrip());
-    Png("quiz-question", tvdemo::DrawQuizQuestion(
-                             "The report already has a name. How do you save it under a different name?", inner));
+    Png("quiz-question",
+        tvdemo::DrawQuizQuestion("The report already has a name. How do you save it under a different name?", inner));
     Png("quiz-answer-1", tvdemo::DrawQuizAnswer("Press Ctrl+S", inner));
     Png("quiz-answer-2", tvdemo::DrawQuizAnswer("Choose File › Save As… and type the new name", inner));
     Png("quiz-answer-3", tvdemo::DrawQuizAnswer("Click Save on the toolbar", inner));
@@ -144,10 +143,9 @@ void TDrawer::Draw() const {
   Png("quiz-right", tvdemo::DrawNote("Right! Save As… asks for a name; Ctrl+S and Save keep the one the report has.",
                                      260, TNoteTone::Right)
                         .Image);
-  Png("quiz-wrong",
-      tvdemo::DrawNote("Not quite — Ctrl+S and the toolbar's Save keep the report's current name.", 260,
-                       TNoteTone::Wrong)
-          .Image);
+  Png("quiz-wrong", tvdemo::DrawNote("Not quite — Ctrl+S and the toolbar's Save keep the report's current name.", 260,
+                                     TNoteTone::Wrong)
+                        .Image);
   Png("well-done-note", tvdemo::DrawNote("Well done! You can now save a report under a name of your own, and save "
                                          "your changes with Ctrl+S.",
                                          260)

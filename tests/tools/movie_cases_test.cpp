@@ -66,8 +66,8 @@ TEST_P(MovieCase, PlaysAsExpected) {
     ticks = std::max(ticks, e["tick"].toInt());
     if (e.contains("pixels")) at += (at.empty() ? "" : ",") + std::to_string(e["tick"].toInt());
   }
-  std::vector<std::string> args = {"render", movie, "--script", dir + "/input.script", "--ticks",
-                                   std::to_string(ticks), "--log", "-"};
+  std::vector<std::string> args = {"render", movie, "--script", dir + "/input.script", "--ticks", std::to_string(ticks),
+                                   "--log",  "-"};
   if (!at.empty()) args.insert(args.end(), {"--frames", tmp + "/frames", "--at", at});
   r = tvtest::Tool(args);
   ASSERT_EQ(r.code, 0) << r.err;
