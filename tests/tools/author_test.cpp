@@ -25,6 +25,7 @@
 #include "tools/UMediaFiles.h"
 #include "tools/UMovieInfo.h"
 #include "tools/USampleMovies.h"
+#include "tools/USourceNames.h"
 
 namespace fs = std::filesystem;
 using tvtest::Tool;
@@ -575,7 +576,12 @@ TEST(ToolAuthor, TheDocumentedExampleBuilds) {
   EXPECT_EQ(info["warnings"].toArray().size(), 0);
   EXPECT_EQ(info["slides"].toArray().size(), 3);
   const QJsonArray objects = info["slides"][1]["objects"].toArray();
-  EXPECT_EQ(objects.size(), 18);
+  EXPECT_EQ(objects.size(), 26);
+  // Every object kind is in the example.
+  std::set<int> codes;
+  for (const QJsonArray& list : {info["slides"][0]["objects"].toArray(), objects, info["fore"].toArray()})
+    for (const QJsonValue& o : list) codes.insert(o.toObject()["code"].toInt());
+  EXPECT_EQ(codes.size(), std::size(tvsrc::kObjectKinds));
   // References by name became handles; the note took its size from its picture.
   EXPECT_EQ(objects[2].toObject()["HandleSuccessMessage"], objects[3].toObject()["Handle"]);
   EXPECT_EQ(objects[1].toObject()["Width"].toInt(), 200);
