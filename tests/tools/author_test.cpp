@@ -310,6 +310,9 @@ TEST(ToolAuthor, EveryMovieOfTheProjectComesBackFromItsSource) {
   SCOPED_TRACE("demo");
   const TempDir t;
   ExpectRoundTrip(TV_DEMO_MOVIE, t);
+  // A movie our writer made comes back byte for byte where the player keeps
+  // every value of its records, as it does for the demo's.
+  EXPECT_TRUE(tvtest::ReadAll(TV_DEMO_MOVIE) == tvtest::ReadAll(t / "again.udm"));
 }
 
 // What extract writes is what the player holds: the pixels of a cursor with
