@@ -651,6 +651,12 @@ void ExtractMovie(const std::string& sMovie, const std::string& sFolder) {
     std::cerr << "tutorvane-tool: " << sMovie << ": warning: " << w << "\n";
   if (!loaded->Movie)
     throw std::runtime_error(std::string("not a movie (") + MovieLoaderStateName(loaded->Loader->State()) + ")");
+  // What the player does not load is not in the source either: say so.
+  if (loaded->Loader->State() == MLS_DataOfContainerExpected)
+    std::cerr << "tutorvane-tool: " << sMovie << ": warning: the file ends inside a container, which is left out\n";
+  if (loaded->Loader->State() == MLS_BadContainerCode)
+    std::cerr << "tutorvane-tool: " << sMovie
+              << ": warning: an unknown container code stops the loading; what follows it is left out\n";
   std::error_code ec;
   fs::create_directories(sFolder, ec);
   if (!fs::is_directory(sFolder)) throw std::runtime_error("cannot make the folder " + sFolder);

@@ -630,4 +630,17 @@ TEST(ToolAuthor, ExtractPrintsTheLoadersWarnings) {
       << r.err;
   EXPECT_EQ(Tool({"build", t / "src/movie.json", "-o", t / "again.udm"}).code, 0);
   EXPECT_TRUE(Info(t / "again.udm")["warnings"].toArray().isEmpty());
+
+  // A file cut short inside a container, and one stopped by an unknown container code.
+  tvw::Bytes bytes = w.Finish();
+  tvw::WriteBytes(t / "short.udm", tvw::Bytes(bytes.begin(), bytes.end() - 3));
+  ToolRun cut = Tool({"extract", t / "short.udm", "-o", t / "short"});
+  EXPECT_EQ(cut.code, 0) << cut.err;
+  EXPECT_NE(cut.err.find("warning: the file ends inside a container, which is left out"), std::string::npos)
+      << cut.err;
+  w.AddRawContainer(9, {1, 2, 3});
+  tvw::WriteBytes(t / "unknown.udm", w.Finish());
+  cut = Tool({"extract", t / "unknown.udm", "-o", t / "unknown"});
+  EXPECT_EQ(cut.code, 0) << cut.err;
+  EXPECT_NE(cut.err.find("warning: an unknown container code stops the loading"), std::string::npos) << cut.err;
 }
