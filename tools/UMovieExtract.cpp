@@ -89,6 +89,7 @@ struct TJ {
     return !bNested || nNumbers <= kInlineNumbers;
   }
   static constexpr size_t kInlineNumbers = 16;
+  static constexpr size_t kPointsPerLine = 8;
 
   void Write(std::string& out, int indent) const {
     switch (Kind) {
@@ -117,11 +118,13 @@ struct TJ {
           out += "]";
           return;
         }
+        // Long lists of points go a few to a line.
+        const size_t nPerLine = A.front().Inline() && A.front().Kind == Arr ? kPointsPerLine : 1;
         out += "[\n";
         for (size_t i = 0; i < A.size(); ++i) {
-          out += std::string(size_t(indent + 2), ' ');
+          if (i % nPerLine == 0) out += std::string(size_t(indent + 2), ' ');
           A[i].Write(out, indent + 2);
-          out += i + 1 < A.size() ? ",\n" : "\n";
+          out += i + 1 == A.size() ? "\n" : (i + 1) % nPerLine == 0 ? ",\n" : ", ";
         }
         out += std::string(size_t(indent), ' ') + "]";
         return;
