@@ -323,7 +323,7 @@ std::vector<std::pair<int16_t, int16_t>> Points16(TNode& n, const char* sKey, si
 
 bool IsMessage(uint16_t nCode) { return nCode == MOT_SuccessMessage || nCode == MOT_ErrorMessage; }
 
-void ReadStopBlock(const TBuild& b, TNode& n, WObject& o, const TObjectList& list) {
+void ReadStopBlock(TNode& n, WObject& o, const TObjectList& list) {
   o.Mode = uint8_t(n.Int("mode", 0, 0, kU8Max));
   o.MaxAttempts = uint8_t(n.Int("maxAttempts", 1, 0, kU8Max));
   o.HandleSuccessMessage = Ref(n, "successMessage", list);
@@ -485,13 +485,13 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       ReadObjectImage(b, n, o, bSizeFromPicture);
       break;
     case MOT_ClickArea:
-      ReadStopBlock(b, n, o, list);
+      ReadStopBlock(n, o, list);
       o.MouseButton = uint8_t(n.Int("mouseButton", 0, 0, kU8Max));
       o.ClickCount = uint8_t(n.Int("clickCount", 1, 0, kU8Max));
       ReadWeight(b, n, o);
       break;
     case MOT_KeyArea:
-      ReadStopBlock(b, n, o, list);
+      ReadStopBlock(n, o, list);
       o.KeyFlagAlt = n.Bool("alt", false);
       o.KeyFlagCtrl = n.Bool("ctrl", false);
       o.KeyFlagShift = n.Bool("shift", false);
@@ -519,7 +519,7 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       ReadObjectImage(b, n, o, bSizeFromPicture);
       break;
     case MOT_TextArea:
-      ReadStopBlock(b, n, o, list);
+      ReadStopBlock(n, o, list);
       o.Text = n.Text("text");
       o.CaseSensitive = n.Bool("caseSensitive", false);
       ReadWeight(b, n, o);
@@ -565,7 +565,7 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       o.HandleMasterObject = Ref(n, "master", list);
       break;
     case MOT_QuizButton:
-      ReadStopBlock(b, n, o, list);
+      ReadStopBlock(n, o, list);
       o.HandlesConnectionPartners = Refs(n, "partners", list, kMaxI16Count);
       ReadObjectImage(b, n, o, bSizeFromPicture);
       if (n.Has("ownBoxStrip")) {
