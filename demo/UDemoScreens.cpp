@@ -1,6 +1,5 @@
 #include "demo/UDemoScreens.h"
 
-#include <cstring>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -924,31 +923,6 @@ QImage DrawPointer() {
   p.drawPolygon(arrow);
   p.end();
   return Straight(img);
-}
-
-tvw::Bytes Pixels24(const QImage& image) {
-  const QImage img = image.convertToFormat(QImage::Format_RGB32);
-  tvw::Bytes px;
-  px.reserve(size_t(img.width()) * size_t(img.height()) * 3);
-  for (int y = 0; y < img.height(); ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      px.push_back(uint8_t(qBlue(row[x])));
-      px.push_back(uint8_t(qGreen(row[x])));
-      px.push_back(uint8_t(qRed(row[x])));
-    }
-  }
-  return px;
-}
-
-tvw::Bytes Pixels32(const QImage& image) {
-  // ARGB32 rows lie in memory as blue, green, red, alpha with straight alpha:
-  // exactly the movie's 32-bit layout.
-  const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-  const size_t row = size_t(img.width()) * 4;
-  tvw::Bytes px(row * size_t(img.height()));
-  for (int y = 0; y < img.height(); ++y) std::memcpy(px.data() + row * size_t(y), img.constScanLine(y), row);
-  return px;
 }
 
 }  // namespace tvdemo

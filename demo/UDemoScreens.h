@@ -11,8 +11,6 @@
 #include <QString>
 #include <vector>
 
-#include "tools/UMovieWriter.h"
-
 namespace tvdemo {
 
 constexpr int kScreenWidth = 800;
@@ -91,11 +89,5 @@ QImage DrawLogo();
 // The arrow mouse pointer, 32 x 32, with its hotspot at kPointerHotspot.
 QImage DrawPointer();
 constexpr QPoint kPointerHotspot{1, 1};
-
-
-// Raw pixels as the movie stores them: 24-bit blue, green, red rows for
-// slides; 32-bit blue, green, red, alpha (straight) rows for everything else.
-tvw::Bytes Pixels24(const QImage& image);
-tvw::Bytes Pixels32(const QImage& image);
 
 }  // namespace tvdemo

@@ -53,3 +53,22 @@ constexpr uint16_t MOT_Sound = 20000;
 constexpr bool ShapeHasBorder(int32_t nFigureForm) {
   return nFigureForm == 2 || nFigureForm == 12 || nFigureForm == 13 || nFigureForm == 14;
 }
+
+// Event actions; any other value does nothing.
+constexpr uint8_t MEA_GoToSlide = 3;
+constexpr uint8_t MEA_OpenURL = 6;
+constexpr uint8_t MEA_Close = 7;
+constexpr uint8_t MEA_Empty = 8;
+
+// Slide kinds: no picture (the background colour), or a packed picture; any
+// other kind leaves the previous slide's picture.
+constexpr int32_t MSK_NoImage = 0;
+constexpr int32_t MSK_PackedImage = 1;
+
+// Pixel layouts of packed pictures: slides, and every other picture.
+constexpr int kSlideBytesPerPixel = 3;
+constexpr int kPictureBytesPerPixel = 4;
+
+// The arrow points of a shape after its border: two for figure form 13, four
+// for figure form 14.
+constexpr int ShapeSpikePoints(int32_t nFigureForm) { return nFigureForm == 13 ? 2 : nFigureForm == 14 ? 4 : 0; }

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libsdl2-dev libdeflate-dev zlib1g-dev libjpeg62-turbo-dev liblzma-dev
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev libx264-164
+  libsndfile1-dev libsamplerate0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
   dpkg-dev file desktop-file-utils shared-mime-info libglib2.0-bin libxml2-utils groff-base man-db

@@ -7,6 +7,8 @@
 
 namespace tvw {
 
+constexpr uint32_t kSignature = 0x464D4455;  // "UDMF"
+
 // Object kind and skin item codes, as the stream defines them.
 namespace code {
 constexpr uint16_t MouseCursorInfo = 10600, Note = 12600, Balloon = 12700, Picture = 12800, ClickArea = 13700,
@@ -118,12 +120,38 @@ void TMovieWriter::Container(uint8_t nCode, const Bytes& body) {
   FBody.U8(nCode);
   FBody.U32(uint32_t(body.size()));
   FBody.Append(body);
+  FlushToStream();
 }
 
 void TMovieWriter::AddRawContainer(uint8_t nCode, const Bytes& body, std::optional<uint32_t> declaredSize) {
   FBody.U8(nCode);
   FBody.U32(declaredSize.value_or(uint32_t(body.size())));
   FBody.Append(body);
+  FlushToStream();
+}
+
+void TMovieWriter::FlushToStream() {
+  if (!FpStream || FBody.Size() == 0) return;
+  if (std::fwrite(FBody.Data().data(), 1, FBody.Size(), FpStream) != FBody.Size())
+    throw std::runtime_error("cannot write the movie");
+  FnnStreamed += FBody.Size();
+  FBody.Data().clear();
+}
+
+void TMovieWriter::StreamTo(std::FILE* file) {
+  FpStream = file;
+  const Bytes header = HeaderBytes(0, 0);  // filled in by FinishStream
+  if (std::fwrite(header.data(), 1, header.size(), FpStream) != header.size())
+    throw std::runtime_error("cannot write the movie");
+  FlushToStream();
+}
+
+void TMovieWriter::FinishStream() {
+  FlushToStream();
+  const Bytes header = HeaderBytes(FnnStreamed, 0);
+  if (std::fflush(FpStream) != 0 || std::fseek(FpStream, 0, SEEK_SET) != 0 ||
+      std::fwrite(header.data(), 1, header.size(), FpStream) != header.size() || std::fflush(FpStream) != 0)
+    throw std::runtime_error("cannot write the movie");
 }
 
 void TMovieWriter::AddScoringTexts(const std::optional<std::array<std::string, 7>>& texts) {
@@ -450,9 +478,9 @@ void TMovieWriter::WriteObject(TByteWriter& w, const WObject& o) const {
   }
 }
 
-Bytes TMovieWriter::Finish(uint64_t prefixSize) const {
+Bytes TMovieWriter::HeaderBytes(uint64_t bodySize, uint64_t prefixSize) const {
   TByteWriter w;
-  w.U32(0x464D4455);  // "UDMF"
+  w.U32(kSignature);
   w.U32(FHeader.Version);
   w.U16(FHeader.Width);
   w.U16(FHeader.Height);
@@ -469,11 +497,16 @@ Bytes TMovieWriter::Finish(uint64_t prefixSize) const {
     w.I32(FHeader.ScoringWeightTotal);
     for (int i = 0; i < 24; ++i) w.U8(0);
   }
-  w.Append(FBody.Data());
-  const uint64_t dataSize = FHeader.DataSize.value_or(prefixSize + w.Size());
+  const uint64_t dataSize = FHeader.DataSize.value_or(prefixSize + w.Size() + bodySize);
   w.PatchU32(dataSizePos, uint32_t(dataSize));
   w.PatchU32(dataSizePos + 4, uint32_t(dataSize >> 32));
   return w.Data();
+}
+
+Bytes TMovieWriter::Finish(uint64_t prefixSize) const {
+  Bytes out = HeaderBytes(FBody.Size(), prefixSize);
+  out.insert(out.end(), FBody.Data().begin(), FBody.Data().end());
+  return out;
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -202,6 +203,13 @@ class TMovieWriter {
   // Writes the stream as a file of its own; throws std::runtime_error on failure.
   void WriteFile(const std::string& path) const;
 
+  // Streams to an open file instead of holding the movie: a header with
+  // placeholders is written now, each container as it is added, and
+  // FinishStream fills the header in (slide count, DataSize). Memory holds
+  // one container at a time. Both throw std::runtime_error on a write error.
+  void StreamTo(std::FILE* file);
+  void FinishStream();
+
   // Record bodies, for tests that assemble containers themselves.
   Bytes ObjectListBody(const std::vector<WObject>& objects) const;
   Bytes SlideBody(const WSlide& slide) const;
@@ -210,10 +218,15 @@ class TMovieWriter {
  private:
   void Container(uint8_t code, const Bytes& body);
   void WriteObject(TByteWriter& w, const WObject& o) const;
+  // The base header of a stream whose containers take bodySize bytes.
+  Bytes HeaderBytes(uint64_t bodySize, uint64_t prefixSize) const;
+  void FlushToStream();
 
   WHeader FHeader;
   uint16_t FnSlides = 0;
-  TByteWriter FBody;  // the containers
+  TByteWriter FBody;  // the containers not yet streamed
+  std::FILE* FpStream = nullptr;
+  uint64_t FnnStreamed = 0;  // container bytes already in the stream
 };
 
 // An executable with a movie appended: padding to a 4-aligned offset, the

@@ -24,6 +24,8 @@
 #include "swf/USwfTags.h"
 #include "tools/UCheck.h"
 #include "tools/UExport.h"
+#include "tools/UMovieExtract.h"
+#include "tools/UMovieSource.h"
 #include "tools/UJsonWriter.h"
 #include "tools/UPack.h"
 #include "tools/UMovieInfo.h"
@@ -87,6 +89,22 @@ constexpr const char* kUsageSwf =
     "    --out PATTERN    write each frame as a PNG with alpha, %d in PATTERN\n"
     "                     being the frame (default frames: all)\n";
 
+constexpr const char* kUsageBuild =
+    "Usage: tutorvane-tool build SOURCE.json -o MOVIE\n"
+    "  Write the movie that SOURCE.json describes, with the pictures (PNG,\n"
+    "  JPEG), sounds (WAV, FLAC, OGG) and Flash clips (SWF) it names beside it\n"
+    "  (docs/movie-source.md). A source error is one line naming the JSON path\n"
+    "  and the file, exit code 1, and nothing is written.\n"
+    "    -o MOVIE         the movie to write\n";
+
+constexpr const char* kUsageExtract =
+    "Usage: tutorvane-tool extract MOVIE -o FOLDER\n"
+    "  Take MOVIE apart into FOLDER/movie.json and its media: pictures as PNG,\n"
+    "  sounds as WAV, clips as SWF, and raw blocks for what those cannot hold\n"
+    "  exactly. 'build FOLDER/movie.json' gives the movie back. The loader's\n"
+    "  warnings go to stderr.\n"
+    "    -o FOLDER        the folder to write (made when missing)\n";
+
 constexpr const char* kUsageCheck =
     "Usage: tutorvane-tool check MOVIE [--json]\n"
     "  Lint MOVIE for authors: unreachable slides, go-tos past the end, stop\n"
@@ -134,6 +152,8 @@ constexpr TCommandHelp kCommands[] = {
     {"info", kUsageInfo},
     {"render", kUsageRender},
     {"swf", kUsageSwf},
+    {"build", kUsageBuild},
+    {"extract", kUsageExtract},
     {"check", kUsageCheck},
     {"pack", kUsagePack},
     {"export", kUsageExport},
@@ -463,6 +483,41 @@ int CmdCheck(const std::vector<std::string>& args) {
   return RunCheck(movie, bJson);
 }
 
+// COMMAND INPUT -o OUTPUT, as build and extract take them.
+int InputAndOutput(const std::vector<std::string>& args, const char* sCommand, const char* sInput,
+                   const char* sOutput, std::string& input, std::string& output) {
+  bool bInput = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-o") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(std::string("-o needs the ") + sOutput);
+      output = args[++i];
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return UsageError("unknown option '" + a + "'");
+    } else if (bInput) {
+      return UsageError(std::string(sCommand) + " takes one " + sInput);
+    } else {
+      input = a;
+      bInput = true;
+    }
+  }
+  if (!bInput) return UsageError(std::string(sCommand) + " needs a " + sInput);
+  if (output.empty()) return UsageError(std::string(sCommand) + " needs -o " + sOutput);
+  return 0;
+}
+
+int CmdBuild(const std::vector<std::string>& args) {
+  std::string source, movie;
+  if (const int code = InputAndOutput(args, "build", "SOURCE.json", "MOVIE", source, movie)) return code;
+  return tvsrc::RunBuild(source, movie);
+}
+
+int CmdExtract(const std::vector<std::string>& args) {
+  std::string movie, folder;
+  if (const int code = InputAndOutput(args, "extract", "MOVIE", "FOLDER", movie, folder)) return code;
+  return tvsrc::RunExtract(movie, folder);
+}
+
 int CmdPack(const std::vector<std::string>& args) {
   TPackOptions o;
   bool bMovie = false;
@@ -556,7 +611,7 @@ int main(int argc, char** argv) {
   // Text in Flash clips is laid out with the system's fonts, which needs a
   // GUI application object; no window is ever shown.
   std::unique_ptr<QGuiApplication> gui;
-  if (cmd == "render" || cmd == "swf" || cmd == "export") {
+  if (cmd == "render" || cmd == "swf" || cmd == "export" || cmd == "build" || cmd == "extract") {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt's own chatter (a missing runtime directory...) is not ours to
     // report: stderr carries only this tool's one-line errors.
@@ -567,5 +622,7 @@ int main(int argc, char** argv) {
   if (cmd == "render") return CmdRender(args);
   if (cmd == "swf") return CmdSwf(args);
   if (cmd == "export") return CmdExport(args);
+  if (cmd == "build") return CmdBuild(args);
+  if (cmd == "extract") return CmdExtract(args);
   return UsageError("unknown command '" + cmd + "'");
 }

@@ -19,7 +19,8 @@ TEST(ToolUsage, VersionAndHelp) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.err, "");
   for (const char* text : {"--version", "Usage: tutorvane-tool info", "Usage: tutorvane-tool render",
-                           "Usage: tutorvane-tool swf", "Exit codes"})
+                           "Usage: tutorvane-tool swf", "Usage: tutorvane-tool build",
+                           "Usage: tutorvane-tool extract", "Exit codes"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
 
   // Every verb a render script takes is in render's help.
@@ -44,6 +45,12 @@ TEST(ToolUsage, AnErrorGivesItsReasonThenTheCommandsUsage) {
       {{"render", "m.udm", "--ticks", "x"}, "--ticks needs a number", "Usage: tutorvane-tool render MOVIE"},
       {{"render", "m.udm", "--bogus"}, "unknown option '--bogus'", "Usage: tutorvane-tool render MOVIE"},
       {{"swf"}, "swf needs a FILE", "Usage: tutorvane-tool swf FILE"},
+      {{"build", "movie.json"}, "build needs -o MOVIE", "Usage: tutorvane-tool build SOURCE.json"},
+      {{"build", "-o", "m.udm"}, "build needs a SOURCE.json", "Usage: tutorvane-tool build SOURCE.json"},
+      {{"build", "a.json", "b.json", "-o", "m.udm"}, "build takes one SOURCE.json",
+       "Usage: tutorvane-tool build SOURCE.json"},
+      {{"extract", "m.udm", "-o"}, "-o needs the FOLDER", "Usage: tutorvane-tool extract MOVIE"},
+      {{"extract", "m.udm", "--into", "x"}, "unknown option '--into'", "Usage: tutorvane-tool extract MOVIE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
