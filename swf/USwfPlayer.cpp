@@ -1608,6 +1608,10 @@ void TSwfTimeline::DrawObject(QPainter& p, TDisplayObject& o, const QTransform& 
   TSwfDrawContext ctx;
   ctx.Cxform = cx;
   ctx.Smoothing = FQuality == TSwfQuality::High;
+  // Up to version 7 a Flash player smooths bitmap fills only at its best
+  // quality, above the high quality it plays at: whatever the fill type
+  // asks, they are drawn sharp.
+  ctx.SmoothFills = FMovie.Version >= 8;
   ctx.StageScale = FStageScale;
   ctx.Bitmap = [this](uint16_t id) { return Bitmap(id); };
   switch (ch->Kind) {

@@ -485,7 +485,7 @@ void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f,
       img = &transformed;
     }
   }
-  p.setRenderHint(QPainter::SmoothPixmapTransform, f.Smooth && ctx.Smoothing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, f.Smooth && ctx.Smoothing && ctx.SmoothFills);
   if (f.Repeat) {
     QBrush b(*img);
     b.setTransform(f.Matrix.ToQt());

@@ -1436,6 +1436,46 @@ TEST(SwfFeatureBitmapFill, AClippedPictureCarriesItsEdgesOnARepeatedOneTiles) {
   ExpectPixels(repeated.Image, {{5, 5, kWhite}, {30, 30, kRed}, {70, 30, kRed}, {90, 90, kNone}});
 }
 
+// A fill type asking for smoothing is smoothed only in files of version 8
+// and later: a 2 x 2 picture of red, green / blue, white stretched over 40
+// stage pixels, 20 per picture pixel. Three pixels either side of the
+// red-green border a sharp picture still shows red and green, a smoothed
+// one blends them; the middles of the picture pixels keep their colours
+// either way.
+TEST(SwfFeatureBitmapFill, SmoothedFillsAreSharpUpToVersion7) {
+  TData pixels;
+  for (uint32_t c : {kRed, kGreen, kBlue, kWhite}) {
+    pixels.push_back(0xff);
+    pixels.push_back(uint8_t(c >> 16));
+    pixels.push_back(uint8_t(c >> 8));
+    pixels.push_back(uint8_t(c));
+  }
+  struct TCase {
+    uint8_t Version, FillType;
+    bool Smoothed;
+  };
+  for (const TCase& c : {TCase{5, kFillBitmapClipped, false}, TCase{7, kFillBitmapClipped, false},
+                         TCase{7, kFillBitmapRepeat, false}, TCase{8, kFillBitmapClipped, true},
+                         TCase{8, kFillBitmapRepeat, true}, TCase{8, kFillBitmapClippedHard, false},
+                         TCase{10, kFillBitmapClipped, true}}) {
+    SCOPED_TRACE("version " + std::to_string(c.Version) + ", fill type " + std::to_string(c.FillType));
+    TShapeWriter s(1, 0);
+    s.Polygon(Box(20 * P, 20 * P, 60 * P, 60 * P), -1, 1);
+    const TData shape = DefineShapeBody(2, {20 * P, 60 * P, 20 * P, 60 * P},
+                                        {BitmapFill(c.FillType, 1, TMatrix::Scale(20 * P, 20 * P, 20 * P, 20 * P))},
+                                        LineStyles({}, false), s.Finish());
+    TSwf swf;
+    swf.Version = c.Version;
+    swf.Tags.Tag(kDefineBitsLossless, LosslessBody(1, 5, 2, 2, pixels)).Tag(kDefineShape, shape)
+        .Tag(kPlaceObject2, Place(2, 1)).ShowFrame().End();
+    const QImage img = Play(swf.Build()).Image;
+    EXPECT_TRUE(ColorNear(img.pixel(30, 30), kRed, 12));
+    EXPECT_TRUE(ColorNear(img.pixel(50, 30), kGreen, 12));
+    EXPECT_EQ(ColorNear(img.pixel(37, 30), kRed, 12), !c.Smoothed);
+    EXPECT_EQ(ColorNear(img.pixel(42, 30), kGreen, 12), !c.Smoothed);
+  }
+}
+
 TEST(SwfFeatureBitmapFill, PicturesBeyondTheMemoryLimitAreLeftOutWithAWarning) {
   // Two 64 x 64 pictures side by side; room for one of them only.
   TData pixels(size_t(64) * 64 * 4, 0xff);
