@@ -30,6 +30,11 @@ constexpr uint64_t kMaxWorkPerGoto = 20000000;
 // Tags and records kept from one clip (each holds up to about a hundred
 // bytes, read from as little as two).
 constexpr size_t kMaxParsedItems = 1000000;
+// How far, in pixels, the stage is moved up and left without anti-aliasing
+// (see Render): just over half of the 1/64 pixel to which Qt rounds edge
+// positions, so that an edge lying on a pixel centre moves one step off it
+// while edges lying elsewhere move no further than Qt's rounding does.
+constexpr double kEdgeTieShift = 0.51 / 64;
 
 enum class TCharKind : uint8_t { Shape, Morph, Bitmap, Sprite, Font, Text, EditText, Button, Video };
 
@@ -1711,8 +1716,14 @@ QImage TSwfTimeline::Render(int32_t w, int32_t h) {
     // does: one scale for both axes, centred.
     const double s = std::min(w / sw, h / sh);
     FStageScale = s;
+    // Without anti-aliasing a pixel is filled when its centre lies inside
+    // an area; a Flash player gives a centre lying exactly on an edge to the
+    // area right of or below it, Qt to the one left of or above it. The
+    // stage is moved a hair up and left, far less than a twip, so that such
+    // centres fall as a Flash player's do.
+    const double hair = FQuality == TSwfQuality::Low ? kEdgeTieShift : 0;
     const QTransform base = QTransform::fromTranslate(-stage.XMin, -stage.YMin) * QTransform::fromScale(s, s) *
-                            QTransform::fromTranslate((w - sw * s) / 2, (h - sh * s) / 2);
+                            QTransform::fromTranslate((w - sw * s) / 2 - hair, (h - sh * s) / 2 - hair);
     DrawList(p, *FMain, base, TSwfCxform());
   }
   FOutput = FCanvas.convertToFormat(QImage::Format_ARGB32);

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <QRadialGradient>
 #include <cmath>
@@ -432,11 +433,17 @@ QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
     b.setTransform(f.Matrix.ToQt());
     return b;
   };
+  // Qt's raster engine spreads a gradient's length over 1023 steps of its
+  // colour table but repeats and reflects the table every 1024 steps, so a
+  // repeated or reflected gradient would come out 1/1023 longer than the
+  // gradient square; the square is drawn that much shorter to make up for it.
+  constexpr double kHalf = 16384, kTableSteps = 1024;
+  const double half = f.Spread == 0 ? kHalf : kHalf * (kTableSteps - 1) / kTableSteps;
   if (f.Kind == TSwfFillKind::Linear) {
-    QLinearGradient g(-16384, 0, 16384, 0);
+    QLinearGradient g(-kHalf, 0, 2 * half - kHalf, 0);
     return finish(g);
   }
-  QRadialGradient g(QPointF(0, 0), 16384, QPointF(f.Kind == TSwfFillKind::Focal ? f.Focal * 16384.0 : 0, 0));
+  QRadialGradient g(QPointF(0, 0), half, QPointF(f.Kind == TSwfFillKind::Focal ? f.Focal * half : 0, 0));
   return finish(g);
 }
 
@@ -466,6 +473,29 @@ QImage ExtendEdges(const QImage& img, int left, int top, int right, int bottom) 
 
 // The pen width that Flash never goes below: one device pixel.
 double DeviceScale(const QTransform& t) { return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21())); }
+
+// Strokes a path. Without anti-aliasing the stroke's outline is filled, so
+// that a line covers the pixels whose centres it covers, as areas do: Qt
+// would draw thin pens as stepped lines that also take the pixels of their
+// ends and corners.
+void StrokePath(QPainter& p, const QPainterPath& path, const QPen& pen) {
+  if (p.testRenderHint(QPainter::Antialiasing)) {
+    p.strokePath(path, pen);
+    return;
+  }
+  QPainterPathStroker stroker(pen);
+  // A cosmetic pen's width is in device pixels: it is stroked there.
+  const QTransform t = p.transform();
+  const QPainterPath outline = pen.isCosmetic() ? stroker.createStroke(t.map(path)) : t.map(stroker.createStroke(path));
+  QBrush brush = pen.brush();
+  brush.setTransform(brush.transform() * t);
+  p.save();
+  p.resetTransform();
+  QPainterPath filled = outline;
+  filled.setFillRule(Qt::WindingFill);
+  p.fillPath(filled, brush);
+  p.restore();
+}
 
 void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f, const TSwfDrawContext& ctx) {
   if (f.Kind != TSwfFillKind::Bitmap) {
@@ -733,7 +763,7 @@ void DrawShape(QPainter& p, const TSwfShapeDraw& shape, const TSwfDrawContext& c
       pen.setCapStyle(cap == 1 ? Qt::FlatCap : cap == 2 ? Qt::SquareCap : Qt::RoundCap);
       pen.setJoinStyle(l.Style.Join == 1 ? Qt::BevelJoin : l.Style.Join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
       pen.setMiterLimit(l.Style.MiterLimit);
-      p.strokePath(l.Path, pen);
+      StrokePath(p, l.Path, pen);
     }
   }
 }

@@ -788,6 +788,51 @@ TEST(SwfFeatureGradient, LinearAndRadialSpreadModes) {
 
 // A gradient whose interpolation bits ask for linear RGB blends black to
 // white through a lighter middle than the sRGB blend.
+// A black-to-white gradient square 10 pixels wide starting at x = 0.45,
+// repeated and reflected across the stage: each period is exactly the
+// square's width, so nine periods on the colour at every pixel is still the
+// one the square gives (the repeat's seam lies 0.05 pixel left of pixel 90's
+// centre, so pixel 90 is black again).
+TEST(SwfFeatureGradient, RepeatedAndReflectedGradientsKeepTheSquaresPeriod) {
+  const TMatrix square = TMatrix::Scale(10.0 * P / 32768, 10.0 * P / 32768, 5 * P + 9, 0);
+  for (const uint8_t spread : {kSpreadReflect, kSpreadRepeat}) {
+    SCOPED_TRACE("spread " + std::to_string(spread));
+    const TRun run = Play(GradientStage(GradientFill(kFillLinear, square, spread, {{0, kBlack}, {255, kWhite}}, true)));
+    std::vector<TProbe> probes;
+    for (int x = 0; x < 100; ++x) probes.push_back({x, 50, Lerp(kBlack, kWhite, Spread((x + 0.5 - 0.45) / 10, spread)), 2});
+    ExpectPixels(run.Image, probes);
+    if (spread == kSpreadRepeat) {
+      EXPECT_LT(qRed(run.Image.pixel(90, 50)), 8);
+      EXPECT_GT(qRed(run.Image.pixel(89, 50)), 220);
+    }
+  }
+}
+
+// Without anti-aliasing a pixel is filled when its centre lies inside; a
+// centre exactly on an edge belongs to the area right of or below it. A box
+// from (10.5, 30.5) to (20.5, 40.5) fills columns 10-19 and rows 30-39. A
+// 1-pixel line round the box from (50, 50) to (80, 80) covers the pixels
+// whose centres lie within half a pixel of it, the same way: column 49 and
+// row 49 (centres on the line's upper and left side), not 50, and the
+// corner pixel (49, 49) lies beyond the line's round join.
+TEST(SwfFeatureQuality, WithoutAntiAliasingPixelCentresOnEdgesGoRightAndDown) {
+  const TData box = SolidBoxBody(1, kBlue, 10 * P + P / 2, 30 * P + P / 2, 20 * P + P / 2, 40 * P + P / 2);
+  TShapeWriter s(0, 1);
+  s.Polygon(Box(50 * P, 50 * P, 80 * P, 80 * P), -1, -1, 1);
+  const TData outline =
+      DefineShapeBody(2, {49 * P, 81 * P, 49 * P, 81 * P}, {}, LineStyles({{P, kRed}}, true), s.Finish());
+  const TData file = OneFrame(
+      {{kDefineShape3, box}, {kDefineShape3, outline}, {kPlaceObject2, Place(1, 1)}, {kPlaceObject2, Place(2, 2)}});
+  TSwfPlayer player;
+  player.Load(file.data(), file.size());
+  player.SetQuality(TSwfQuality::Low);
+  ExpectPixels(player.Render(100, 100),
+               {{10, 30, kBlue, 0}, {19, 39, kBlue, 0}, {9, 35, kNone, 0}, {20, 35, kNone, 0}, {15, 29, kNone, 0},
+                {15, 40, kNone, 0}, {49, 60, kRed, 0}, {50, 60, kNone, 0}, {60, 49, kRed, 0}, {60, 50, kNone, 0},
+                {79, 60, kRed, 0}, {80, 60, kNone, 0}, {60, 79, kRed, 0}, {60, 80, kNone, 0}, {49, 49, kNone, 0},
+                {79, 79, kRed, 0}});
+}
+
 TEST(SwfFeatureGradient, LinearRgbInterpolationLightensTheMiddle) {
   auto fill = [](uint8_t interpolation) {
     TBytes b;

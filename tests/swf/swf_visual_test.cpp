@@ -64,18 +64,17 @@ struct TAllowance {
 };
 
 const TAllowance kAllowances[] = {
-    // Without anti-aliasing, a pixel whose centre lies on an edge may fall
-    // on either side: single pixels along edges differ.
-    {"simple_shapes__masks", 0, 260, false, "edge pixels at low quality"},
-    {"simple_shapes__masks_equal_clipdepth", 0, 260, false, "edge pixels at low quality"},
-    {"simple_shapes__overlaps", 0, 170, false, "edge pixels at low quality"},
+    // Without anti-aliasing a pixel is filled when its centre lies inside an
+    // area. Qt places edges on a grid of 1/64 pixel, so a centre within that
+    // of a slanted or curved edge may fall on either side: single pixels
+    // along such edges differ (the suite's pictures come from a renderer of
+    // finer precision).
+    {"simple_shapes__masks", 0, 255, false, "edge pixels at low quality"},
+    {"simple_shapes__masks_equal_clipdepth", 0, 255, false, "edge pixels at low quality"},
+    {"simple_shapes__overlaps", 0, 25, false, "edge pixels at low quality"},
     // What is not drawn as the suite's pictures show yet.
-    {"simple_shapes__gradients__focal_radial", 0, 0, true,
-     "at low quality the shape's 1-pixel outline falls a pixel lower and further right than the suite's"},
     {"simple_shapes__gradients__gradients", 0, 0, true,
-     "linear-RGB colours within 5 of the suite's, beyond its tolerance of 1; outlines a pixel off at low quality"},
-    {"simple_shapes__gradients__reflect", 0, 0, true, "colours within 2 of the suite's, beyond its tolerance of 1"},
-    {"simple_shapes__gradients__repeat", 0, 0, true, "the pixel at each repeat seam falls on the other side"},
+     "linear-RGB colours within 5 of the suite's, beyond its tolerance of 1"},
     {"simple_shapes__heavy_tesselation", 0, 0, true, "edge pixels of very many small edges at low quality"},
     {"simple_shapes__strokes__scale", 0, 0, true, "the widths of some strokes of scaled and skewed shapes differ by about a pixel"},
 };
