@@ -422,10 +422,17 @@ QGradientStops GradientStops(const std::vector<TSwfGradStop>& records, const TSw
   return stops;
 }
 
+constexpr double kLastRatio = 255, kTableEntries = 256;
+
 QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   if (f.Kind == TSwfFillKind::Solid) return QBrush(QColor::fromRgba(cx.Apply(f.Color)));
-  const QGradientStops stops = GradientStops(f.Stops, cx, f.LinearRgb);
+  QGradientStops stops = GradientStops(f.Stops, cx, f.LinearRgb);
   if (stops.isEmpty()) return QBrush(Qt::NoBrush);
+  // The colours of ratios 0..255 make a table of 256 entries across the
+  // gradient square, each entry's colour at the middle of its 1/256 and
+  // blended between neighbouring middles: ratio r lies at (r + 0.5) / 256
+  // of the square, and the first and last half entries keep the end colours.
+  for (QGradientStop& stop : stops) stop.first = (stop.first * kLastRatio + 0.5) / kTableEntries;
   auto finish = [&](QGradient& g) {
     g.setStops(stops);
     g.setSpread(f.Spread == 1 ? QGradient::ReflectSpread : f.Spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread);

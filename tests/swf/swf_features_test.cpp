@@ -808,6 +808,23 @@ TEST(SwfFeatureGradient, RepeatedAndReflectedGradientsKeepTheSquaresPeriod) {
   }
 }
 
+// A gradient's colours are a table of 256 entries across the square, each
+// the colour of its ratio at the middle of its 1/256, blended in between: in
+// a square 2048 pixels wide starting at x = 0, ratio r lies at 8 r + 4
+// pixels. Black at ratio 0 to white at ratio 12 is black up to x = 4 and
+// white from x = 100 on, not from 0 and 96.
+TEST(SwfFeatureGradient, RatiosLieAtTheMiddlesOfA256EntryTable) {
+  const TMatrix square = TMatrix::Scale(1.25, 1.25, 1024 * P, 0);
+  const TRun run =
+      Play(GradientStage(GradientFill(kFillLinear, square, kSpreadPad, {{0, kBlack}, {12, kWhite}}, true)));
+  std::vector<TProbe> probes;
+  for (int x : {0, 3, 10, 30, 50, 70, 90, 97, 99}) {
+    const double entry = std::clamp((x + 0.5) / 8 - 0.5, 0.0, 12.0);
+    probes.push_back({x, 50, Lerp(kBlack, kWhite, entry / 12), 4});
+  }
+  ExpectPixels(run.Image, probes);
+}
+
 // Without anti-aliasing a pixel is filled when its centre lies inside; a
 // centre exactly on an edge belongs to the area right of or below it. A box
 // from (10.5, 30.5) to (20.5, 40.5) fills columns 10-19 and rows 30-39. A

@@ -74,7 +74,8 @@ const TAllowance kAllowances[] = {
     {"simple_shapes__overlaps", 0, 25, false, "edge pixels at low quality"},
     // What is not drawn as the suite's pictures show yet.
     {"simple_shapes__gradients__gradients", 0, 0, true,
-     "linear-RGB colours within 5 of the suite's, beyond its tolerance of 1"},
+     "the seven-colour gradient's colours within 3 of the suite's, beyond its tolerance of 1: Qt blends through "
+     "its own table of 1024 colours, in steps of up to 1.5 levels there"},
     {"simple_shapes__heavy_tesselation", 0, 0, true, "edge pixels of very many small edges at low quality"},
     {"simple_shapes__strokes__scale", 0, 0, true, "the widths of some strokes of scaled and skewed shapes differ by about a pixel"},
 };
