@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <cctype>
@@ -37,6 +39,9 @@ constexpr size_t kMaxParsedItems = 1000000;
 constexpr double kEdgeTieShift = 0.51 / 64;
 
 enum class TCharKind : uint8_t { Shape, Morph, Bitmap, Sprite, Font, Text, EditText, Button, Video };
+
+// DefineEditText's alignments, also those of HTML paragraphs.
+constexpr uint8_t kAlignLeft = 0, kAlignRight = 1, kAlignCenter = 2, kAlignJustify = 3;
 
 // A display-list change, in tag order within a frame.
 struct TCommand {
@@ -1464,7 +1469,11 @@ std::vector<TParagraph> FieldParagraphs(const QString& text, bool html, double s
         if (started || !out.back().Chars.empty()) out.emplace_back();
         started = true;
         const QString a = attrs.count(QStringLiteral("align")) ? attrs[QStringLiteral("align")].toLower() : QString();
-        out.back().Align = a == QLatin1String("right") ? 1 : a == QLatin1String("center") ? 2 : a == QLatin1String("justify") ? 3 : a == QLatin1String("left") ? 0 : align;
+        out.back().Align = a == QLatin1String("right")     ? kAlignRight
+                           : a == QLatin1String("center")  ? kAlignCenter
+                           : a == QLatin1String("justify") ? kAlignJustify
+                           : a == QLatin1String("left")    ? kAlignLeft
+                                                           : align;
       }
     } else if (name == QLatin1String("font")) {
       if (closing) {
@@ -1541,9 +1550,18 @@ bool TSwfTimeline::DrawOutlineText(QPainter& p, const TEditTextChar& t, const QS
       for (size_t k = begin; k < end; ++k) size = std::max(size, para.Chars[k].Size);
       for (size_t k = begin; k < shown; ++k) lineWidth += advance(glyphOf(para.Chars[k].Char), para.Chars[k].Size);
       const double room = width - indent - lineWidth;
-      double x0 = left + indent + (para.Align == 1 ? room : para.Align == 2 ? room / 2 : 0);
+      double x0 = left + indent + (para.Align == kAlignRight ? room : para.Align == kAlignCenter ? room / 2 : 0);
+      // A justified line that the field broke is spread to the full width
+      // at its spaces; a paragraph's last line stays left-aligned.
+      double stretch = 0;
+      if (para.Align == kAlignJustify && end < para.Chars.size() && room > 0) {
+        size_t spaces = 0;
+        for (size_t k = begin; k < shown; ++k) spaces += para.Chars[k].Char == QLatin1Char(' ');
+        if (spaces > 0) stretch = room / double(spaces);
+      }
       const double baseline = top + ascent * size / em;
       for (size_t k = begin; k < shown; ++k) {
+        if (para.Chars[k].Char == QLatin1Char(' ')) x0 += stretch;
         const int64_t g = glyphOf(para.Chars[k].Char);
         if (g < 0) continue;
         const double sc = para.Chars[k].Size / em;
@@ -1592,12 +1610,34 @@ void TSwfTimeline::DrawEditText(QPainter& p, const TEditTextChar& t, const QTran
   doc.setDocumentMargin(0);
   if (t.WordWrap) doc.setTextWidth(area.width());
   QTextOption option = doc.defaultTextOption();
-  option.setAlignment(t.Align == 1 ? Qt::AlignRight : t.Align == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+  option.setAlignment(t.Align == kAlignRight    ? Qt::AlignRight
+                      : t.Align == kAlignCenter  ? Qt::AlignHCenter
+                      : t.Align == kAlignJustify ? Qt::AlignJustify
+                                                 : Qt::AlignLeft);
   option.setWrapMode(t.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
   doc.setDefaultTextOption(option);
   doc.setDefaultStyleSheet(QStringLiteral("body { color: %1 }").arg(color.name()));
-  if (t.Html && !t.Password) doc.setHtml(FontSizesInTwips(s, t.Height));
-  else doc.setHtml(QStringLiteral("<body>") + s.toHtmlEscaped().replace(QLatin1Char('\r'), QStringLiteral("<br>")) + QStringLiteral("</body>"));
+  if (t.Html && !t.Password) {
+    doc.setHtml(FontSizesInTwips(s, t.Height));
+  } else {
+    // Carriage returns and line feeds end paragraphs.
+    QString plain = s.toHtmlEscaped();
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    doc.setHtml(QStringLiteral("<body><p>") + plain.replace(QLatin1Char('\r'), QStringLiteral("</p><p>")) +
+                QStringLiteral("</p></body>"));
+  }
+  // Every paragraph's first line is indented, and the field's leading
+  // comes between lines, as with embedded outlines.
+  {
+    QTextBlockFormat block;
+    block.setTextIndent(t.Indent);
+    block.setTopMargin(0);
+    block.setBottomMargin(0);
+    block.setLineHeight(t.Leading, QTextBlockFormat::LineDistanceHeight);
+    QTextCursor all(&doc);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(block);
+  }
   if (!t.WordWrap) doc.setTextWidth(area.width());
   p.save();
   p.setClipRect(t.Bounds, Qt::IntersectClip);

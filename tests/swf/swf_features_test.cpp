@@ -306,6 +306,55 @@ static QImage FieldThroughTheTool(const TEditText& e) {
   return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_ARGB32);
 }
 
+// The rows and columns of a picture's strongly red pixels.
+struct TInk {
+  int Left = 1000, Top = 1000, Bottom = -1;
+};
+TInk RedInk(const QImage& img, int y0, int y1) {
+  TInk ink;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y);
+      if (qAlpha(c) < 200 || qRed(c) < 180 || qGreen(c) > 90 || qBlue(c) > 90) continue;
+      ink.Left = std::min(ink.Left, x);
+      ink.Top = std::min(ink.Top, y);
+      ink.Bottom = std::max(ink.Bottom, y);
+    }
+  return ink;
+}
+
+// A field drawn with an installed font keeps the layout of the field: each
+// paragraph's first line indented, the leading between lines, in pixels of
+// the stage. Two paragraphs "H" of 20 pixels in a field from (0, 0); the
+// second lies below y = 24.
+TEST(SwfFeatureEditText, InstalledFontFieldsIndentAndLeadTheirLines) {
+  auto draw = [](uint16_t indent, int16_t leading) {
+    TEditText e;
+    e.Bounds = {0, 100 * P, 0, 100 * P};
+    e.FontId = 1;
+    e.Height = 20 * P;
+    e.Color = kRed;
+    e.Text = "H\rH";
+    e.Multiline = true;
+    TFieldLayout layout;
+    layout.Indent = indent;
+    layout.Leading = leading;
+    e.Layout = layout;
+    return FieldThroughTheTool(e);
+  };
+  const QImage plain = draw(0, 0), indented = draw(30 * P, 0), spaced = draw(0, 15 * P);
+  ASSERT_FALSE(plain.isNull());
+  const TInk first = RedInk(plain, 0, 24), second = RedInk(plain, 24, 100);
+  ASSERT_LT(first.Left, 10);
+  ASSERT_LT(second.Left, 10);
+  // Indented: both paragraphs' lines move 30 pixels right.
+  EXPECT_NEAR(RedInk(indented, 0, 24).Left, first.Left + 30, 1);
+  EXPECT_NEAR(RedInk(indented, 24, 100).Left, second.Left + 30, 1);
+  // The leading moves the second line down by 15 pixels, not the first.
+  EXPECT_EQ(RedInk(spaced, 0, 24).Top, first.Top);
+  EXPECT_NEAR(RedInk(spaced, 24, 100).Top, second.Top + 15, 1);
+}
+
 // A bordered field (white with a black frame) holding red text, and nothing outside it.
 TEST(SwfFeatureEditText, BorderedFieldWithColouredText) {
   TEditText e;
@@ -443,12 +492,16 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
       for (int x = a; x < b && x < 60; ++x) r[size_t(x)] = '#';
     return r;
   };
-  TFieldLayout right, centre, margins, leading;
+  TFieldLayout right, centre, justify, rightMargin, margins, leading, closer;
   right.Align = 1;
   centre.Align = 2;
+  justify.Align = 3;
+  rightMargin.Align = 1;
+  rightMargin.RightMargin = 10 * P;
   margins.LeftMargin = 10 * P;
   margins.Indent = 5 * P;
   leading.Leading = 12 * P;
+  closer.Leading = -5 * P;
   const TCase cases[] = {
       {"two glyphs", "AA", 100, {}, false, false, row({{2, 17}, {22, 37}}), none},
       {"right", "AA", 60, right, false, false, row({{18, 33}, {38, 53}}), none},
@@ -462,6 +515,15 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
       {"leading", "A\rA", 100, leading, false, false, row({{2, 17}}), row({{2, 17}}), 45},
       {"html paragraphs", "<p>A</p><p align=\"right\">A</p>", 60, {}, false, true, row({{2, 17}}),
        row({{38, 53}})},
+      // 56 pixels inside the gutters: "A A" (50) is spread to them at its
+      // space, the paragraph's last line is not.
+      {"justified", "A A AA", 60, justify, true, false, row({{2, 17}, {38, 53}}), row({{2, 17}, {22, 37}})},
+      {"right of the right margin", "AA", 60, rightMargin, false, false, row({{8, 23}, {28, 43}}), none},
+      {"a word longer than the line is broken", "AAAA", 60, {}, true, false, row({{2, 17}, {22, 37}}),
+       row({{2, 17}, {22, 37}})},
+      // The second line's glyph starts 5 pixels higher, at y = 19.6.
+      {"negative leading", "A\rA", 100, closer, false, false, row({{2, 17}}), row({{2, 17}}), 20},
+      {"no leading, row 20", "A\rA", 100, {}, false, false, row({{2, 17}}), none, 20},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -76,8 +76,14 @@ const TAllowance kAllowances[] = {
     {"simple_shapes__gradients__gradients", 0, 0, true,
      "the seven-colour gradient's colours within 3 of the suite's, beyond its tolerance of 1: Qt blends through "
      "its own table of 1024 colours, in steps of up to 1.5 levels there"},
-    {"simple_shapes__heavy_tesselation", 0, 0, true, "edge pixels of very many small edges at low quality"},
-    {"simple_shapes__strokes__scale", 0, 0, true, "the widths of some strokes of scaled and skewed shapes differ by about a pixel"},
+    {"simple_shapes__heavy_tesselation", 0, 0, true,
+     "about 1400 edge pixels at low quality, most along curves: the suite's renderer cuts curves into straight "
+     "pieces otherwise than Qt (finer pieces make it worse, not better)"},
+    // The suite marks this one a known failure of its own as well.
+    {"simple_shapes__strokes__scale", 0, 0, true,
+     "the skewed square's 2-pixel stroke is 3.2 pixels across its long sides and 2.8 across its short ones in the "
+     "suite's picture, where scaling with the shape gives 1.9 and 4.1; 1-pixel diagonals and the scaled circle's "
+     "stroke lie up to half a pixel from ours"},
 };
 
 // The stage colour of SetBackgroundColor; white without one.
