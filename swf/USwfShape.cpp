@@ -6,6 +6,7 @@
 #include <QPainterPathStroker>
 #include <QPen>
 #include <QRadialGradient>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -423,6 +424,7 @@ QGradientStops GradientStops(const std::vector<TSwfGradStop>& records, const TSw
 }
 
 constexpr double kLastRatio = 255, kTableEntries = 256;
+constexpr uint8_t kSpreadReflect = 1, kSpreadRepeat = 2;
 
 QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   if (f.Kind == TSwfFillKind::Solid) return QBrush(QColor::fromRgba(cx.Apply(f.Color)));
@@ -504,9 +506,98 @@ void StrokePath(QPainter& p, const QPainterPath& path, const QPen& pen) {
   p.restore();
 }
 
+// A gradient's table of 256 premultiplied colours, entry r the colour of
+// ratio r as GradientStops lays the records down.
+std::array<uint32_t, 256> GradientTable(const QGradientStops& stops) {
+  std::array<uint32_t, 256> table{};
+  size_t k = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const double at = double(i) / kLastRatio;
+    while (k + 1 < size_t(stops.size()) && stops[qsizetype(k + 1)].first <= at) ++k;
+    QColor c = stops[qsizetype(k)].second;
+    if (k + 1 < size_t(stops.size()) && stops[qsizetype(k)].first <= at) {
+      const QGradientStop &a = stops[qsizetype(k)], &b = stops[qsizetype(k + 1)];
+      const double t = b.first > a.first ? (at - a.first) / (b.first - a.first) : 0;
+      c = QColor::fromRgba(MixColor(a.second.rgba(), b.second.rgba(), t, false));
+    }
+    table[i] = qPremultiply(c.rgba());
+  }
+  return table;
+}
+
+// Where in the gradient's table (0..1 across the square, or from the
+// centre out to the circle) a point of the gradient square lies, before the
+// spread; focal gradients measure along the ray from their focal point.
+double GradientPosition(TSwfFillKind kind, double focal, double gx, double gy) {
+  constexpr double kHalf = 16384;
+  if (kind == TSwfFillKind::Linear) return (gx + kHalf) / (2 * kHalf);
+  const double x = gx / kHalf, y = gy / kHalf;
+  if (kind == TSwfFillKind::Radial || focal == 0) return std::hypot(x, y);
+  // The point lies at t of the way from the focal point F to the circle:
+  // |F + (P - F) / t| = 1.
+  const double dx = x - focal, dy = y;
+  const double dd = dx * dx + dy * dy, fd = focal * dx;
+  const double root = fd * fd - dd * (focal * focal - 1);
+  const double denominator = std::sqrt(std::max(0.0, root)) - fd;
+  return denominator > 0 ? dd / denominator : (dd > 0 ? 1e9 : 0);
+}
+
+// Fills a path with a gradient computed pixel by pixel as a Flash player
+// does: the position of each pixel's centre in the gradient square, spread
+// by padding, reflecting or repeating, picks a place in the table of 256
+// colours, each entry's colour at the middle of its 1/256 and blended
+// between neighbouring middles. False where the gradient's matrix cannot
+// be inverted.
+bool FillGradient(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f, const TSwfCxform& cx) {
+  const QGradientStops stops = GradientStops(f.Stops, cx, f.LinearRgb);
+  if (stops.isEmpty()) return true;
+  bool invertible = false;
+  const QTransform toGradient = (f.Matrix.ToQt() * p.transform()).inverted(&invertible);
+  if (!invertible) return false;
+  const QPainterPath device = p.transform().map(path);
+  QRect area = device.boundingRect().toAlignedRect() & QRect(0, 0, p.device()->width(), p.device()->height());
+  p.save();
+  p.resetTransform();
+  if (p.hasClipping()) area &= p.clipBoundingRect().toAlignedRect();
+  if (area.isEmpty()) {
+    p.restore();
+    return true;
+  }
+  const std::array<uint32_t, 256> table = GradientTable(stops);
+  QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < img.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const QPointF g = toGradient.map(QPointF(area.x() + x + 0.5, area.y() + y + 0.5));
+      double u = GradientPosition(f.Kind, f.Focal, g.x(), g.y());
+      if (f.Spread == kSpreadRepeat) {
+        u -= std::floor(u);
+      } else if (f.Spread == kSpreadReflect) {
+        u = std::fmod(std::abs(u), 2.0);
+        if (u > 1) u = 2 - u;
+      }
+      const double at = std::clamp(u * kTableEntries - 0.5, 0.0, kLastRatio);
+      const int i = std::min(int(at), int(kLastRatio) - 1);
+      const double t = at - i;
+      const uint32_t a = table[size_t(i)], b = table[size_t(i) + 1];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const double ca = (a >> shift) & 255, cb = (b >> shift) & 255;
+        out |= uint32_t(std::lround(ca + (cb - ca) * t)) << shift;
+      }
+      row[x] = out;
+    }
+  }
+  QBrush brush(img);
+  brush.setTransform(QTransform::fromTranslate(area.x(), area.y()));
+  p.fillPath(device, brush);
+  p.restore();
+  return true;
+}
+
 void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f, const TSwfDrawContext& ctx) {
   if (f.Kind != TSwfFillKind::Bitmap) {
-    p.fillPath(path, MakeBrush(f, ctx.Cxform));
+    if (f.Kind == TSwfFillKind::Solid || !FillGradient(p, path, f, ctx.Cxform)) p.fillPath(path, MakeBrush(f, ctx.Cxform));
     return;
   }
   const QImage* found = ctx.Bitmap ? ctx.Bitmap(f.BitmapId) : nullptr;

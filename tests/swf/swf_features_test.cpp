@@ -861,7 +861,10 @@ TEST(SwfFeatureGradient, RepeatedAndReflectedGradientsKeepTheSquaresPeriod) {
     SCOPED_TRACE("spread " + std::to_string(spread));
     const TRun run = Play(GradientStage(GradientFill(kFillLinear, square, spread, {{0, kBlack}, {255, kWhite}}, true)));
     std::vector<TProbe> probes;
-    for (int x = 0; x < 100; ++x) probes.push_back({x, 50, Lerp(kBlack, kWhite, Spread((x + 0.5 - 0.45) / 10, spread)), 2});
+    for (int x = 0; x < 100; ++x) {
+      const double entry = std::clamp(Spread((x + 0.5 - 0.45) / 10, spread) * 256 - 0.5, 0.0, 255.0);
+      probes.push_back({x, 50, Lerp(kBlack, kWhite, entry / 255), 1});
+    }
     ExpectPixels(run.Image, probes);
     if (spread == kSpreadRepeat) {
       EXPECT_LT(qRed(run.Image.pixel(90, 50)), 8);
@@ -882,7 +885,7 @@ TEST(SwfFeatureGradient, RatiosLieAtTheMiddlesOfA256EntryTable) {
   std::vector<TProbe> probes;
   for (int x : {0, 3, 10, 30, 50, 70, 90, 97, 99}) {
     const double entry = std::clamp((x + 0.5) / 8 - 0.5, 0.0, 12.0);
-    probes.push_back({x, 50, Lerp(kBlack, kWhite, entry / 12), 4});
+    probes.push_back({x, 50, Lerp(kBlack, kWhite, entry / 12), 1});
   }
   ExpectPixels(run.Image, probes);
 }

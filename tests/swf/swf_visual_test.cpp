@@ -73,9 +73,6 @@ const TAllowance kAllowances[] = {
     {"simple_shapes__masks_equal_clipdepth", 0, 255, false, "edge pixels at low quality"},
     {"simple_shapes__overlaps", 0, 25, false, "edge pixels at low quality"},
     // What is not drawn as the suite's pictures show yet.
-    {"simple_shapes__gradients__gradients", 0, 0, true,
-     "the seven-colour gradient's colours within 3 of the suite's, beyond its tolerance of 1: Qt blends through "
-     "its own table of 1024 colours, in steps of up to 1.5 levels there"},
     {"simple_shapes__heavy_tesselation", 0, 0, true,
      "about 1400 edge pixels at low quality, most along curves: the suite's renderer cuts curves into straight "
      "pieces otherwise than Qt (finer pieces make it worse, not better)"},
