@@ -424,7 +424,9 @@ QGradientStops GradientStops(const std::vector<TSwfGradStop>& records, const TSw
 }
 
 constexpr double kLastRatio = 255, kTableEntries = 256;
-constexpr uint8_t kSpreadReflect = 1, kSpreadRepeat = 2;
+constexpr uint8_t kSpreadPad = 0, kSpreadReflect = 1, kSpreadRepeat = 2;
+// Half the side of the gradient square, in gradient units.
+constexpr double kGradientHalf = 16384;
 
 QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   if (f.Kind == TSwfFillKind::Solid) return QBrush(QColor::fromRgba(cx.Apply(f.Color)));
@@ -437,7 +439,9 @@ QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   for (QGradientStop& stop : stops) stop.first = (stop.first * kLastRatio + 0.5) / kTableEntries;
   auto finish = [&](QGradient& g) {
     g.setStops(stops);
-    g.setSpread(f.Spread == 1 ? QGradient::ReflectSpread : f.Spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread);
+    g.setSpread(f.Spread == kSpreadReflect  ? QGradient::ReflectSpread
+                : f.Spread == kSpreadRepeat ? QGradient::RepeatSpread
+                                            : QGradient::PadSpread);
     QBrush b(g);
     b.setTransform(f.Matrix.ToQt());
     return b;
@@ -446,10 +450,10 @@ QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   // colour table but repeats and reflects the table every 1024 steps, so a
   // repeated or reflected gradient would come out 1/1023 longer than the
   // gradient square; the square is drawn that much shorter to make up for it.
-  constexpr double kHalf = 16384, kTableSteps = 1024;
-  const double half = f.Spread == 0 ? kHalf : kHalf * (kTableSteps - 1) / kTableSteps;
+  constexpr double kQtTableSteps = 1024;
+  const double half = f.Spread == kSpreadPad ? kGradientHalf : kGradientHalf * (kQtTableSteps - 1) / kQtTableSteps;
   if (f.Kind == TSwfFillKind::Linear) {
-    QLinearGradient g(-kHalf, 0, 2 * half - kHalf, 0);
+    QLinearGradient g(-kGradientHalf, 0, 2 * half - kGradientHalf, 0);
     return finish(g);
   }
   QRadialGradient g(QPointF(0, 0), half, QPointF(f.Kind == TSwfFillKind::Focal ? f.Focal * half : 0, 0));
@@ -529,9 +533,8 @@ std::array<uint32_t, 256> GradientTable(const QGradientStops& stops) {
 // centre out to the circle) a point of the gradient square lies, before the
 // spread; focal gradients measure along the ray from their focal point.
 double GradientPosition(TSwfFillKind kind, double focal, double gx, double gy) {
-  constexpr double kHalf = 16384;
-  if (kind == TSwfFillKind::Linear) return (gx + kHalf) / (2 * kHalf);
-  const double x = gx / kHalf, y = gy / kHalf;
+  if (kind == TSwfFillKind::Linear) return (gx + kGradientHalf) / (2 * kGradientHalf);
+  const double x = gx / kGradientHalf, y = gy / kGradientHalf;
   if (kind == TSwfFillKind::Radial || focal == 0) return std::hypot(x, y);
   // The point lies at t of the way from the focal point F to the circle:
   // |F + (P - F) / t| = 1.
@@ -547,7 +550,8 @@ double GradientPosition(TSwfFillKind kind, double focal, double gx, double gy) {
 // by padding, reflecting or repeating, picks a place in the table of 256
 // colours, each entry's colour at the middle of its 1/256 and blended
 // between neighbouring middles. False where the gradient's matrix cannot
-// be inverted.
+// be inverted or no picture of the area can be had: the painter's own
+// gradient fills it then.
 bool FillGradient(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f, const TSwfCxform& cx) {
   const QGradientStops stops = GradientStops(f.Stops, cx, f.LinearRgb);
   if (stops.isEmpty()) return true;
@@ -563,8 +567,12 @@ bool FillGradient(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f,
     p.restore();
     return true;
   }
-  const std::array<uint32_t, 256> table = GradientTable(stops);
   QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+  if (img.isNull()) {
+    p.restore();
+    return false;
+  }
+  const std::array<uint32_t, 256> table = GradientTable(stops);
   for (int y = 0; y < img.height(); ++y) {
     auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
     for (int x = 0; x < img.width(); ++x) {
