@@ -74,13 +74,15 @@ const TAllowance kAllowances[] = {
     {"simple_shapes__overlaps", 0, 25, false, "edge pixels at low quality"},
     // What is not drawn as the suite's pictures show yet.
     {"simple_shapes__heavy_tesselation", 0, 0, true,
-     "about 1400 edge pixels at low quality, most along curves: the suite's renderer cuts curves into straight "
-     "pieces otherwise than Qt (finer pieces make it worse, not better)"},
+     "about 1400 edge pixels at low quality: 1140 along curves, which the suite's renderer cuts into straight "
+     "pieces otherwise than Qt (finer pieces make it worse, not better), the rest where an edge passes within "
+     "1/64 pixel of a pixel's centre, finer than Qt places edges"},
     // The suite marks this one a known failure of its own as well.
     {"simple_shapes__strokes__scale", 0, 0, true,
      "the skewed square's 2-pixel stroke is 3.2 pixels across its long sides and 2.8 across its short ones in the "
-     "suite's picture, where scaling with the shape gives 1.9 and 4.1; 1-pixel diagonals and the scaled circle's "
-     "stroke lie up to half a pixel from ours"},
+     "suite's picture, where scaling with the shape gives 1.9 and 4.1; and the picture is anti-aliased on a grid "
+     "of 4 x 4 samples a pixel (edge coverage in steps of 1/4), Qt's by exact area, so edges between the grid's "
+     "rows differ by up to 1/8 pixel (the squares placed at y = 124.05 have their edges at 124.0 there)"},
 };
 
 // The stage colour of SetBackgroundColor; white without one.
