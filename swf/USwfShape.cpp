@@ -550,8 +550,8 @@ double GradientPosition(TSwfFillKind kind, double focal, double gx, double gy) {
 // by padding, reflecting or repeating, picks a place in the table of 256
 // colours, each entry's colour at the middle of its 1/256 and blended
 // between neighbouring middles. False where the gradient's matrix cannot
-// be inverted or no picture of the area can be had: the painter's own
-// gradient fills it then.
+// be inverted or the area is too large to hold as a picture: the painter's
+// own gradient fills it then.
 bool FillGradient(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f, const TSwfCxform& cx) {
   const QGradientStops stops = GradientStops(f.Stops, cx, f.LinearRgb);
   if (stops.isEmpty()) return true;
@@ -567,7 +567,11 @@ bool FillGradient(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f,
     p.restore();
     return true;
   }
-  QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+  // A picture of the area is held while it is filled; beyond a screen's
+  // worth of pixels the painter's own gradient is used instead.
+  constexpr int64_t kMaxPixels = int64_t(1) << 23;
+  QImage img;
+  if (int64_t(area.width()) * area.height() <= kMaxPixels) img = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
   if (img.isNull()) {
     p.restore();
     return false;
