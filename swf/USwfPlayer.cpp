@@ -156,6 +156,7 @@ struct TEditTextChar : TCharacter {
   uint8_t Align = 0;
   double LeftMargin = 0, RightMargin = 0;
   double Indent = 0, Leading = 0;
+  // WordWrap: the field wraps its lines (only a multiline field does).
   bool WordWrap = false, Multiline = false, Password = false, Border = false, Html = false, UseOutlines = false;
   std::string Text;
 };
@@ -878,8 +879,10 @@ void TSwfTimeline::ReadEditText(TSwfBits& bits, TEditTextChar& t) {
   t.Bounds = QRectF(x0, y0, double(x1) - x0, double(y1) - y0);
   const uint8_t f1 = bits.U8(), f2 = bits.U8();
   const bool hasText = f1 & 128;
-  t.WordWrap = f1 & 64;
+  // A single-line field does not wrap, whatever its word wrap flag says;
+  // its line breaks still start new lines.
   t.Multiline = f1 & 32;
+  t.WordWrap = (f1 & 64) && t.Multiline;
   t.Password = f1 & 16;
   const bool hasColor = f1 & 4, hasMaxLength = f1 & 2;
   t.HasFont = f1 & 1;

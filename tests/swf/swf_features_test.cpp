@@ -484,6 +484,7 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
     bool Wrap, Html;
     std::string First, Second;  // x 0..59 of y 10 and of the second row
     int SecondY = 32;
+    bool SingleLine = false;
   };
   const std::string none(60, '.');
   auto row = [](std::initializer_list<std::pair<int, int>> boxes) {
@@ -524,6 +525,9 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
       // The second line's glyph starts 5 pixels higher, at y = 19.6.
       {"negative leading", "A\rA", 100, closer, false, false, row({{2, 17}}), row({{2, 17}}), 20},
       {"no leading, row 20", "A\rA", 100, {}, false, false, row({{2, 17}}), none, 20},
+      // A single-line field does not wrap, but its line breaks still break.
+      {"single line, not wrapped", "AA AA", 50, {}, true, false, row({{2, 17}, {22, 37}}), none, 32, true},
+      {"single line, broken", "A\rA", 50, {}, true, false, row({{2, 17}}), row({{2, 17}}), 32, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -536,7 +540,7 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
     e.UseOutlines = true;
     e.Layout = c.Layout;
     e.WordWrap = c.Wrap;
-    e.Multiline = true;
+    e.Multiline = !c.SingleLine;
     e.Html = c.Html;
     const TData file =
         OneFrame({{kDefineFont2, BlockFont()}, {kDefineEditText, DefineEditTextBody(2, e)}, {kPlaceObject2, Place(2, 1)}});
