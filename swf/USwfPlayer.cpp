@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <cctype>
@@ -30,8 +32,16 @@ constexpr uint64_t kMaxWorkPerGoto = 20000000;
 // Tags and records kept from one clip (each holds up to about a hundred
 // bytes, read from as little as two).
 constexpr size_t kMaxParsedItems = 1000000;
+// How far, in pixels, the stage is moved up and left without anti-aliasing
+// (see Render): just over half of the 1/64 pixel to which Qt rounds edge
+// positions, so that an edge lying on a pixel centre moves one step off it
+// while edges lying elsewhere move no further than Qt's rounding does.
+constexpr double kEdgeTieShift = 0.51 / 64;
 
 enum class TCharKind : uint8_t { Shape, Morph, Bitmap, Sprite, Font, Text, EditText, Button, Video };
+
+// DefineEditText's alignments, also those of HTML paragraphs.
+constexpr uint8_t kAlignLeft = 0, kAlignRight = 1, kAlignCenter = 2, kAlignJustify = 3;
 
 // A display-list change, in tag order within a frame.
 struct TCommand {
@@ -146,6 +156,7 @@ struct TEditTextChar : TCharacter {
   uint8_t Align = 0;
   double LeftMargin = 0, RightMargin = 0;
   double Indent = 0, Leading = 0;
+  // WordWrap: the field wraps its lines (only a multiline field does).
   bool WordWrap = false, Multiline = false, Password = false, Border = false, Html = false, UseOutlines = false;
   std::string Text;
 };
@@ -868,8 +879,10 @@ void TSwfTimeline::ReadEditText(TSwfBits& bits, TEditTextChar& t) {
   t.Bounds = QRectF(x0, y0, double(x1) - x0, double(y1) - y0);
   const uint8_t f1 = bits.U8(), f2 = bits.U8();
   const bool hasText = f1 & 128;
-  t.WordWrap = f1 & 64;
+  // A single-line field does not wrap, whatever its word wrap flag says;
+  // its line breaks still start new lines.
   t.Multiline = f1 & 32;
+  t.WordWrap = (f1 & 64) && t.Multiline;
   t.Password = f1 & 16;
   const bool hasColor = f1 & 4, hasMaxLength = f1 & 2;
   t.HasFont = f1 & 1;
@@ -1459,7 +1472,11 @@ std::vector<TParagraph> FieldParagraphs(const QString& text, bool html, double s
         if (started || !out.back().Chars.empty()) out.emplace_back();
         started = true;
         const QString a = attrs.count(QStringLiteral("align")) ? attrs[QStringLiteral("align")].toLower() : QString();
-        out.back().Align = a == QLatin1String("right") ? 1 : a == QLatin1String("center") ? 2 : a == QLatin1String("justify") ? 3 : a == QLatin1String("left") ? 0 : align;
+        out.back().Align = a == QLatin1String("right")     ? kAlignRight
+                           : a == QLatin1String("center")  ? kAlignCenter
+                           : a == QLatin1String("justify") ? kAlignJustify
+                           : a == QLatin1String("left")    ? kAlignLeft
+                                                           : align;
       }
     } else if (name == QLatin1String("font")) {
       if (closing) {
@@ -1536,9 +1553,18 @@ bool TSwfTimeline::DrawOutlineText(QPainter& p, const TEditTextChar& t, const QS
       for (size_t k = begin; k < end; ++k) size = std::max(size, para.Chars[k].Size);
       for (size_t k = begin; k < shown; ++k) lineWidth += advance(glyphOf(para.Chars[k].Char), para.Chars[k].Size);
       const double room = width - indent - lineWidth;
-      double x0 = left + indent + (para.Align == 1 ? room : para.Align == 2 ? room / 2 : 0);
+      double x0 = left + indent + (para.Align == kAlignRight ? room : para.Align == kAlignCenter ? room / 2 : 0);
+      // A justified line that the field broke is spread to the full width
+      // at its spaces; a paragraph's last line stays left-aligned.
+      double stretch = 0;
+      if (para.Align == kAlignJustify && end < para.Chars.size() && room > 0) {
+        size_t spaces = 0;
+        for (size_t k = begin; k < shown; ++k) spaces += para.Chars[k].Char == QLatin1Char(' ');
+        if (spaces > 0) stretch = room / double(spaces);
+      }
       const double baseline = top + ascent * size / em;
       for (size_t k = begin; k < shown; ++k) {
+        if (para.Chars[k].Char == QLatin1Char(' ')) x0 += stretch;
         const int64_t g = glyphOf(para.Chars[k].Char);
         if (g < 0) continue;
         const double sc = para.Chars[k].Size / em;
@@ -1587,12 +1613,34 @@ void TSwfTimeline::DrawEditText(QPainter& p, const TEditTextChar& t, const QTran
   doc.setDocumentMargin(0);
   if (t.WordWrap) doc.setTextWidth(area.width());
   QTextOption option = doc.defaultTextOption();
-  option.setAlignment(t.Align == 1 ? Qt::AlignRight : t.Align == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+  option.setAlignment(t.Align == kAlignRight    ? Qt::AlignRight
+                      : t.Align == kAlignCenter  ? Qt::AlignHCenter
+                      : t.Align == kAlignJustify ? Qt::AlignJustify
+                                                 : Qt::AlignLeft);
   option.setWrapMode(t.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
   doc.setDefaultTextOption(option);
   doc.setDefaultStyleSheet(QStringLiteral("body { color: %1 }").arg(color.name()));
-  if (t.Html && !t.Password) doc.setHtml(FontSizesInTwips(s, t.Height));
-  else doc.setHtml(QStringLiteral("<body>") + s.toHtmlEscaped().replace(QLatin1Char('\r'), QStringLiteral("<br>")) + QStringLiteral("</body>"));
+  if (t.Html && !t.Password) {
+    doc.setHtml(FontSizesInTwips(s, t.Height));
+  } else {
+    // Carriage returns and line feeds end paragraphs.
+    QString plain = s.toHtmlEscaped();
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    doc.setHtml(QStringLiteral("<body><p>") + plain.replace(QLatin1Char('\r'), QStringLiteral("</p><p>")) +
+                QStringLiteral("</p></body>"));
+  }
+  // Every paragraph's first line is indented, and the field's leading
+  // comes between lines, as with embedded outlines.
+  {
+    QTextBlockFormat block;
+    block.setTextIndent(t.Indent);
+    block.setTopMargin(0);
+    block.setBottomMargin(0);
+    block.setLineHeight(t.Leading, QTextBlockFormat::LineDistanceHeight);
+    QTextCursor all(&doc);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(block);
+  }
   if (!t.WordWrap) doc.setTextWidth(area.width());
   p.save();
   p.setClipRect(t.Bounds, Qt::IntersectClip);
@@ -1608,6 +1656,10 @@ void TSwfTimeline::DrawObject(QPainter& p, TDisplayObject& o, const QTransform& 
   TSwfDrawContext ctx;
   ctx.Cxform = cx;
   ctx.Smoothing = FQuality == TSwfQuality::High;
+  // Up to version 7 a Flash player smooths bitmap fills only at its best
+  // quality, above the high quality it plays at: whatever the fill type
+  // asks, they are drawn sharp.
+  ctx.SmoothFills = FMovie.Version >= 8;
   ctx.StageScale = FStageScale;
   ctx.Bitmap = [this](uint16_t id) { return Bitmap(id); };
   switch (ch->Kind) {
@@ -1707,8 +1759,14 @@ QImage TSwfTimeline::Render(int32_t w, int32_t h) {
     // does: one scale for both axes, centred.
     const double s = std::min(w / sw, h / sh);
     FStageScale = s;
+    // Without anti-aliasing a pixel is filled when its centre lies inside
+    // an area; a Flash player gives a centre lying exactly on an edge to the
+    // area right of or below it, Qt to the one left of or above it. The
+    // stage is moved a hair up and left, far less than a twip, so that such
+    // centres fall as a Flash player's do.
+    const double hair = FQuality == TSwfQuality::Low ? kEdgeTieShift : 0;
     const QTransform base = QTransform::fromTranslate(-stage.XMin, -stage.YMin) * QTransform::fromScale(s, s) *
-                            QTransform::fromTranslate((w - sw * s) / 2, (h - sh * s) / 2);
+                            QTransform::fromTranslate((w - sw * s) / 2 - hair, (h - sh * s) / 2 - hair);
     DrawList(p, *FMain, base, TSwfCxform());
   }
   FOutput = FCanvas.convertToFormat(QImage::Format_ARGB32);

@@ -3,8 +3,10 @@
 #include <QBrush>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <QRadialGradient>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -421,22 +423,40 @@ QGradientStops GradientStops(const std::vector<TSwfGradStop>& records, const TSw
   return stops;
 }
 
+constexpr double kLastRatio = 255, kTableEntries = 256;
+constexpr uint8_t kSpreadPad = 0, kSpreadReflect = 1, kSpreadRepeat = 2;
+// Half the side of the gradient square, in gradient units.
+constexpr double kGradientHalf = 16384;
+
 QBrush MakeBrush(const TSwfFillStyle& f, const TSwfCxform& cx) {
   if (f.Kind == TSwfFillKind::Solid) return QBrush(QColor::fromRgba(cx.Apply(f.Color)));
-  const QGradientStops stops = GradientStops(f.Stops, cx, f.LinearRgb);
+  QGradientStops stops = GradientStops(f.Stops, cx, f.LinearRgb);
   if (stops.isEmpty()) return QBrush(Qt::NoBrush);
+  // The colours of ratios 0..255 make a table of 256 entries across the
+  // gradient square, each entry's colour at the middle of its 1/256 and
+  // blended between neighbouring middles: ratio r lies at (r + 0.5) / 256
+  // of the square, and the first and last half entries keep the end colours.
+  for (QGradientStop& stop : stops) stop.first = (stop.first * kLastRatio + 0.5) / kTableEntries;
   auto finish = [&](QGradient& g) {
     g.setStops(stops);
-    g.setSpread(f.Spread == 1 ? QGradient::ReflectSpread : f.Spread == 2 ? QGradient::RepeatSpread : QGradient::PadSpread);
+    g.setSpread(f.Spread == kSpreadReflect  ? QGradient::ReflectSpread
+                : f.Spread == kSpreadRepeat ? QGradient::RepeatSpread
+                                            : QGradient::PadSpread);
     QBrush b(g);
     b.setTransform(f.Matrix.ToQt());
     return b;
   };
+  // Qt's raster engine spreads a gradient's length over 1023 steps of its
+  // colour table but repeats and reflects the table every 1024 steps, so a
+  // repeated or reflected gradient would come out 1/1023 longer than the
+  // gradient square; the square is drawn that much shorter to make up for it.
+  constexpr double kQtTableSteps = 1024;
+  const double half = f.Spread == kSpreadPad ? kGradientHalf : kGradientHalf * (kQtTableSteps - 1) / kQtTableSteps;
   if (f.Kind == TSwfFillKind::Linear) {
-    QLinearGradient g(-16384, 0, 16384, 0);
+    QLinearGradient g(-kGradientHalf, 0, 2 * half - kGradientHalf, 0);
     return finish(g);
   }
-  QRadialGradient g(QPointF(0, 0), 16384, QPointF(f.Kind == TSwfFillKind::Focal ? f.Focal * 16384.0 : 0, 0));
+  QRadialGradient g(QPointF(0, 0), half, QPointF(f.Kind == TSwfFillKind::Focal ? f.Focal * half : 0, 0));
   return finish(g);
 }
 
@@ -467,9 +487,129 @@ QImage ExtendEdges(const QImage& img, int left, int top, int right, int bottom) 
 // The pen width that Flash never goes below: one device pixel.
 double DeviceScale(const QTransform& t) { return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21())); }
 
+// Strokes a path. Without anti-aliasing the stroke's outline is filled, so
+// that a line covers the pixels whose centres it covers, as areas do: Qt
+// would draw thin pens as stepped lines that also take the pixels of their
+// ends and corners.
+void StrokePath(QPainter& p, const QPainterPath& path, const QPen& pen) {
+  if (p.testRenderHint(QPainter::Antialiasing)) {
+    p.strokePath(path, pen);
+    return;
+  }
+  QPainterPathStroker stroker(pen);
+  // A cosmetic pen's width is in device pixels: it is stroked there.
+  const QTransform t = p.transform();
+  const QPainterPath outline = pen.isCosmetic() ? stroker.createStroke(t.map(path)) : t.map(stroker.createStroke(path));
+  QBrush brush = pen.brush();
+  brush.setTransform(brush.transform() * t);
+  p.save();
+  p.resetTransform();
+  QPainterPath filled = outline;
+  filled.setFillRule(Qt::WindingFill);
+  p.fillPath(filled, brush);
+  p.restore();
+}
+
+// A gradient's table of 256 premultiplied colours, entry r the colour of
+// ratio r as GradientStops lays the records down.
+std::array<uint32_t, 256> GradientTable(const QGradientStops& stops) {
+  std::array<uint32_t, 256> table{};
+  size_t k = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const double at = double(i) / kLastRatio;
+    while (k + 1 < size_t(stops.size()) && stops[qsizetype(k + 1)].first <= at) ++k;
+    QColor c = stops[qsizetype(k)].second;
+    if (k + 1 < size_t(stops.size()) && stops[qsizetype(k)].first <= at) {
+      const QGradientStop &a = stops[qsizetype(k)], &b = stops[qsizetype(k + 1)];
+      const double t = b.first > a.first ? (at - a.first) / (b.first - a.first) : 0;
+      c = QColor::fromRgba(MixColor(a.second.rgba(), b.second.rgba(), t, false));
+    }
+    table[i] = qPremultiply(c.rgba());
+  }
+  return table;
+}
+
+// Where in the gradient's table (0..1 across the square, or from the
+// centre out to the circle) a point of the gradient square lies, before the
+// spread; focal gradients measure along the ray from their focal point.
+double GradientPosition(TSwfFillKind kind, double focal, double gx, double gy) {
+  if (kind == TSwfFillKind::Linear) return (gx + kGradientHalf) / (2 * kGradientHalf);
+  const double x = gx / kGradientHalf, y = gy / kGradientHalf;
+  if (kind == TSwfFillKind::Radial || focal == 0) return std::hypot(x, y);
+  // The point lies at t of the way from the focal point F to the circle:
+  // |F + (P - F) / t| = 1.
+  const double dx = x - focal, dy = y;
+  const double dd = dx * dx + dy * dy, fd = focal * dx;
+  const double root = fd * fd - dd * (focal * focal - 1);
+  const double denominator = std::sqrt(std::max(0.0, root)) - fd;
+  return denominator > 0 ? dd / denominator : (dd > 0 ? 1e9 : 0);
+}
+
+// Fills a path with a gradient computed pixel by pixel as a Flash player
+// does: the position of each pixel's centre in the gradient square, spread
+// by padding, reflecting or repeating, picks a place in the table of 256
+// colours, each entry's colour at the middle of its 1/256 and blended
+// between neighbouring middles. False where the gradient's matrix cannot
+// be inverted or the area is too large to hold as a picture: the painter's
+// own gradient fills it then.
+bool FillGradient(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f, const TSwfCxform& cx) {
+  const QGradientStops stops = GradientStops(f.Stops, cx, f.LinearRgb);
+  if (stops.isEmpty()) return true;
+  bool invertible = false;
+  const QTransform toGradient = (f.Matrix.ToQt() * p.transform()).inverted(&invertible);
+  if (!invertible) return false;
+  const QPainterPath device = p.transform().map(path);
+  QRect area = device.boundingRect().toAlignedRect() & QRect(0, 0, p.device()->width(), p.device()->height());
+  p.save();
+  p.resetTransform();
+  if (p.hasClipping()) area &= p.clipBoundingRect().toAlignedRect();
+  if (area.isEmpty()) {
+    p.restore();
+    return true;
+  }
+  // A picture of the area is held while it is filled; beyond a screen's
+  // worth of pixels the painter's own gradient is used instead.
+  constexpr int64_t kMaxPixels = int64_t(1) << 23;
+  QImage img;
+  if (int64_t(area.width()) * area.height() <= kMaxPixels) img = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+  if (img.isNull()) {
+    p.restore();
+    return false;
+  }
+  const std::array<uint32_t, 256> table = GradientTable(stops);
+  for (int y = 0; y < img.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const QPointF g = toGradient.map(QPointF(area.x() + x + 0.5, area.y() + y + 0.5));
+      double u = GradientPosition(f.Kind, f.Focal, g.x(), g.y());
+      if (f.Spread == kSpreadRepeat) {
+        u -= std::floor(u);
+      } else if (f.Spread == kSpreadReflect) {
+        u = std::fmod(std::abs(u), 2.0);
+        if (u > 1) u = 2 - u;
+      }
+      const double at = std::clamp(u * kTableEntries - 0.5, 0.0, kLastRatio);
+      const int i = std::min(int(at), int(kLastRatio) - 1);
+      const double t = at - i;
+      const uint32_t a = table[size_t(i)], b = table[size_t(i) + 1];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const double ca = (a >> shift) & 255, cb = (b >> shift) & 255;
+        out |= uint32_t(std::lround(ca + (cb - ca) * t)) << shift;
+      }
+      row[x] = out;
+    }
+  }
+  QBrush brush(img);
+  brush.setTransform(QTransform::fromTranslate(area.x(), area.y()));
+  p.fillPath(device, brush);
+  p.restore();
+  return true;
+}
+
 void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f, const TSwfDrawContext& ctx) {
   if (f.Kind != TSwfFillKind::Bitmap) {
-    p.fillPath(path, MakeBrush(f, ctx.Cxform));
+    if (f.Kind == TSwfFillKind::Solid || !FillGradient(p, path, f, ctx.Cxform)) p.fillPath(path, MakeBrush(f, ctx.Cxform));
     return;
   }
   const QImage* found = ctx.Bitmap ? ctx.Bitmap(f.BitmapId) : nullptr;
@@ -485,7 +625,7 @@ void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f,
       img = &transformed;
     }
   }
-  p.setRenderHint(QPainter::SmoothPixmapTransform, f.Smooth && ctx.Smoothing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, f.Smooth && ctx.Smoothing && ctx.SmoothFills);
   if (f.Repeat) {
     QBrush b(*img);
     b.setTransform(f.Matrix.ToQt());
@@ -733,7 +873,7 @@ void DrawShape(QPainter& p, const TSwfShapeDraw& shape, const TSwfDrawContext& c
       pen.setCapStyle(cap == 1 ? Qt::FlatCap : cap == 2 ? Qt::SquareCap : Qt::RoundCap);
       pen.setJoinStyle(l.Style.Join == 1 ? Qt::BevelJoin : l.Style.Join == 2 ? Qt::MiterJoin : Qt::RoundJoin);
       pen.setMiterLimit(l.Style.MiterLimit);
-      p.strokePath(l.Path, pen);
+      StrokePath(p, l.Path, pen);
     }
   }
 }

@@ -107,6 +107,7 @@ struct TSwfDrawContext {
   std::function<const QImage*(uint16_t)> Bitmap;  // premultiplied pictures by character id
   TSwfCxform Cxform;
   bool Smoothing = true;  // pictures may be smoothed where they ask for it
+  bool SmoothFills = true;  // bitmap fills may be smoothed (not in files of version 7 and lower)
   double StageScale = 1.0 / 20;  // stage twips to device pixels, for strokes that do not scale
 };
 

@@ -306,6 +306,55 @@ static QImage FieldThroughTheTool(const TEditText& e) {
   return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_ARGB32);
 }
 
+// The rows and columns of a picture's strongly red pixels.
+struct TInk {
+  int Left = 1000, Top = 1000, Bottom = -1;
+};
+TInk RedInk(const QImage& img, int y0, int y1) {
+  TInk ink;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y);
+      if (qAlpha(c) < 200 || qRed(c) < 180 || qGreen(c) > 90 || qBlue(c) > 90) continue;
+      ink.Left = std::min(ink.Left, x);
+      ink.Top = std::min(ink.Top, y);
+      ink.Bottom = std::max(ink.Bottom, y);
+    }
+  return ink;
+}
+
+// A field drawn with an installed font keeps the layout of the field: each
+// paragraph's first line indented, the leading between lines, in pixels of
+// the stage. Two paragraphs "H" of 20 pixels in a field from (0, 0); the
+// second lies below y = 24.
+TEST(SwfFeatureEditText, InstalledFontFieldsIndentAndLeadTheirLines) {
+  auto draw = [](uint16_t indent, int16_t leading) {
+    TEditText e;
+    e.Bounds = {0, 100 * P, 0, 100 * P};
+    e.FontId = 1;
+    e.Height = 20 * P;
+    e.Color = kRed;
+    e.Text = "H\rH";
+    e.Multiline = true;
+    TFieldLayout layout;
+    layout.Indent = indent;
+    layout.Leading = leading;
+    e.Layout = layout;
+    return FieldThroughTheTool(e);
+  };
+  const QImage plain = draw(0, 0), indented = draw(30 * P, 0), spaced = draw(0, 15 * P);
+  ASSERT_FALSE(plain.isNull());
+  const TInk first = RedInk(plain, 0, 24), second = RedInk(plain, 24, 100);
+  ASSERT_LT(first.Left, 10);
+  ASSERT_LT(second.Left, 10);
+  // Indented: both paragraphs' lines move 30 pixels right.
+  EXPECT_NEAR(RedInk(indented, 0, 24).Left, first.Left + 30, 1);
+  EXPECT_NEAR(RedInk(indented, 24, 100).Left, second.Left + 30, 1);
+  // The leading moves the second line down by 15 pixels, not the first.
+  EXPECT_EQ(RedInk(spaced, 0, 24).Top, first.Top);
+  EXPECT_NEAR(RedInk(spaced, 24, 100).Top, second.Top + 15, 1);
+}
+
 // A bordered field (white with a black frame) holding red text, and nothing outside it.
 TEST(SwfFeatureEditText, BorderedFieldWithColouredText) {
   TEditText e;
@@ -435,6 +484,7 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
     bool Wrap, Html;
     std::string First, Second;  // x 0..59 of y 10 and of the second row
     int SecondY = 32;
+    bool SingleLine = false;
   };
   const std::string none(60, '.');
   auto row = [](std::initializer_list<std::pair<int, int>> boxes) {
@@ -443,12 +493,16 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
       for (int x = a; x < b && x < 60; ++x) r[size_t(x)] = '#';
     return r;
   };
-  TFieldLayout right, centre, margins, leading;
+  TFieldLayout right, centre, justify, rightMargin, margins, leading, closer;
   right.Align = 1;
   centre.Align = 2;
+  justify.Align = 3;
+  rightMargin.Align = 1;
+  rightMargin.RightMargin = 10 * P;
   margins.LeftMargin = 10 * P;
   margins.Indent = 5 * P;
   leading.Leading = 12 * P;
+  closer.Leading = -5 * P;
   const TCase cases[] = {
       {"two glyphs", "AA", 100, {}, false, false, row({{2, 17}, {22, 37}}), none},
       {"right", "AA", 60, right, false, false, row({{18, 33}, {38, 53}}), none},
@@ -462,6 +516,18 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
       {"leading", "A\rA", 100, leading, false, false, row({{2, 17}}), row({{2, 17}}), 45},
       {"html paragraphs", "<p>A</p><p align=\"right\">A</p>", 60, {}, false, true, row({{2, 17}}),
        row({{38, 53}})},
+      // 56 pixels inside the gutters: "A A" (50) is spread to them at its
+      // space, the paragraph's last line is not.
+      {"justified", "A A AA", 60, justify, true, false, row({{2, 17}, {38, 53}}), row({{2, 17}, {22, 37}})},
+      {"right of the right margin", "AA", 60, rightMargin, false, false, row({{8, 23}, {28, 43}}), none},
+      {"a word longer than the line is broken", "AAAA", 60, {}, true, false, row({{2, 17}, {22, 37}}),
+       row({{2, 17}, {22, 37}})},
+      // The second line's glyph starts 5 pixels higher, at y = 19.6.
+      {"negative leading", "A\rA", 100, closer, false, false, row({{2, 17}}), row({{2, 17}}), 20},
+      {"no leading, row 20", "A\rA", 100, {}, false, false, row({{2, 17}}), none, 20},
+      // A single-line field does not wrap, but its line breaks still break.
+      {"single line, not wrapped", "AA AA", 50, {}, true, false, row({{2, 17}, {22, 37}}), none, 32, true},
+      {"single line, broken", "A\rA", 50, {}, true, false, row({{2, 17}}), row({{2, 17}}), 32, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -474,7 +540,7 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
     e.UseOutlines = true;
     e.Layout = c.Layout;
     e.WordWrap = c.Wrap;
-    e.Multiline = true;
+    e.Multiline = !c.SingleLine;
     e.Html = c.Html;
     const TData file =
         OneFrame({{kDefineFont2, BlockFont()}, {kDefineEditText, DefineEditTextBody(2, e)}, {kPlaceObject2, Place(2, 1)}});
@@ -788,6 +854,71 @@ TEST(SwfFeatureGradient, LinearAndRadialSpreadModes) {
 
 // A gradient whose interpolation bits ask for linear RGB blends black to
 // white through a lighter middle than the sRGB blend.
+// A black-to-white gradient square 10 pixels wide starting at x = 0.45,
+// repeated and reflected across the stage: each period is exactly the
+// square's width, so nine periods on the colour at every pixel is still the
+// one the square gives (the repeat's seam lies 0.05 pixel left of pixel 90's
+// centre, so pixel 90 is black again).
+TEST(SwfFeatureGradient, RepeatedAndReflectedGradientsKeepTheSquaresPeriod) {
+  const TMatrix square = TMatrix::Scale(10.0 * P / 32768, 10.0 * P / 32768, 5 * P + 9, 0);
+  for (const uint8_t spread : {kSpreadReflect, kSpreadRepeat}) {
+    SCOPED_TRACE("spread " + std::to_string(spread));
+    const TRun run = Play(GradientStage(GradientFill(kFillLinear, square, spread, {{0, kBlack}, {255, kWhite}}, true)));
+    std::vector<TProbe> probes;
+    for (int x = 0; x < 100; ++x) {
+      const double entry = std::clamp(Spread((x + 0.5 - 0.45) / 10, spread) * 256 - 0.5, 0.0, 255.0);
+      probes.push_back({x, 50, Lerp(kBlack, kWhite, entry / 255), 1});
+    }
+    ExpectPixels(run.Image, probes);
+    if (spread == kSpreadRepeat) {
+      EXPECT_LT(qRed(run.Image.pixel(90, 50)), 8);
+      EXPECT_GT(qRed(run.Image.pixel(89, 50)), 220);
+    }
+  }
+}
+
+// A gradient's colours are a table of 256 entries across the square, each
+// the colour of its ratio at the middle of its 1/256, blended in between: in
+// a square 2048 pixels wide starting at x = 0, ratio r lies at 8 r + 4
+// pixels. Black at ratio 0 to white at ratio 12 is black up to x = 4 and
+// white from x = 100 on, not from 0 and 96.
+TEST(SwfFeatureGradient, RatiosLieAtTheMiddlesOfA256EntryTable) {
+  const TMatrix square = TMatrix::Scale(1.25, 1.25, 1024 * P, 0);
+  const TRun run =
+      Play(GradientStage(GradientFill(kFillLinear, square, kSpreadPad, {{0, kBlack}, {12, kWhite}}, true)));
+  std::vector<TProbe> probes;
+  for (int x : {0, 3, 10, 30, 50, 70, 90, 97, 99}) {
+    const double entry = std::clamp((x + 0.5) / 8 - 0.5, 0.0, 12.0);
+    probes.push_back({x, 50, Lerp(kBlack, kWhite, entry / 12), 1});
+  }
+  ExpectPixels(run.Image, probes);
+}
+
+// Without anti-aliasing a pixel is filled when its centre lies inside; a
+// centre exactly on an edge belongs to the area right of or below it. A box
+// from (10.5, 30.5) to (20.5, 40.5) fills columns 10-19 and rows 30-39. A
+// 1-pixel line round the box from (50, 50) to (80, 80) covers the pixels
+// whose centres lie within half a pixel of it, the same way: column 49 and
+// row 49 (centres on the line's upper and left side), not 50, and the
+// corner pixel (49, 49) lies beyond the line's round join.
+TEST(SwfFeatureQuality, WithoutAntiAliasingPixelCentresOnEdgesGoRightAndDown) {
+  const TData box = SolidBoxBody(1, kBlue, 10 * P + P / 2, 30 * P + P / 2, 20 * P + P / 2, 40 * P + P / 2);
+  TShapeWriter s(0, 1);
+  s.Polygon(Box(50 * P, 50 * P, 80 * P, 80 * P), -1, -1, 1);
+  const TData outline =
+      DefineShapeBody(2, {49 * P, 81 * P, 49 * P, 81 * P}, {}, LineStyles({{P, kRed}}, true), s.Finish());
+  const TData file = OneFrame(
+      {{kDefineShape3, box}, {kDefineShape3, outline}, {kPlaceObject2, Place(1, 1)}, {kPlaceObject2, Place(2, 2)}});
+  TSwfPlayer player;
+  player.Load(file.data(), file.size());
+  player.SetQuality(TSwfQuality::Low);
+  ExpectPixels(player.Render(100, 100),
+               {{10, 30, kBlue, 0}, {19, 39, kBlue, 0}, {9, 35, kNone, 0}, {20, 35, kNone, 0}, {15, 29, kNone, 0},
+                {15, 40, kNone, 0}, {49, 60, kRed, 0}, {50, 60, kNone, 0}, {60, 49, kRed, 0}, {60, 50, kNone, 0},
+                {79, 60, kRed, 0}, {80, 60, kNone, 0}, {60, 79, kRed, 0}, {60, 80, kNone, 0}, {49, 49, kNone, 0},
+                {79, 79, kRed, 0}});
+}
+
 TEST(SwfFeatureGradient, LinearRgbInterpolationLightensTheMiddle) {
   auto fill = [](uint8_t interpolation) {
     TBytes b;
@@ -1434,6 +1565,46 @@ TEST(SwfFeatureBitmapFill, AClippedPictureCarriesItsEdgesOnARepeatedOneTiles) {
   // Repeated: the tiles go on, so (5, 5) lies in the tile's white pixel.
   const TRun repeated = Play(PictureBeyondItsEdges(kFillBitmapRepeatHard));
   ExpectPixels(repeated.Image, {{5, 5, kWhite}, {30, 30, kRed}, {70, 30, kRed}, {90, 90, kNone}});
+}
+
+// A fill type asking for smoothing is smoothed only in files of version 8
+// and later: a 2 x 2 picture of red, green / blue, white stretched over 40
+// stage pixels, 20 per picture pixel. Three pixels either side of the
+// red-green border a sharp picture still shows red and green, a smoothed
+// one blends them; the middles of the picture pixels keep their colours
+// either way.
+TEST(SwfFeatureBitmapFill, SmoothedFillsAreSharpUpToVersion7) {
+  TData pixels;
+  for (uint32_t c : {kRed, kGreen, kBlue, kWhite}) {
+    pixels.push_back(0xff);
+    pixels.push_back(uint8_t(c >> 16));
+    pixels.push_back(uint8_t(c >> 8));
+    pixels.push_back(uint8_t(c));
+  }
+  struct TCase {
+    uint8_t Version, FillType;
+    bool Smoothed;
+  };
+  for (const TCase& c : {TCase{5, kFillBitmapClipped, false}, TCase{7, kFillBitmapClipped, false},
+                         TCase{7, kFillBitmapRepeat, false}, TCase{8, kFillBitmapClipped, true},
+                         TCase{8, kFillBitmapRepeat, true}, TCase{8, kFillBitmapClippedHard, false},
+                         TCase{10, kFillBitmapClipped, true}}) {
+    SCOPED_TRACE("version " + std::to_string(c.Version) + ", fill type " + std::to_string(c.FillType));
+    TShapeWriter s(1, 0);
+    s.Polygon(Box(20 * P, 20 * P, 60 * P, 60 * P), -1, 1);
+    const TData shape = DefineShapeBody(2, {20 * P, 60 * P, 20 * P, 60 * P},
+                                        {BitmapFill(c.FillType, 1, TMatrix::Scale(20 * P, 20 * P, 20 * P, 20 * P))},
+                                        LineStyles({}, false), s.Finish());
+    TSwf swf;
+    swf.Version = c.Version;
+    swf.Tags.Tag(kDefineBitsLossless, LosslessBody(1, 5, 2, 2, pixels)).Tag(kDefineShape, shape)
+        .Tag(kPlaceObject2, Place(2, 1)).ShowFrame().End();
+    const QImage img = Play(swf.Build()).Image;
+    EXPECT_TRUE(ColorNear(img.pixel(30, 30), kRed, 12));
+    EXPECT_TRUE(ColorNear(img.pixel(50, 30), kGreen, 12));
+    EXPECT_EQ(ColorNear(img.pixel(37, 30), kRed, 12), !c.Smoothed);
+    EXPECT_EQ(ColorNear(img.pixel(42, 30), kGreen, 12), !c.Smoothed);
+  }
 }
 
 TEST(SwfFeatureBitmapFill, PicturesBeyondTheMemoryLimitAreLeftOutWithAWarning) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRect>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -169,15 +171,27 @@ TEST(SwfRender, TheStageIsFittedUniformlyAndCentred) {
 }
 
 // Frames of a reference renderer written separately from ours, from the
-// format description alone (see the test data's MANIFEST).
+// format description alone (see the test data's MANIFEST). That renderer
+// smooths bitmap fills as their fill type asks in files of every version; a
+// Flash player, and so ours, draws them sharp up to version 7. In the
+// version 5 timeline file the pixels of its picture's area are therefore
+// compared apart: the same picture in the same place (the area's mean
+// colour), and, where the picture is not turned, sharp: each of its 6 x 6
+// stage-pixel cells one colour.
 TEST(SwfRender, AgreesWithTheIndependentReferenceRenderer) {
   struct TCase {
     const char* Name;
     int Frames;
+    QRect SharpPicture;  // where ours is sharp and the reference smoothed; empty for none
   };
-  for (const TCase& c : {TCase{"freehep_scene_320x240", 1}, TCase{"freehep_test_all_600x600", 1},
-                         TCase{"freehep_test_clip_600x600", 1}, TCase{"freehep_test_linestyles_600x600", 1},
-                         TCase{"freehep_test_paint_600x600", 1}, TCase{"freehep_timeline_240x180", 12}}) {
+  // The 48 x 48 square of the 8 x 8 checkerboard centred at (60, 110), and
+  // from frame 9 on the same turned by 30 degrees and scaled by 0.75, with
+  // a pixel of their edges' anti-aliasing around.
+  const QRect checkerboard(34, 84, 52, 52), unturned(36, 86, 48, 48);
+  for (const TCase& c : {TCase{"freehep_scene_320x240", 1, {}}, TCase{"freehep_test_all_600x600", 1, {}},
+                         TCase{"freehep_test_clip_600x600", 1, {}}, TCase{"freehep_test_linestyles_600x600", 1, {}},
+                         TCase{"freehep_test_paint_600x600", 1, {}},
+                         TCase{"freehep_timeline_240x180", 12, checkerboard}}) {
     TClip clip(std::string(c.Name) + ".swf");
     for (int f = 0; f < c.Frames; ++f) {
       SCOPED_TRACE(std::string(c.Name) + " frame " + std::to_string(f));
@@ -186,21 +200,38 @@ TEST(SwfRender, AgreesWithTheIndependentReferenceRenderer) {
       ASSERT_FALSE(ref.isNull());
       ref = ref.convertToFormat(QImage::Format_ARGB32_Premultiplied);
       ASSERT_EQ(ours.size(), ref.size());
-      double sum[4] = {0, 0, 0, 0};
-      size_t far = 0;
+      double sum[4] = {0, 0, 0, 0}, areaSum[4] = {0, 0, 0, 0};
+      size_t far = 0, outside = 0;
       for (int y = 0; y < ours.height(); ++y) {
         const auto* a = reinterpret_cast<const QRgb*>(ours.constScanLine(y));
         const auto* b = reinterpret_cast<const QRgb*>(ref.constScanLine(y));
         for (int x = 0; x < ours.width(); ++x) {
-          const int d[4] = {std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                            std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))};
-          for (int k = 0; k < 4; ++k) sum[k] += d[k];
-          if (std::max({d[0], d[1], d[2], d[3]}) > 32) ++far;
+          const int s[4] = {qRed(a[x]) - qRed(b[x]), qGreen(a[x]) - qGreen(b[x]), qBlue(a[x]) - qBlue(b[x]),
+                            qAlpha(a[x]) - qAlpha(b[x])};
+          if (c.SharpPicture.contains(x, y)) {
+            for (int k = 0; k < 4; ++k) areaSum[k] += s[k];
+            continue;
+          }
+          ++outside;
+          for (int k = 0; k < 4; ++k) sum[k] += std::abs(s[k]);
+          if (std::max({std::abs(s[0]), std::abs(s[1]), std::abs(s[2]), std::abs(s[3])}) > 32) ++far;
         }
       }
-      const double pixels = double(ours.width()) * ours.height();
-      for (int k = 0; k < 4; ++k) EXPECT_LE(sum[k] / pixels, 1.0) << "channel " << k;
-      EXPECT_LE(far / pixels, 0.005);
+      for (int k = 0; k < 4; ++k) EXPECT_LE(sum[k] / double(outside), 1.0) << "channel " << k;
+      EXPECT_LE(far / double(outside), 0.005);
+      if (c.SharpPicture.isEmpty()) continue;
+      // Smoothing moves colour between neighbours but keeps the area's
+      // mean; the turned picture's anti-aliased edges differ by up to 2.3 in
+      // the mean alpha (as much with smoothing as without).
+      const double area = double(c.SharpPicture.width()) * c.SharpPicture.height();
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(areaSum[k] / area, 0.0, 3.0) << "channel " << k << " in the picture";
+      if (f <= 5) {
+        for (int cy = unturned.top(); cy < unturned.bottom(); cy += 6)
+          for (int cx = unturned.left(); cx < unturned.right(); cx += 6)
+            for (int y = cy; y < cy + 6; ++y)
+              for (int x = cx; x < cx + 6; ++x)
+                ASSERT_EQ(ours.pixel(x, y), ours.pixel(cx, cy)) << "cell at (" << cx << ", " << cy << ") is not one colour";
+      }
     }
   }
 }

@@ -64,20 +64,25 @@ struct TAllowance {
 };
 
 const TAllowance kAllowances[] = {
-    // Without anti-aliasing, a pixel whose centre lies on an edge may fall
-    // on either side: single pixels along edges differ.
-    {"simple_shapes__masks", 0, 260, false, "edge pixels at low quality"},
-    {"simple_shapes__masks_equal_clipdepth", 0, 260, false, "edge pixels at low quality"},
-    {"simple_shapes__overlaps", 0, 170, false, "edge pixels at low quality"},
+    // Without anti-aliasing a pixel is filled when its centre lies inside an
+    // area. Qt places edges on a grid of 1/64 pixel, so a centre within that
+    // of a slanted or curved edge may fall on either side: single pixels
+    // along such edges differ (the suite's pictures come from a renderer of
+    // finer precision).
+    {"simple_shapes__masks", 0, 255, false, "edge pixels at low quality"},
+    {"simple_shapes__masks_equal_clipdepth", 0, 255, false, "edge pixels at low quality"},
+    {"simple_shapes__overlaps", 0, 25, false, "edge pixels at low quality"},
     // What is not drawn as the suite's pictures show yet.
-    {"simple_shapes__gradients__focal_radial", 0, 0, true,
-     "at low quality the shape's 1-pixel outline falls a pixel lower and further right than the suite's"},
-    {"simple_shapes__gradients__gradients", 0, 0, true,
-     "linear-RGB colours within 5 of the suite's, beyond its tolerance of 1; outlines a pixel off at low quality"},
-    {"simple_shapes__gradients__reflect", 0, 0, true, "colours within 2 of the suite's, beyond its tolerance of 1"},
-    {"simple_shapes__gradients__repeat", 0, 0, true, "the pixel at each repeat seam falls on the other side"},
-    {"simple_shapes__heavy_tesselation", 0, 0, true, "edge pixels of very many small edges at low quality"},
-    {"simple_shapes__strokes__scale", 0, 0, true, "the widths of some strokes of scaled and skewed shapes differ by about a pixel"},
+    {"simple_shapes__heavy_tesselation", 0, 0, true,
+     "about 1400 edge pixels at low quality: 1140 along curves, which the suite's renderer cuts into straight "
+     "pieces otherwise than Qt (finer pieces make it worse, not better), the rest where an edge passes within "
+     "1/64 pixel of a pixel's centre, finer than Qt places edges"},
+    // The suite marks this one a known failure of its own as well.
+    {"simple_shapes__strokes__scale", 0, 0, true,
+     "the skewed square's 2-pixel stroke is 3.2 pixels across its long sides and 2.8 across its short ones in the "
+     "suite's picture, where scaling with the shape gives 1.9 and 4.1; and the picture is anti-aliased on a grid "
+     "of 4 x 4 samples a pixel (edge coverage in steps of 1/4), Qt's by exact area, so edges between the grid's "
+     "rows differ by up to 1/8 pixel (the squares placed at y = 124.05 have their edges at 124.0 there)"},
 };
 
 // The stage colour of SetBackgroundColor; white without one.
