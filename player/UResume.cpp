@@ -95,17 +95,7 @@ bool TResumeStore::Remember(const std::string& sKey, const TSessionPlace& place,
   o["slide"] = place.IndexSlide;
   o["time_spent"] = qint64(place.TimeSpentMs);
   o["saved"] = QDateTime::currentMSecsSinceEpoch();
-  QJsonArray answers;
-  for (size_t i = 0; i < place.Answers.size() && i < size_t(kMaxAnswers); ++i) {
-    const TSessionAnswer& a = place.Answers[i];
-    QJsonObject j;
-    j["handle"] = qint64(a.Handle);
-    j["correct"] = a.Correct;
-    j["t"] = qint64(a.T);
-    j["points"] = a.Points;
-    answers.append(j);
-  }
-  o["answers"] = answers;
+  o["answers"] = AnswersJson(place.Answers, size_t(kMaxAnswers));
   movies[QString::fromStdString(sKey)] = o;
   // The settings stay small: the places left longest ago make room.
   while (movies.size() > kMaxMovies) {

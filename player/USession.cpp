@@ -150,16 +150,7 @@ std::string ResultsJson(const TSession& session, const TResultsFacts& facts) {
   o["end"] = qint64(facts.NowMs);
   o["time_spent"] = qint64(session.TimeAt(facts.NowMs));
   o["time_spent_before"] = qint64(session.TimeSpentBeforeMs());
-  QJsonArray answers;
-  for (const TSessionAnswer& a : session.Answers()) {
-    QJsonObject j;
-    j["handle"] = qint64(a.Handle);
-    j["correct"] = a.Correct;
-    j["t"] = qint64(a.T);
-    j["points"] = a.Points;
-    answers.append(j);
-  }
-  o["answers"] = answers;
+  o["answers"] = AnswersJson(session.Answers());
   return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -188,4 +179,18 @@ bool WriteWholeFile(const std::string& sFile, const std::string& sText, std::str
     return false;
   }
   return true;
+}
+
+QJsonArray AnswersJson(const std::vector<TSessionAnswer>& answers, size_t nMost) {
+  QJsonArray out;
+  for (size_t i = 0; i < answers.size() && i < nMost; ++i) {
+    const TSessionAnswer& a = answers[i];
+    QJsonObject j;
+    j["handle"] = qint64(a.Handle);
+    j["correct"] = a.Correct;
+    j["t"] = qint64(a.T);
+    j["points"] = a.Points;
+    out.append(j);
+  }
+  return out;
 }

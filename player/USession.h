@@ -5,6 +5,7 @@
 // object's first right answer once, however often it is answered again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -100,6 +101,11 @@ struct TResultsFacts {
   bool Left = false;           // the learner closed the movie
 };
 std::string ResultsJson(const TSession& session, const TResultsFacts& facts);
+
+// Answers as the results file and the resume settings both write them:
+// {"handle", "correct", "t", "points"}, at most nMost of them.
+class QJsonArray;
+QJsonArray AnswersJson(const std::vector<TSessionAnswer>& answers, size_t nMost = SIZE_MAX);
 
 // Whether a file can be written, without leaving one behind; false with the
 // reason otherwise.
