@@ -1,22 +1,115 @@
-// Writes the seed corpus of the loader's fuzz target: the sample movie, its
-// slides one by one, each container alone and the large-movie variants.
+// Writes the seed corpora of the fuzz targets. The loader's: the sample
+// movie, each container alone and the large-movie variants. The playing
+// target's: the sample movies (every object kind, a skin, a sound) and clips
+// of the SWF files named, each with learner scripts that click, type, press
+// keys, pause, drag and zoom.
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
+#include "fuzz/UPlayScript.h"
 #include "tools/USampleMovies.h"
 
 using namespace tvw;
 
+namespace {
+
+Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A small movie around a Flash clip: the still movie's picture is too large
+// a seed to mutate quickly.
+Bytes SmallClipMovie(const Bytes& swf) {
+  WHeader h;
+  h.Width = 300, h.Height = 200;
+  h.ColorBk = 0x406080;
+  TMovieWriter mw(h);
+  WSlide s;
+  s.CountFrames = 200;
+  WObject clip;
+  clip.Code = 17900, clip.Handle = 1, clip.ZPos = 1;
+  clip.Left = 10, clip.Top = 20, clip.Width = 280, clip.Height = 160;
+  clip.FrameFirst = 0, clip.CountFrames = 200;
+  clip.Data = swf;
+  s.Objects.push_back(clip);
+  mw.AddSlide(s);
+  return mw.Finish();
+}
+
+// Scripts that reach what the sample movies wait for.
+std::vector<Bytes> PlayScripts() {
+  using O = TPlayOp;
+  // A point in target t at its middle.
+  auto at = [](int t) { return std::vector<uint8_t>{uint8_t(t), 0x88}; };
+  std::vector<Bytes> scripts;
+  // Ticks, then a click on each of the first targets on screen.
+  Bytes clicks{0, PlayOp(O::Ticks, 15)};
+  for (int t = 0; t < 6; ++t) {
+    clicks.push_back(PlayOp(O::Click));
+    for (uint8_t b : at(t)) clicks.push_back(b);
+    clicks.push_back(PlayOp(O::Ticks, 12));
+  }
+  scripts.push_back(clicks);
+  // Double clicks at two points, a right click, a drag over the panel.
+  Bytes mouse{0, PlayOp(O::Ticks, 8), PlayOp(O::DoubleClick, 2)};
+  for (uint8_t b : at(0)) mouse.push_back(b);
+  for (uint8_t b : at(1)) mouse.push_back(b);
+  mouse.push_back(PlayOp(O::Ticks, 12));
+  mouse.push_back(PlayOp(O::RightClick));
+  for (uint8_t b : at(1)) mouse.push_back(b);
+  mouse.push_back(PlayOp(O::Drag, 1));
+  for (uint8_t b : at(2)) mouse.push_back(b);
+  for (uint8_t b : at(3)) mouse.push_back(b);
+  mouse.push_back(PlayOp(O::Move));
+  for (uint8_t b : at(4)) mouse.push_back(b);
+  mouse.push_back(PlayOp(O::Ticks, 15));
+  mouse.push_back(PlayOp(O::Leave));
+  scripts.push_back(mouse);
+  // Keys: Space, Ctrl+S, bare Ctrl; typing "abc" into a field, a mistake
+  // taken back, Enter.
+  Bytes keys{1, PlayOp(O::Ticks, 10), PlayOp(O::Key), 32, PlayOp(O::Ticks, 15), PlayOp(O::Key, 4), 83,
+             PlayOp(O::Key, 4), 17, PlayOp(O::Ticks, 15), PlayOp(O::Click)};
+  for (uint8_t b : at(0)) keys.push_back(b);
+  for (uint8_t b : {PlayOp(O::Type, 3), uint8_t('a'), uint8_t('b'), uint8_t('c'), uint8_t('x'),
+                    PlayOp(O::Backspace), PlayOp(O::Enter), PlayOp(O::Ticks, 15)})
+    keys.push_back(b);
+  scripts.push_back(keys);
+  // Pause and continue, the panel's commands, a zoomed render, a wait, close.
+  scripts.push_back(Bytes{2, PlayOp(O::Ticks, 5), PlayOp(O::PauseContinue), PlayOp(O::Ticks, 5),
+                          PlayOp(O::PauseContinue), PlayOp(O::PanelCommand, 4), PlayOp(O::Ticks, 5),
+                          PlayOp(O::PanelCommand, 1), PlayOp(O::Zoom, 0), PlayOp(O::Wait, 9), PlayOp(O::Ticks, 9),
+                          PlayOp(O::Zoom, 4), PlayOp(O::Close)});
+  return scripts;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DIR [PLAY_DIR [SWF...]]\n", argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
   int n = 0;
   auto put = [&](const Bytes& b) { WriteBytes(dir + "/seed-" + std::to_string(n++) + ".udm", b); };
   try {
+    if (argc >= 3) {
+      const std::string playDir = argv[2];
+      // The sample movie holds every object kind, a skin and a sound.
+      std::vector<Bytes> movies{SampleMovie().Finish(), ClickAnswerMovie().Finish(), KeysMovie().Finish()};
+      for (int i = 3; i < argc; ++i) movies.push_back(SmallClipMovie(ReadFileBytes(argv[i])));
+      int k = 0;
+      const std::vector<Bytes> scripts = PlayScripts();
+      for (const Bytes& movie : movies)
+        for (const Bytes& script : scripts)
+          WriteBytes(playDir + "/play-" + std::to_string(k++) + ".bin", PlayInput(movie, script));
+    }
     const TMovieWriter sample = SampleMovie();
     put(sample.Finish());
     // The same movie as if its file were over 40 MiB: big blocks stay in the file.
