@@ -441,6 +441,47 @@ TEST(SwfClip, TheRealControlLoadsTheClipAndStepsItWithTheMovie) {
   }
 }
 
+// Every control is named in the order the objects ask for one: the slide's
+// objects at the slide's first frame step, then the fore objects, then the
+// back ones; Flash controls FPC1, FPC2, ..., text fields Ed1, Ed2, ...
+TEST(SwfClip, EveryFlashControlAndTextFieldIsNamedInTheOrderItIsAskedFor) {
+  auto text = [](uint32_t handle, int16_t l, int16_t t) {
+    WObject o;
+    o.Code = 15700, o.Handle = handle;
+    o.Left = l, o.Top = t, o.Width = 12, o.Height = 8;
+    o.FrameFirst = 0, o.CountFrames = 20;
+    o.Text = "x";
+    o.MaxAttempts = 3;
+    return o;
+  };
+  // Fore and back objects count their frames in slides: both show on slide 0.
+  TMovieWriter w(SmallHeader());
+  w.AddObjectsFore({Clip(10, 0, 24, 8, 8, 0, 1), text(11, 40, 24)});
+  w.AddObjectsBack({Clip(20, 10, 24, 8, 8, 0, 1), text(21, 40, 36)});
+  w.AddSlide(Slide(20, {Clip(1, 0, 0, 8, 8, 0, 20), text(2, 20, 0), Clip(3, 10, 0, 8, 8, 0, 20), text(4, 34, 0)}));
+  PlayerSession s(w);
+  s.RunTo(1);
+  auto clipNamed = [&](TMovieObjDecoration* o) -> std::string {
+    auto* clip = dynamic_cast<TMovieObjSWFClip*>(o);
+    auto* control = clip ? dynamic_cast<TSwfFlashPlayerControl*>(clip->FlashPlayer()) : nullptr;
+    return control ? control->Name() : "no control";
+  };
+  TMovieSlide* slide = s.P().Movie()->GetSlide(0);
+  EXPECT_EQ(clipNamed(slide->GetObjectByHandle(1)), "FPC1");
+  EXPECT_EQ(clipNamed(slide->GetObjectByHandle(3)), "FPC2");
+  EXPECT_EQ(clipNamed(s.P().Movie()->ListObjectsFore()[0].get()), "FPC3");
+  EXPECT_EQ(clipNamed(s.P().Movie()->ListObjectsBack()[0].get()), "FPC4");
+  // The fields, found by where they stand.
+  std::vector<std::pair<int32_t, int32_t>> fields;
+  std::vector<std::string> names;
+  for (const TVirtualEdit* e : s.Platform.Edits()) {
+    fields.push_back({e->Left(), e->Top()});
+    names.push_back(e->Name());
+  }
+  EXPECT_EQ(fields, (std::vector<std::pair<int32_t, int32_t>>{{20, 0}, {34, 0}, {40, 24}, {40, 36}}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Ed1", "Ed2", "Ed3", "Ed4"}));
+}
+
 // Needs the renderer: pixels of the clip's frames over the slide.
 TEST(SwfClip, TheRealClipPlaysAtTheMovieFrameRateLoopingAndTransparentWhereItDrawsNothing) {
   const tvw::Bytes swf = CorpusClip("freehep_timeline_240x180.swf");
