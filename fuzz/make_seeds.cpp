@@ -1,8 +1,8 @@
 // Writes the seed corpora of the fuzz targets. The loader's: the sample
-// movie, each container alone and the large-movie variants. The playing
-// target's: the sample movies (every object kind, a skin, a sound) and clips
-// of the SWF files named, each with learner scripts that click, type, press
-// keys, pause, drag and zoom.
+// movie, each container alone, the large-movie variants and a small file of
+// huge cursors. The playing target's: the sample movies (every object kind,
+// a skin, a sound) and clips of the SWF files named, each with learner
+// scripts that click, type, press keys, pause, drag and zoom.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -145,6 +145,18 @@ int main(int argc, char** argv) {
       TMovieWriter w(h);
       w.AddCursors({WCursor{4, 4, 1, 1, PackedSolid32(4, 4, 0xFF000000)}});
       w.AddChkRadImages({WChkRadImage{16, 2, PackedSolid32(16, 2, 0xFF00FF00)}});
+      put(w.Finish());
+    }
+    {
+      // 200 cursors of 4096 x 4096 pixels whose data is an empty zlib stream:
+      // 4 KB asking for 12.8 GB. Within the budget only a few are decoded; a
+      // loader that lost its budget passes the RSS limit on this seed at once.
+      TMovieWriter w(h);
+      const Bytes emptyZlib{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+      w.AddCursors(std::vector<WCursor>(200, WCursor{4096, 4096, 0, 0, emptyZlib}));
+      WSlide s;
+      s.CountFrames = 5;
+      w.AddSlide(s);
       put(w.Finish());
     }
     {
