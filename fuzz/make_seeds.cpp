@@ -42,6 +42,27 @@ Bytes SmallClipMovie(const Bytes& swf) {
   return mw.Finish();
 }
 
+// A 64 x 48 movie whose slide shows six rubber effects of 8000 x 8000
+// pixels: a few hundred bytes whose active bitmaps would take 1.5 GB. Within
+// the budget they are left out; a player that lost its budget passes the
+// RSS limit on this seed at once.
+Bytes HugeEffectsMovie() {
+  WHeader h;
+  h.Width = 64, h.Height = 48;
+  TMovieWriter mw(h);
+  WSlide s;
+  s.CountFrames = 100;
+  for (uint32_t i = 1; i <= 6; ++i) {
+    WObject o;
+    o.Code = 16500, o.Handle = i, o.ZPos = uint16_t(i);
+    o.Width = 8000, o.Height = 8000;
+    o.FrameFirst = 0, o.CountFrames = 100;
+    s.Objects.push_back(o);
+  }
+  mw.AddSlide(s);
+  return mw.Finish();
+}
+
 // Scripts that reach what the sample movies wait for.
 std::vector<Bytes> PlayScripts() {
   using O = TPlayOp;
@@ -102,7 +123,8 @@ int main(int argc, char** argv) {
     if (argc >= 3) {
       const std::string playDir = argv[2];
       // The sample movie holds every object kind, a skin and a sound.
-      std::vector<Bytes> movies{SampleMovie().Finish(), ClickAnswerMovie().Finish(), KeysMovie().Finish()};
+      std::vector<Bytes> movies{SampleMovie().Finish(), ClickAnswerMovie().Finish(), KeysMovie().Finish(),
+                                HugeEffectsMovie()};
       for (int i = 3; i < argc; ++i) movies.push_back(SmallClipMovie(ReadFileBytes(argv[i])));
       int k = 0;
       const std::vector<Bytes> scripts = PlayScripts();
