@@ -2,7 +2,8 @@
 // would, on the virtual clock: a bounded number of ticks with the learner's
 // input read from the bytes (clicks, double clicks and drags on the objects
 // and panel items on screen, keys, typing, pause and continue, the panel's
-// commands, zoomed renders), the sound mixed by the virtual audio device.
+// commands, zoomed renders), the sound mixed by the virtual audio device as
+// the clock moves on.
 //
 // Input: the movie file, then the script bytes, then one byte giving the
 // script's length. The split is taken from the end, so that mutations inside
@@ -64,9 +65,6 @@ TPt PointFrom(TPlayerHost& host, TPlayScriptReader& in) {
 class TPlayRun {
  public:
   explicit TPlayRun(const std::string& sPath, TPlayScriptReader& in) : FIn(in), FHost(FPlatform) {
-    FPlatform.Audio().OnOutput = [this](const int16_t* p, uint32_t n) {
-      for (uint32_t i = 0; i < 2 * n; ++i) FnnSound += p[i];  // every mixed sample read
-    };
     FHost.Player().SetPictureBudgetLimit(kFuzzPictureBudget);
     TStartOptions options;
     const uint8_t start = FIn.Byte();
@@ -185,7 +183,6 @@ class TPlayRun {
   TPlayerHost FHost;
   int64_t FnTick = 0;
   bool FbClosed = false;
-  int64_t FnnSound = 0;
 };
 
 }  // namespace
