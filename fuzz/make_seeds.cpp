@@ -63,6 +63,46 @@ Bytes HugeEffectsMovie() {
   return mw.Finish();
 }
 
+// Movies at the edges of frame arithmetic and message scopes: a pause
+// button whose range reaches the last 32-bit frame, and messages as long as
+// their slide, behind a click area whose answers the scripts give.
+Bytes EdgeMovie() {
+  WHeader h;
+  h.Width = 96, h.Height = 64;
+  h.ScoringType = 1;
+  TMovieWriter mw(h);
+  auto obj = [](uint16_t code, uint32_t handle, int16_t l, int16_t t, int16_t w, int16_t ht, int32_t first,
+                int32_t count) {
+    WObject o;
+    o.Code = code, o.Handle = handle, o.ZPos = uint16_t(handle);
+    o.Left = l, o.Top = t, o.Width = w, o.Height = ht;
+    o.FrameFirst = first, o.CountFrames = count;
+    if (code == 15300 || code == 14100 || code == 14300) o.Image = PackedSolid32(w, ht, 0xFF808080);
+    return o;
+  };
+  WSlide pause;
+  pause.CountFrames = 20;
+  pause.Event.Action = 3, pause.Event.SlideIndex = 1;
+  pause.Objects.push_back(obj(15300, 1, 10, 10, 30, 20, 1, 2147483647));
+  mw.AddSlide(pause);
+  WSlide stop;
+  stop.CountFrames = 20;
+  stop.Event.Action = 3, stop.Event.SlideIndex = 0;
+  WObject area = obj(13700, 1, 10, 10, 30, 20, 0, 20);
+  area.HandleSuccessMessage = 2;
+  area.HandlesErrorMessages = {3};
+  area.MaxAttempts = 3;
+  area.Weight = 1;
+  stop.Objects.push_back(area);
+  for (uint32_t m = 2; m <= 3; ++m) {
+    WObject msg = obj(m == 2 ? 14100 : 14300, m, 50, 10, 30, 20, 0, 20);
+    msg.HandleStopObject = 1;
+    stop.Objects.push_back(msg);
+  }
+  mw.AddSlide(stop);
+  return mw.Finish();
+}
+
 // Scripts that reach what the sample movies wait for.
 std::vector<Bytes> PlayScripts() {
   using O = TPlayOp;
@@ -124,7 +164,7 @@ int main(int argc, char** argv) {
       const std::string playDir = argv[2];
       // The sample movie holds every object kind, a skin and a sound.
       std::vector<Bytes> movies{SampleMovie().Finish(), ClickAnswerMovie().Finish(), KeysMovie().Finish(),
-                                HugeEffectsMovie()};
+                                HugeEffectsMovie(), EdgeMovie()};
       for (int i = 3; i < argc; ++i) movies.push_back(SmallClipMovie(ReadFileBytes(argv[i])));
       int k = 0;
       const std::vector<Bytes> scripts = PlayScripts();
