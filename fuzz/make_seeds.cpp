@@ -109,13 +109,15 @@ std::vector<Bytes> PlayScripts() {
   // A point in target t at its middle.
   auto at = [](int t) { return std::vector<uint8_t>{uint8_t(t), 0x88}; };
   std::vector<Bytes> scripts;
-  // Ticks, then a click on each of the first targets on screen.
-  Bytes clicks{0, PlayOp(O::Ticks, 15)};
+  // A few ticks, then a click on each of the first targets on screen.
+  Bytes clicks{0, PlayOp(O::Ticks, 3)};
   for (int t = 0; t < 6; ++t) {
     clicks.push_back(PlayOp(O::Click));
     for (uint8_t b : at(t)) clicks.push_back(b);
     clicks.push_back(PlayOp(O::Ticks, 12));
   }
+  scripts.push_back(clicks);
+  clicks[0] = 3;  // the same from the third slide on (the sample movie's quiz)
   scripts.push_back(clicks);
   // Double clicks at two points, a right click, a drag over the panel.
   Bytes mouse{0, PlayOp(O::Ticks, 8), PlayOp(O::DoubleClick, 2)};
@@ -132,15 +134,20 @@ std::vector<Bytes> PlayScripts() {
   mouse.push_back(PlayOp(O::Ticks, 15));
   mouse.push_back(PlayOp(O::Leave));
   scripts.push_back(mouse);
-  // Keys: Space, Ctrl+S, bare Ctrl; typing "abc" into a field, a mistake
-  // taken back, Enter.
-  Bytes keys{1, PlayOp(O::Ticks, 10), PlayOp(O::Key), 32, PlayOp(O::Ticks, 15), PlayOp(O::Key, 4), 83,
+  // From the second slide on: Space, Ctrl+S, bare Ctrl; typing "abc" into a
+  // field, a mistake taken back, Enter.
+  Bytes keys{2, PlayOp(O::Ticks, 10), PlayOp(O::Key), 32, PlayOp(O::Ticks, 15), PlayOp(O::Key, 4), 83,
              PlayOp(O::Key, 4), 17, PlayOp(O::Ticks, 15), PlayOp(O::Click)};
   for (uint8_t b : at(0)) keys.push_back(b);
   for (uint8_t b : {PlayOp(O::Type, 3), uint8_t('a'), uint8_t('b'), uint8_t('c'), uint8_t('x'),
                     PlayOp(O::Backspace), PlayOp(O::Enter), PlayOp(O::Ticks, 15)})
     keys.push_back(b);
   scripts.push_back(keys);
+  // From the third slide on (the keys movie's text field): a wrong answer
+  // typed, then the right one after a mistake taken back.
+  scripts.push_back(Bytes{3, PlayOp(O::Ticks, 2), PlayOp(O::Type, 1), 'a', 'b', PlayOp(O::Enter), PlayOp(O::Ticks, 15),
+                          PlayOp(O::Ticks, 15), PlayOp(O::Type, 2), 'a', 'b', 'x', PlayOp(O::Backspace),
+                          PlayOp(O::Type, 0), 'c', PlayOp(O::Enter), PlayOp(O::Ticks, 15)});
   // Pause and continue, the panel's commands, a zoomed render, a wait, close.
   scripts.push_back(Bytes{2, PlayOp(O::Ticks, 5), PlayOp(O::PauseContinue), PlayOp(O::Ticks, 5),
                           PlayOp(O::PauseContinue), PlayOp(O::PanelCommand, 4), PlayOp(O::Ticks, 5),
