@@ -3,9 +3,10 @@
 JOBS ?= 2
 RELEASE := build/release
 CHECK := build/check
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 50
+SECONDS ?= 600
 
-.PHONY: run test deps release check tsan clean
+.PHONY: run test fuzz-long deps release check tsan clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -40,8 +41,9 @@ run: release
 	fi
 
 # Tests run under AddressSanitizer and UndefinedBehaviorSanitizer, built with
-# warnings as errors; then the
-# loader's fuzz target runs for a bounded time over seeds from the movie writer.
+# warnings as errors; then the fuzz targets run for a bounded time (the
+# loader's and the player's FUZZ_SECONDS each, the SWF targets half that)
+# over seeds from the movie writer and the SWF test files.
 check: deps
 	@cmake -S . -B $(CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTV_SANITIZE=ON -DTV_FUZZ=ON -DTV_BENCH=OFF -DTV_WERROR=ON >/dev/null
@@ -57,6 +59,11 @@ test: check tsan
 	cd $(CHECK) && ctest --output-on-failure -j $(JOBS)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS)
 	bash fuzz/run.sh $(CHECK) $(FUZZ_SECONDS)
+
+# Every fuzz target for SECONDS each (`make fuzz-long SECONDS=3600`); the
+# corpora grown are kept in build/check/fuzz-long for the next run.
+fuzz-long: check
+	bash fuzz/run.sh $(CHECK) $(SECONDS) --long
 
 clean:
 	rm -rf build

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "common/UErrors.h"
@@ -15,13 +16,29 @@
 
 namespace {
 
+// The budget of each run's decoded pictures: the one of the player would let
+// every run zero-fill up to 256 MiB of pictures that a few bytes declare,
+// which finds nothing a smaller budget does not and costs milliseconds of
+// page faults a run. A loader that ignored its budget still passes the RSS
+// limit of fuzz/run.sh at once.
+constexpr uint64_t kFuzzPictureBudget = uint64_t(16) << 20;
+
+// A slide bitmap as the canvas would hold it, kept from run to run while the
+// size stays: a fresh one would be zero-filled every time.
+TGPBitmap& SlideBitmap(int32_t w, int32_t h) {
+  static std::unique_ptr<TGPBitmap> bitmap;
+  if (!bitmap || bitmap->GetWidth() != w || bitmap->GetHeight() != h)
+    bitmap = std::make_unique<TGPBitmap>(w, h, PixelFormat32bppRGB);
+  return *bitmap;
+}
+
 void Exercise(TLoadedMovie& loaded) {
   (void)MovieInfoJson(loaded);
   TMovie* movie = loaded.Movie.get();
   if (!movie) return;
-  // A slide bitmap as the canvas would hold it, when the size is sane.
+  // The slide pictures are decoded when the size is sane.
   const int32_t w = int32_t(movie->Width()), h = int32_t(movie->Height());
-  TGPBitmap slideBmp(w > 0 && w <= 512 ? w : 1, h > 0 && h <= 512 ? h : 1, PixelFormat32bppRGB);
+  TGPBitmap& slideBmp = SlideBitmap(w > 0 && w <= 512 ? w : 1, h > 0 && h <= 512 ? h : 1);
   for (const auto& slide : movie->ListSlides()) {
     if (slide->Kind() != 1) continue;
     try {
@@ -54,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   try {
-    auto loaded = LoadMovieFile(path);
+    auto loaded = LoadMovieFile(path, kFuzzPictureBudget);
     Exercise(*loaded);
   } catch (const EReadError&) {
   } catch (const EImageError&) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/UGdiPlus.h"
+#include "common/UPictureBudget.h"
 
 TSwfFlashPlayerControl::TSwfFlashPlayerControl(std::string sName)
     : FsName(std::move(sName)), FrPlayer(std::make_unique<TSwfPlayer>()) {}
@@ -19,7 +20,18 @@ bool TSwfFlashPlayerControl::PutMovieFromMemory(const uint8_t* pData, size_t nSi
   FbOutOfMemory = false;
   try {
     if (!pData || nSize == 0) throw ESwfError("no clip data");
-    FrPlayer->Load(pData, nSize);
+    TSwfLimits limits;
+    if (FrPictureBudget) {
+      limits.ReservePicture = [budget = FrPictureBudget, leftOut = FOnPictureLeftOut,
+                               bWarned = std::make_shared<bool>(false)](size_t nBytes) -> std::shared_ptr<void> {
+        auto share = std::make_shared<TPictureShare>(budget, uint64_t(nBytes));
+        if (share->Granted()) return share;
+        if (!*bWarned && leftOut) leftOut();
+        *bWarned = true;
+        return nullptr;
+      };
+    }
+    FrPlayer->Load(pData, nSize, limits);
     if (FrPlayer->Loaded()) return true;
     FsLoadError = "the clip could not be loaded";
   } catch (const ESwfError& e) {
@@ -33,6 +45,11 @@ bool TSwfFlashPlayerControl::PutMovieFromMemory(const uint8_t* pData, size_t nSi
   }
   FrPlayer = std::make_unique<TSwfPlayer>();
   return false;
+}
+
+void TSwfFlashPlayerControl::SetPictureBudget(std::shared_ptr<TPictureBudget> rBudget, std::function<void()> onLeftOut) {
+  FrPictureBudget = std::move(rBudget);
+  FOnPictureLeftOut = std::move(onLeftOut);
 }
 
 bool TSwfFlashPlayerControl::Loaded() const { return FrPlayer->Loaded(); }

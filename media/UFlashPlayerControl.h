@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ class TSwfFlashPlayerControl : public TFlashPlayerControl {
   // an empty bitmap (IsValid false) instead of a picture.
   std::unique_ptr<TGPBitmap> CreateFrameBitmap() override;
 
+  // The pictures and video streams the clip decodes take their share of the
+  // budget while they are kept; one that finds no room is not drawn, and
+  // onLeftOut is called the first time.
+  void SetPictureBudget(std::shared_ptr<TPictureBudget> rBudget, std::function<void()> onLeftOut) override;
+
   // The clip's header, for reports; only meaningful while Loaded().
   const TSwfPlayer& Player() const { return *FrPlayer; }
   std::vector<std::string> Warnings() const;
@@ -57,4 +63,6 @@ class TSwfFlashPlayerControl : public TFlashPlayerControl {
   TSwfQuality FQuality = TSwfQuality::High;
   std::string FsLoadError;
   bool FbOutOfMemory = false;
+  std::shared_ptr<TPictureBudget> FrPictureBudget;
+  std::function<void()> FOnPictureLeftOut;
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "common/UErrors.h"
+#include "common/UPictureBudget.h"
 #include "player/UPlatform.h"
 
 void TMovieObjSWFClip::SetSWFData(std::optional<std::vector<uint8_t>> pDataSWF, int32_t nSizeDataSWF) {
@@ -50,6 +52,13 @@ void TMovieObjSWFClip::Activate(int32_t nTarget) {
   FrFlashPlayer->SetTop(-Height());
   FrFlashPlayer->SetWidth(Width());
   FrFlashPlayer->SetHeight(Height());
+  // The clip's pictures count in the movie's budget.
+  std::shared_ptr<TPictureBudget> budget = player->PictureBudget();
+  const uint64_t nnLimit = budget ? budget->Limit() : kPictureBudgetBytes;
+  FrFlashPlayer->SetPictureBudget(std::move(budget), [player, handle = Handle(), nnLimit] {
+    player->Warning("a picture of the Flash clip of object " + std::to_string(handle) +
+                    " is left out: the movie's decoded pictures would pass " + std::to_string(nnLimit >> 20) + " MiB");
+  });
   // A clip the control cannot use leaves it without a movie: it keeps
   // reporting no frames and the active bitmap stays transparent.
   if (nSize > 0) FrFlashPlayer->PutMovieFromMemory(pData, nSize);

@@ -14,6 +14,7 @@
 class TGPBitmap;
 class TAudioDevice;
 class TAudioTimers;
+class TPictureBudget;
 
 // A text-entry field over the movie, created on request by the front end.
 class TEditControl {
@@ -53,6 +54,10 @@ class TFlashPlayerControl {
   }
   // The frame shown, as a new 32-bit bitmap with straight alpha.
   virtual std::unique_ptr<TGPBitmap> CreateFrameBitmap() = 0;
+  // The budget the pictures the clip decodes count in, given before the clip
+  // is loaded, and what to call (once) when one is left out for it. A
+  // control that decodes no pictures of its own ignores it.
+  virtual void SetPictureBudget(std::shared_ptr<TPictureBudget> rBudget, std::function<void()> onLeftOut) {}
 };
 
 class TPlatform {

@@ -114,6 +114,9 @@ class TPlayer : public TPlayerCore {
   TPSPanelCanvas* PSPanelCanvas() const { return FrPSPanelCanvas.get(); }
   TPlatform* Platform() const override { return FrPlatform; }
   std::shared_ptr<TPictureBudget> PictureBudget() const override { return FrPictureBudget; }
+  // A budget of another limit, given before the movie loads (fuzzing keeps
+  // each run small this way).
+  void SetPictureBudgetLimit(uint64_t nnLimit) { FrPictureBudget = std::make_shared<TPictureBudget>(nnLimit); }
   void Warning(const std::string& sText) override;
   TDSAudioStreamManager* DSAudioStreamManager() const { return FrDSAudioStreamManager.get(); }
   // The loader that keeps the movie file open; the host sets it.

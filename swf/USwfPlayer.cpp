@@ -101,6 +101,7 @@ struct TBitmapChar : TCharacter {
   uint16_t Code = 0;
   size_t Offset = 0, Size = 0;  // the body after the character id
   mutable QImage Image;
+  mutable std::shared_ptr<void> Reservation;  // held with Image (TSwfLimits::ReservePicture)
   mutable bool Failed = false;
   mutable uint64_t LastUse = 0;
 };
@@ -168,6 +169,7 @@ struct TVideoChar : TCharacter {
   bool Smoothing = false;
   std::map<uint16_t, std::pair<size_t, size_t>> Frames;  // frame number -> body offset, size
   std::unique_ptr<TSwfVideoDecoder> Decoder;
+  std::shared_ptr<void> Reservation;  // held with Decoder (TSwfLimits::ReservePicture)
   bool Failed = false;
   int32_t LastDecoded = -1;
   QImage Picture;  // premultiplied, the frame last decoded
@@ -1210,6 +1212,15 @@ const QImage* TSwfTimeline::DecodeBitmap(const TBitmapChar& b) {
     b.Failed = true;
     return nullptr;
   }
+  if (FLimits.ReservePicture) {
+    b.Reservation = FLimits.ReservePicture(size_t(b.Image.sizeInBytes()));
+    if (!b.Reservation) {
+      b.Image = QImage();
+      b.Failed = true;
+      Warn(SwfTagDisplayName(b.Code) + ": the picture is left out: no room for it");
+      return nullptr;
+    }
+  }
   FBitmapBytes += size_t(b.Image.sizeInBytes());
   if (FBitmapBytes > FLimits.MaxPictureBytes) {
     // Forget the pictures this frame has not used.
@@ -1219,12 +1230,14 @@ const QImage* TSwfTimeline::DecodeBitmap(const TBitmapChar& b) {
         if (other.LastUse != FStamp && !other.Image.isNull()) {
           FBitmapBytes -= size_t(other.Image.sizeInBytes());
           other.Image = QImage();
+          other.Reservation.reset();
         }
       }
     // Still too much for one frame: this picture is left out.
     if (FBitmapBytes > FLimits.MaxPictureBytes) {
       FBitmapBytes -= size_t(b.Image.sizeInBytes());
       b.Image = QImage();
+      b.Reservation.reset();
       Warn("the pictures of one frame need more than " + std::to_string((FLimits.MaxPictureBytes + (1 << 20) - 1) >> 20) +
            " MiB; some are not drawn");
       return nullptr;
@@ -1242,11 +1255,22 @@ const QImage* TSwfTimeline::Bitmap(uint16_t id) {
 const QImage* TSwfTimeline::VideoFrame(TVideoChar& v, uint16_t ratio) {
   if (v.Failed || v.Frames.empty()) return nullptr;
   if (!v.Decoder) {
+    if (FLimits.ReservePicture) {
+      // The frame decoded and the picture shown: two of the stream's size.
+      const size_t bytes = size_t(std::max(0, v.Width)) * size_t(std::max(0, v.Height)) * 8;
+      v.Reservation = FLimits.ReservePicture(bytes);
+      if (!v.Reservation) {
+        Warn("DefineVideoStream: the video is left out: no room for its pictures");
+        v.Failed = true;
+        return nullptr;
+      }
+    }
     try {
       v.Decoder = std::make_unique<TSwfVideoDecoder>(v.Codec, v.Width, v.Height);
     } catch (const std::exception& e) {
       Warn(std::string("DefineVideoStream: ") + e.what());
       v.Failed = true;
+      v.Reservation.reset();
       return nullptr;
     }
   }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +31,11 @@ struct TSwfLimits {
   size_t MaxDecompressedSize = size_t(256) << 20;  // the whole file after decompression
   int MaxSpriteDepth = 8;                          // sprites inside sprites
   size_t MaxPictureBytes = size_t(256) << 20;      // decoded pictures kept at once
+  // When set, asked for the bytes of each picture and video stream before
+  // it is kept: a token held as long as the picture is, or nullptr to leave
+  // it out. An embedding program counts a clip's pictures in a bound of its
+  // own this way.
+  std::function<std::shared_ptr<void>(size_t nBytes)> ReservePicture;
 };
 
 // One tag as it sits in the data: Offset is where its body starts.

@@ -50,15 +50,26 @@ TJsonWriter& TJsonWriter::Key(const char* key) {
   return *this;
 }
 
+namespace {
+
+template <class T>
+void AppendInteger(std::string& out, T v) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, size_t(res.ptr - buf));
+}
+
+}  // namespace
+
 TJsonWriter& TJsonWriter::Value(int64_t v) {
   Separator();
-  FOut += std::to_string(v);
+  AppendInteger(FOut, v);
   return *this;
 }
 
 TJsonWriter& TJsonWriter::Value(uint64_t v) {
   Separator();
-  FOut += std::to_string(v);
+  AppendInteger(FOut, v);
   return *this;
 }
 
@@ -93,7 +104,7 @@ TJsonWriter& TJsonWriter::Null() {
 namespace {
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
-size_t Utf8SequenceLength(const std::string& s, size_t i) {
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
   size_t n;
@@ -123,9 +134,22 @@ TJsonWriter& TJsonWriter::Value(const std::string& v) {
   return *this;
 }
 
-void TJsonWriter::WriteString(const std::string& v) {
+void TJsonWriter::WriteString(std::string_view v) {
   FOut += '"';
   for (size_t i = 0; i < v.size();) {
+    // A run of printable ASCII that needs no escape goes in whole.
+    const char* p = v.data();
+    size_t end = i;
+    while (end < v.size()) {
+      const unsigned char ch = static_cast<unsigned char>(p[end]);
+      if (ch < 0x20 || ch >= 0x7F || ch == '"' || ch == '\\') break;
+      ++end;
+    }
+    if (end > i) {
+      FOut.append(v.substr(i, end - i));
+      i = end;
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(v[i]);
     const size_t n = Utf8SequenceLength(v, i);
     if (n == 0) {
@@ -134,7 +158,7 @@ void TJsonWriter::WriteString(const std::string& v) {
       continue;
     }
     if (n > 1) {
-      FOut.append(v, i, n);
+      FOut.append(v.substr(i, n));
       i += n;
       continue;
     }

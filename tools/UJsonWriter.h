@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TJsonWriter {
@@ -36,8 +37,8 @@ class TJsonWriter {
 
  private:
   void Separator();
-  void WriteString(const std::string& v);
+  void WriteString(std::string_view v);
   std::string FOut;
-  std::vector<bool> FFirst;  // per open container: nothing written yet
+  std::vector<char> FFirst;  // per open container: nothing written yet
   bool FAfterKey = false;
 };

@@ -14,8 +14,9 @@
 #include "skin/UPSControls.h"
 #include "tools/UJsonWriter.h"
 
-std::unique_ptr<TLoadedMovie> LoadMovieFile(const std::string& sFileName) {
+std::unique_ptr<TLoadedMovie> LoadMovieFile(const std::string& sFileName, uint64_t nnPictureBudget) {
   auto loaded = std::make_unique<TLoadedMovie>();
+  loaded->Player->SetPictureBudgetLimit(nnPictureBudget);
   loaded->Loader = std::make_unique<TMovieLoader>(loaded->Player.get());
   loaded->Player->SetMovieLoader(loaded->Loader.get());
   TLoadedMovie* target = loaded.get();

@@ -28,7 +28,9 @@ struct TLoadedMovie {
 // starts with the signature is a movie of its own; otherwise an appended
 // movie is searched for, and failing that the file is read as a movie (the
 // loader then reports a bad signature). Loader exceptions pass through.
-std::unique_ptr<TLoadedMovie> LoadMovieFile(const std::string& sFileName);
+// The movie's decoded pictures share a budget of nnPictureBudget bytes.
+std::unique_ptr<TLoadedMovie> LoadMovieFile(const std::string& sFileName,
+                                            uint64_t nnPictureBudget = kPictureBudgetBytes);
 
 // The description printed by `tutorvane-tool info`.
 std::string MovieInfoJson(const TLoadedMovie& loaded);

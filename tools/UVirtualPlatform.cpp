@@ -22,6 +22,8 @@ int32_t TVirtualPlatform::SetTimer(int32_t nIntervalMs, bool bPeriodic, std::fun
 std::unique_ptr<TEditControl> TVirtualPlatform::CreateEdit() {
   auto edit = std::make_unique<TVirtualEdit>();
   edit->FrPlatform = this;
+  edit->FsName = "Ed" + std::to_string(++FnEdits);
+  FEdits.push_back(edit.get());
   return edit;
 }
 

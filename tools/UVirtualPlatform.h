@@ -2,6 +2,7 @@
 // one virtual clock, controls are plain objects, addresses are only recorded.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,8 +26,11 @@ class TVirtualEdit : public TEditControl {
   std::string Text() const override { return FsText; }
   void SetFocus() override;
   ~TVirtualEdit() override;
+  // "Ed1", "Ed2", ... in the order the platform handed them out, as the window names its fields.
+  const std::string& Name() const { return FsName; }
 
   class TVirtualPlatform* FrPlatform = nullptr;
+  std::string FsName;
 
  private:
   int32_t FnLeft = 0, FnTop = 0, FnWidth = 0, FnFontPixelSize = 0;
@@ -79,7 +83,10 @@ class TVirtualPlatform : public TPlatform, private TAudioTimers {
   TVirtualEdit* FocusedEdit() const { return FrFocused; }
   void EditGone(TVirtualEdit* edit) {
     if (FrFocused == edit) FrFocused = nullptr;
+    FEdits.erase(std::remove(FEdits.begin(), FEdits.end(), edit), FEdits.end());
   }
+  // The text fields alive now, oldest first.
+  const std::vector<TVirtualEdit*>& Edits() const { return FEdits; }
   void Focus(TVirtualEdit* edit) { FrFocused = edit; }
   const std::vector<std::string>& OpenedURLs() const { return FOpened; }
 
@@ -103,6 +110,8 @@ class TVirtualPlatform : public TPlatform, private TAudioTimers {
   std::map<int32_t, Timer> FTimers;
   std::vector<std::string> FOpened;
   TVirtualEdit* FrFocused = nullptr;
+  std::vector<TVirtualEdit*> FEdits;
+  int32_t FnEdits = 0;
   int32_t FnFlashPlayers = 0;
   TVirtualAudioDevice FAudio;
 };

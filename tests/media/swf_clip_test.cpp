@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UPictureBudget.h"
 #include "media/UFlashPlayerControl.h"
 #include "media/UMovieObjSWFClip.h"
 #include "model/UMovieSlide.h"
@@ -438,6 +439,101 @@ TEST(SwfClip, TheRealControlLoadsTheClipAndStepsItWithTheMovie) {
   for (int64_t tick = 1; tick <= 14; ++tick) {
     s.RunTo(tick);
     EXPECT_EQ(control->CurrentFrame(), int32_t(tick % 12)) << "tick " << tick;
+  }
+}
+
+// Every control is named in the order the objects ask for one: the slide's
+// objects at the slide's first frame step, then the fore objects, then the
+// back ones; Flash controls FPC1, FPC2, ..., text fields Ed1, Ed2, ...
+TEST(SwfClip, EveryFlashControlAndTextFieldIsNamedInTheOrderItIsAskedFor) {
+  auto text = [](uint32_t handle, int16_t l, int16_t t) {
+    WObject o;
+    o.Code = 15700, o.Handle = handle;
+    o.Left = l, o.Top = t, o.Width = 12, o.Height = 8;
+    o.FrameFirst = 0, o.CountFrames = 20;
+    o.Text = "x";
+    o.MaxAttempts = 3;
+    return o;
+  };
+  // Fore and back objects count their frames in slides: both show on slide 0.
+  TMovieWriter w(SmallHeader());
+  w.AddObjectsFore({Clip(10, 0, 24, 8, 8, 0, 1), text(11, 40, 24)});
+  w.AddObjectsBack({Clip(20, 10, 24, 8, 8, 0, 1), text(21, 40, 36)});
+  w.AddSlide(Slide(20, {Clip(1, 0, 0, 8, 8, 0, 20), text(2, 20, 0), Clip(3, 10, 0, 8, 8, 0, 20), text(4, 34, 0)}));
+  PlayerSession s(w);
+  s.RunTo(1);
+  auto clipNamed = [&](TMovieObjDecoration* o) -> std::string {
+    auto* clip = dynamic_cast<TMovieObjSWFClip*>(o);
+    auto* control = clip ? dynamic_cast<TSwfFlashPlayerControl*>(clip->FlashPlayer()) : nullptr;
+    return control ? control->Name() : "no control";
+  };
+  TMovieSlide* slide = s.P().Movie()->GetSlide(0);
+  EXPECT_EQ(clipNamed(slide->GetObjectByHandle(1)), "FPC1");
+  EXPECT_EQ(clipNamed(slide->GetObjectByHandle(3)), "FPC2");
+  EXPECT_EQ(clipNamed(s.P().Movie()->ListObjectsFore()[0].get()), "FPC3");
+  EXPECT_EQ(clipNamed(s.P().Movie()->ListObjectsBack()[0].get()), "FPC4");
+  // The fields, found by where they stand.
+  std::vector<std::pair<int32_t, int32_t>> fields;
+  std::vector<std::string> names;
+  for (const TVirtualEdit* e : s.Platform.Edits()) {
+    fields.push_back({e->Left(), e->Top()});
+    names.push_back(e->Name());
+  }
+  EXPECT_EQ(fields, (std::vector<std::pair<int32_t, int32_t>>{{20, 0}, {34, 0}, {40, 24}, {40, 36}}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Ed1", "Ed2", "Ed3", "Ed4"}));
+}
+
+// The pictures a clip decodes count in the movie's picture budget, as every
+// other decoded picture does: with room for the clip's own bitmap but not
+// for its picture, the picture is left out with one warning and the slide
+// shows through; with room for both the picture is drawn. What the clip took
+// is given back when it goes.
+TEST(SwfClip, TheClipsPicturesCountInTheMoviesPictureBudget) {
+  using namespace swfb;
+  constexpr int32_t kTwips = 20;
+  constexpr uint32_t kGreen = 0xFF00FF00;
+  // A 2 x 2 green picture, each pixel 10 x 10 stage pixels: the 20 x 20 stage.
+  TBytes pixels;
+  for (int i = 0; i < 4; ++i) pixels.u8(0).rgb(kGreen);
+  TShapeWriter shape(1, 0);
+  shape.Polygon(Box(0, 0, 20 * kTwips, 20 * kTwips), -1, 1);
+  TSwf swf;
+  swf.Stage = {0, 20 * kTwips, 0, 20 * kTwips};
+  TPlace place;
+  place.CharId = 2;
+  swf.Tags.Tag(kDefineBitsLossless, LosslessBody(1, 5, 2, 2, pixels))
+      .Tag(kDefineShape3, DefineShapeBody(2, {0, 20 * kTwips, 0, 20 * kTwips},
+                                          {BitmapFill(kFillBitmapClippedHard, 1, TMatrix::Scale(10 * kTwips, 10 * kTwips))},
+                                          LineStyles({}, true), shape.Finish()))
+      .Tag(kPlaceObject2, PlaceObject2Body(place))
+      .ShowFrame()
+      .End();
+  const TData file = swf.Build();
+  constexpr uint64_t kClipBitmap = 20 * 20 * 4, kPicture = 2 * 2 * 4;
+  for (const bool bRoom : {true, false}) {
+    SCOPED_TRACE(bRoom ? "room for the picture" : "no room for the picture");
+    TMovieWriter w(SmallHeader());
+    w.AddSlide(Slide(5, {Clip(1, 10, 6, 20, 20, 0, 5, tvw::Bytes(file.begin(), file.end()))}));
+    w.AddSlide(Slide(100, {}));
+    PlayerSession s(w);
+    // The rest of the budget is taken before the clip shows.
+    const std::shared_ptr<TPictureBudget> budget = s.P().PictureBudget();
+    ASSERT_NE(budget, nullptr);
+    const uint64_t room = kClipBitmap + kPicture - (bRoom ? 0 : 1);
+    TPictureShare rest(budget, budget->Limit() - budget->Used() - room);
+    ASSERT_TRUE(rest.Granted());
+    const uint64_t before = budget->Used();
+    s.RunTo(2);
+    EXPECT_TRUE(ColorIs(s.Pixel(20, 16), bRoom ? kGreen : kSlideColor));
+    EXPECT_EQ(budget->Used(), before + (bRoom ? kClipBitmap + kPicture : kClipBitmap));
+    s.RunTo(4);
+    int leftOut = 0;
+    for (const auto& n : s.Notices)
+      leftOut += n.N.Type == TPlayerNotice::Kind::Warning && n.N.Text.find("Flash clip of object 1") != std::string::npos;
+    EXPECT_EQ(leftOut, bRoom ? 0 : 1);
+    s.RunTo(8);  // the next slide: the clip is gone
+    EXPECT_EQ(s.P().IndexSlideActive(), 1);
+    EXPECT_EQ(budget->Used(), before);
   }
 }
 

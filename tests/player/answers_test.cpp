@@ -122,9 +122,32 @@ TEST(Answers, ARightAnswerScoresPlaysTheSuccessMessageAndMovesOn) {
   s.Run(4);
   EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);
   EXPECT_EQ(s.P().IndexFrameActive(), 5);
-  // Bare modifier keys never reach the key area.
-  s.Host.KeyDown(17, {.Shift = false, .Alt = false, .Ctrl = true});
-  EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);
+}
+
+// Pressing Ctrl, Shift or Alt on the way to a combination is no answer: the
+// key area still waits, counts no attempt and takes the combination.
+TEST(Answers, BareModifierKeysNeverAnswerAWaitingKeyArea) {
+  WObject key = Obj(13900, 1, 0, 0, 0, 0, 0, 0);
+  key.KeyCode = 83, key.KeyFlagCtrl = true, key.MaxAttempts = 9;
+  PlayerSession s(StopMovie(key));
+  s.RunTo(4);
+  auto* area = dynamic_cast<TMovieObjKeyArea*>(s.P().Movie()->GetSlide(0)->GetObjectByHandle(1));
+  ASSERT_NE(area, nullptr);
+  const struct {
+    uint16_t Key;
+    TShiftState Shift;
+  } cases[] = {{17, {.Shift = false, .Alt = false, .Ctrl = true}},
+               {16, {.Shift = true, .Alt = false, .Ctrl = false}},
+               {18, {.Shift = false, .Alt = true, .Ctrl = false}},
+               {16, {.Shift = true, .Alt = false, .Ctrl = true}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    s.Host.KeyDown(c.Key, c.Shift);
+    EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);  // no error message
+    EXPECT_EQ(area->GetAttempts(), 0);
+  }
+  s.Host.KeyDown(83, {.Shift = false, .Alt = false, .Ctrl = true});
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 2u);  // the success message
 }
 
 TEST(Answers, AnEarlySuccessEventGoesStraightToItsSlide) {

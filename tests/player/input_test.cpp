@@ -82,11 +82,13 @@ TEST(Input, ALeftClickArrives300MsAfterItsReleaseAtThePressPoint) {
 
 TEST(Input, TwoQuickClicksAreOneDoubleClickJudgedByCanvasAndPlayer) {
   // Without messages the answers leave the area waiting, so both see it.
+  // The second press lands just off the area (the area ends at 29): the
+  // player checks the point of the first press, on the area.
   PlayerSession s(ClickMovie(1, false));
   s.RunTo(2);
-  s.Click(15, 15);
+  s.Click(29, 29);
   s.Wait(200);
-  s.Click(15, 15);
+  s.Click(31, 31);
   s.Wait(1000);
   // A single-click area double-clicked: wrong for the canvas (count 2) and
   // wrong again for the player's own check; no single click follows.

@@ -54,6 +54,33 @@ TEST(SwfToolJson, NumbersAreWrittenAsRealNumbers) {
   }
 }
 
+// Text goes out escaped where JSON asks for it and whole elsewhere: runs of
+// plain characters around escapes, UTF-8 kept, a broken sequence replaced.
+TEST(SwfToolJson, TextIsEscapedAndIntegersAreExact) {
+  struct Case {
+    std::string v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"plain text", R"("plain text")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"line\nnext\ttab\r", R"("line\nnext\ttab\r")"},
+      {std::string("x\x01y\x7Fz", 5), R"("x\u0001y\u007fz")"},
+      {"caf\xC3\xA9 ok", "\"caf\xC3\xA9 ok\""},
+      {"bad \xC3 byte", "\"bad \xEF\xBF\xBD byte\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TJsonWriter w;
+    w.BeginObject().Field("k\"ey", c.v).EndObject();
+    EXPECT_EQ(w.Str(), std::string(R"({"k\"ey":)") + c.text + "}");
+  }
+  TJsonWriter w;
+  w.BeginArray().Value(std::numeric_limits<int64_t>::min()).Value(std::numeric_limits<uint64_t>::max()).EndArray();
+  EXPECT_EQ(w.Str(), "[-9223372036854775808,18446744073709551615]");
+}
+
 TEST(SwfTool, PrintsWhatTheControlReportsAsJson) {
   const ToolRun r = Tool({"swf", kTimeline});
   ASSERT_EQ(r.code, 0) << r.err;
