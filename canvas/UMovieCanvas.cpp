@@ -5,6 +5,7 @@
 #include "common/UErrors.h"
 #include "common/UPackedImage.h"
 #include "loader/UMovieLoader.h"
+#include "loader/UMovieTags.h"
 #include "model/UMovie.h"
 #include "objects/UMovieObjImgKinds.h"
 #include "objects/UMovieObjMessage.h"
@@ -44,12 +45,12 @@ bool DrawSlidePicture(TPlayer& rPlayer, const TMovieSlide& rSlide, TGPBitmap& rT
                       int32_t nHeight) {
   const TMovie* movie = rPlayer.Movie();
   if (!movie) return false;
-  if (rSlide.Kind() == 0) {
+  if (rSlide.Kind() == MSK_NoImage) {
     TGPGraphics g(rTarget);
     g.FillRectangle(TGPSolidBrush(ColorOpaque(movie->ColorBk())), 0.0f, 0.0f, float(nWidth), float(nHeight));
     return true;
   }
-  if (rSlide.Kind() != 1) return false;
+  if (rSlide.Kind() != MSK_PackedImage) return false;
   try {
     if (rSlide.PosDataPacked() >= 0) {
       if (!rPlayer.MovieLoader()) return false;
@@ -195,8 +196,8 @@ void TMovieCanvas::DoMouseMove(TMovieItem* rMovieItem, const TPt& pt, int32_t& c
     if (shape->Event() && !shape->Event()->Empty()) cr = crHandPoint;
   } else if (auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(rMovieItem)) {
     if (auto* button = dynamic_cast<TMovieObjQuizButton*>(answer->GetMasterObject())) {
-      if (button->QuizType() == 0) answer->SetIndexUnderMouse(0);
-      else if (button->QuizType() == 1)
+      if (button->QuizType() == MQT_Choice) answer->SetIndexUnderMouse(0);
+      else if (button->QuizType() == MQT_Rating)
         answer->SetIndexUnderMouse(TPt{pt.X - answer->RectAbsolute().Left, pt.Y - answer->RectAbsolute().Top});
     }
   }
@@ -223,7 +224,7 @@ void TMovieCanvas::DoMouseClicked(TMovieItem* rMovieItem, TMouseButton Button, c
   if (!rMovieItem) {
     if (waiting) player->ShowStopObjectMessage(waiting, false);
   } else if (auto* area = dynamic_cast<TMovieObjClickArea*>(rMovieItem)) {
-    player->ShowStopObjectMessage(area, area->IsClickCorrect(Button, 1));
+    player->ShowStopObjectMessage(area, area->IsClickCorrect(Button, MCC_Click));
   } else if (auto* link = dynamic_cast<TMovieObjHyperlink*>(rMovieItem)) {
     player->GoToURL(link->URL());
   } else if (auto* pause = dynamic_cast<TMovieObjPauseButton*>(rMovieItem)) {
@@ -233,8 +234,8 @@ void TMovieCanvas::DoMouseClicked(TMovieItem* rMovieItem, TMouseButton Button, c
     player->GoToFrameOrFinishSlide(pause->FrameLast() + 1);
   } else if (auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(rMovieItem)) {
     if (auto* button = dynamic_cast<TMovieObjQuizButton*>(answer->GetMasterObject())) {
-      if (button->QuizType() == 0) answer->SetIndexCheck(answer->IndexCheck() == 0 ? -1 : 0);
-      else if (button->QuizType() == 1)
+      if (button->QuizType() == MQT_Choice) answer->SetIndexCheck(answer->IndexCheck() == 0 ? -1 : 0);
+      else if (button->QuizType() == MQT_Rating)
         answer->SetIndexCheck(TPt{pt.X - answer->RectAbsolute().Left, pt.Y - answer->RectAbsolute().Top});
     }
   } else if (auto* button = dynamic_cast<TMovieObjQuizButton*>(rMovieItem)) {
@@ -253,7 +254,7 @@ void TMovieCanvas::DoMouseDoubleClicked(TMovieItem* rMovieItem, TMouseButton But
   if (!player) return;
   TMovieObjClickArea* waiting = WaitingClickArea(*player);
   if (auto* area = dynamic_cast<TMovieObjClickArea*>(rMovieItem)) {
-    player->ShowStopObjectMessage(area, area->IsClickCorrect(Button, 2));
+    player->ShowStopObjectMessage(area, area->IsClickCorrect(Button, MCC_DoubleClick));
   } else if (!rMovieItem && waiting) {
     player->ShowStopObjectMessage(waiting, false);
   }

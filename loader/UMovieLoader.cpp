@@ -184,8 +184,8 @@ std::unique_ptr<TMovieEvent> TMovieLoader::ReadEvent() {
   const bool bExecuteEarly = FrStream->ReadU8() != 0;
   const int32_t nAction = FrStream->ReadU8();
   auto event = std::make_unique<TMovieEvent>(PlayerCore(), bExecuteEarly, nAction);
-  if (nAction == 3) event->SetSlideIndex(FrStream->ReadI32());
-  if (nAction == 6) event->SetURL(ReadText());
+  if (nAction == MEA_GoToSlide) event->SetSlideIndex(FrStream->ReadI32());
+  if (nAction == MEA_OpenURL) event->SetURL(ReadText());
   return event;
 }
 
@@ -262,7 +262,7 @@ void TMovieLoader::ReadSlide() {
   std::vector<uint8_t> packed;
   int32_t nSizeDataPacked = 0;
   int64_t nnPosDataPacked = -1;
-  if (nKind == 1) {
+  if (nKind == MSK_PackedImage) {
     nSizeDataPacked = FrStream->ReadI32();
     const int64_t pos = FrStream->Position();
     if (HeldInMemory(nSizeDataPacked, kSlideImageLimit)) {
@@ -278,7 +278,7 @@ void TMovieLoader::ReadSlide() {
   const int32_t nCursorIndex = FrStream->ReadI16();
   auto slide = std::make_unique<TMovieSlide>(PlayerCore(), FrMovie, nKind, std::move(packed), nSizeDataPacked,
                                              nnPosDataPacked, std::move(event), nCountFrames, nCursorIndex);
-  if (nCursorIndex != -1) {
+  if (nCursorIndex != kNoCursorIndex) {
     slide->SetCursorPosX(FrStream->ReadI16());
     slide->SetCursorPosY(FrStream->ReadI16());
     const int32_t nCount = FrStream->ReadI16();
@@ -393,7 +393,7 @@ bool TMovieLoader::ReadObjectList(TMovieSlide* rSlide, std::vector<std::unique_p
     // further than the fixed fields that precede such a block.
     if (LargeBlocksMayStayInFile()) FrStream->SetReadAheadLimit(nnCodeOffset + 2 + 4 + 18 + 6);
     const uint16_t nCode = FrStream->ReadU16();
-    if (nCode == 0) return true;
+    if (nCode == MOT_EndOfList) return true;
     const uint32_t nELH = FrStream->ReadU32();
     std::unique_ptr<TMovieObjDecoration> obj = ReadObject(nCode, nELH, rSlide);
     FrStream->SetReadAheadLimit(FnnContainerStart + FnnContainerDataSize);
@@ -578,7 +578,7 @@ std::unique_ptr<TMovieObjDecoration> TMovieLoader::ReadObject(uint16_t nCode, ui
         if (!o->SetChkRadImagePackedData(s.ReadBlock(s.ReadI32())))
           Warn(PictureLeftOut("box strip of quiz button " + std::to_string(o->Handle()), o->ChkRadImageWidth(),
                               o->ChkRadImageHeight()));
-        o->SetChkRadImageIndex(-1);
+        o->SetChkRadImageIndex(kOwnChkRadImageIndex);
       } else {
         o->SetChkRadImageIndex(s.ReadI16());
       }
@@ -625,11 +625,11 @@ std::unique_ptr<TMovieObjDecoration> TMovieLoader::ReadObject(uint16_t nCode, ui
           const int32_t x = s.ReadI32();
           return TPt{x, s.ReadI32()};
         };
-        if (o->FigureForm() == 13 || o->FigureForm() == 14) {
+        if (o->FigureForm() == MFF_Arrow || o->FigureForm() == MFF_DoubleArrow) {
           o->SetSpike1Point1(readPt());
           o->SetSpike1Point2(readPt());
         }
-        if (o->FigureForm() == 14) {
+        if (o->FigureForm() == MFF_DoubleArrow) {
           o->SetSpike2Point1(readPt());
           o->SetSpike2Point2(readPt());
         }
@@ -712,7 +712,7 @@ bool TMovieLoader::ReadSkinItems(TPSPanel& rPanel) {
   for (;;) {
     const int64_t nnCodeOffset = s.Position();
     const uint16_t nCode = s.ReadU16();
-    if (nCode == 0) return true;
+    if (nCode == PST_EndOfItems) return true;
     switch (nCode) {
       case PST_Button: {
         const int32_t l = s.ReadI16(), t = s.ReadI16(), kind = s.ReadU8();
@@ -781,7 +781,7 @@ bool TMovieLoader::ReadInfoDlg(TPSPanel& rPanel) {
   for (;;) {
     const int64_t nnCodeOffset = s.Position();
     const uint16_t nCode = s.ReadU16();
-    if (nCode == 0) break;
+    if (nCode == PST_EndOfItems) break;
     if (nCode != PST_DlgButton) {
       SkipRestOfContainer("dialog item", nCode, nnCodeOffset);
       return false;

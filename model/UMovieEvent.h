@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "loader/UMovieTags.h"
 #include "model/UBaseItem.h"
 
 class TMovieEvent : public TMovieItem {
@@ -18,8 +19,8 @@ class TMovieEvent : public TMovieItem {
   const std::string& URL() const { return FsURL; }
   void SetURL(std::string s) { FsURL = std::move(s); }
 
-  bool Empty() const { return FnAction == 8; }
-  bool URLRelated() const { return FnAction == 6; }
+  bool Empty() const { return FnAction == MEA_Empty; }
+  bool URLRelated() const { return FnAction == MEA_OpenURL; }
 
  private:
   bool FbExecuteEarly;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "loader/UMovieTags.h"
+
 namespace {
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
@@ -24,7 +26,7 @@ void FillOnBitmap(TGPGraphics& g, const TGPBrush& brush, const TGPBitmap& bmp, i
 void FigureInsets(int32_t nFigureForm, int32_t nThickness, int32_t& nDeltaL, int32_t& nDeltaT, int32_t& nDeltaR,
                   int32_t& nDeltaB) {
   int32_t nLeftTop = 0, nRightBottom = 0;
-  if (nFigureForm == 0) {
+  if (nFigureForm == MFF_Ellipse) {
     switch (nThickness) {
       case 1:
       case 2: nLeftTop = nRightBottom = 1; break;
@@ -33,7 +35,7 @@ void FigureInsets(int32_t nFigureForm, int32_t nThickness, int32_t& nDeltaL, int
       case 5: nLeftTop = nRightBottom = 3; break;
       default: break;
     }
-  } else if (nFigureForm == 1) {
+  } else if (nFigureForm == MFF_Rectangle) {
     switch (nThickness) {
       case 1: nLeftTop = 0, nRightBottom = 1; break;
       case 2: nLeftTop = 1, nRightBottom = 1; break;
@@ -110,8 +112,8 @@ void TMovieObjRubber::RenderBitmap() {
   const int64_t w = int64_t(Width()) - 2 * s - FnDeltaL - FnDeltaR;
   const int64_t h = int64_t(Height()) - 2 * s - FnDeltaT - FnDeltaB;
   if (!FitsInt32(w) || !FitsInt32(h)) return;
-  if (FnFigureForm == 0) g.DrawEllipse(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
-  else if (FnFigureForm == 1) g.DrawRectangle(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+  if (FnFigureForm == MFF_Ellipse) g.DrawEllipse(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+  else if (FnFigureForm == MFF_Rectangle) g.DrawRectangle(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
 }
 
 bool TMovieObjRubber::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
@@ -142,7 +144,7 @@ void TMovieObjAtAttractor::AdvanceToFrame(int32_t nFrameIndex) {
 void TMovieObjAtAttractor::RenderBitmap() {
   TGPBitmap* bmp = GPBmpActive();
   // Bars of no thickness have no pixels.
-  if (!bmp || FnDirection < 0 || FnDirection > 3 || FnThickness <= 0) return;
+  if (!bmp || FnDirection < MAD_FromLeft || FnDirection > MAD_FromBottom || FnThickness <= 0) return;
   // No clearing: every rendering paints every bar again, and the gaps
   // between them stay as the new bitmap had them.
   TGPGraphics g(*bmp);
@@ -157,7 +159,7 @@ void TMovieObjAtAttractor::RenderBitmap() {
   // Columns (or rows) beyond the bitmap's edge show nothing: the loops stop
   // there, so that a huge count of bars or a huge thickness costs no more
   // than the bitmap's size.
-  const int64_t nExtent = (FnDirection == 0 || FnDirection == 2) ? W : H;
+  const int64_t nExtent = (FnDirection == MAD_FromLeft || FnDirection == MAD_FromRight) ? W : H;
   const int64_t T = FnThickness;
   for (int64_t i = 0; i < FnLinesCount && (T + 1) * i < nExtent; ++i) {
     const TGPPen& pen = i == FnLineIndexHighlighted ? penHighlight : penBase;
@@ -165,10 +167,10 @@ void TMovieObjAtAttractor::RenderBitmap() {
       const int64_t p = (T + 1) * i + s;
       if (p >= nExtent) break;
       switch (FnDirection) {
-        case 0: g.DrawLine(pen, int32_t(p), int32_t(2 * i), int32_t(p), int32_t(H - 1 - 2 * i)); break;
-        case 1: g.DrawLine(pen, int32_t(2 * i), int32_t(p), int32_t(W - 1 - 2 * i), int32_t(p)); break;
-        case 2: g.DrawLine(pen, int32_t(W - 1 - p), int32_t(2 * i), int32_t(W - 1 - p), int32_t(H - 1 - 2 * i)); break;
-        case 3: g.DrawLine(pen, int32_t(2 * i), int32_t(H - 1 - p), int32_t(W - 1 - 2 * i), int32_t(H - 1 - p)); break;
+        case MAD_FromLeft: g.DrawLine(pen, int32_t(p), int32_t(2 * i), int32_t(p), int32_t(H - 1 - 2 * i)); break;
+        case MAD_FromTop: g.DrawLine(pen, int32_t(2 * i), int32_t(p), int32_t(W - 1 - 2 * i), int32_t(p)); break;
+        case MAD_FromRight: g.DrawLine(pen, int32_t(W - 1 - p), int32_t(2 * i), int32_t(W - 1 - p), int32_t(H - 1 - 2 * i)); break;
+        case MAD_FromBottom: g.DrawLine(pen, int32_t(2 * i), int32_t(H - 1 - p), int32_t(W - 1 - 2 * i), int32_t(H - 1 - p)); break;
         default: break;
       }
     }

@@ -2,6 +2,7 @@
 
 #include "common/UInflate.h"
 #include "common/UPackedImage.h"
+#include "loader/UMovieTags.h"
 #include "model/UMovie.h"
 #include "model/UMovieSlide.h"
 
@@ -50,7 +51,7 @@ bool TMovieObjQuizButton::SetChkRadImagePackedData(std::vector<uint8_t> pChkRadI
 }
 
 int32_t TMovieObjQuizAnswer::IndexAtPoint(const TPt& pt) const {
-  const int32_t cw = FnWidthChkRad / 8, ch = FnHeightChkRad;
+  const int32_t cw = FnWidthChkRad / kChkRadImageCells, ch = FnHeightChkRad;
   for (size_t i = 0; i < FrListChkRadImagesLocations.size(); ++i) {
     const TPt loc = UnpackPoint(FrListChkRadImagesLocations[i]);
     if (TRc{loc.X, loc.Y, cw, ch}.Contains(pt.X, pt.Y)) return int32_t(i);
@@ -67,7 +68,7 @@ void TMovieObjQuizAnswer::SetIndexUnderMouse(int32_t n) {
 void TMovieObjQuizAnswer::SetIndexCheck(int32_t n) {
   if (n == FnIndexCheck) return;
   auto* button = dynamic_cast<TMovieObjQuizButton*>(GetMasterObject());
-  if (button && !button->Clearing() && button->QuizType() == 0 && button->QuizAnswerKind() == 1)
+  if (button && !button->Clearing() && button->QuizType() == MQT_Choice && button->QuizAnswerKind() == MQK_RadioBoxes)
     button->ClearChecked(Handle());
   FnIndexCheck = n;
   Render();
@@ -89,7 +90,7 @@ void TMovieObjQuizAnswer::Render() {
   auto* button = dynamic_cast<TMovieObjQuizButton*>(GetMasterObject());
   if (!button) return;
   TGPBitmap* strip = nullptr;
-  if (button->ChkRadImageIndex() == -1) {
+  if (button->ChkRadImageIndex() == kOwnChkRadImageIndex) {
     strip = button->GPBitmapChkRad();
     FnWidthChkRad = button->ChkRadImageWidth();
     FnHeightChkRad = button->ChkRadImageHeight();
@@ -101,12 +102,13 @@ void TMovieObjQuizAnswer::Render() {
     }
   }
   if (!strip || !strip->IsValid()) return;
-  const int32_t cw = FnWidthChkRad / 8, ch = FnHeightChkRad;
+  const int32_t cw = FnWidthChkRad / kChkRadImageCells, ch = FnHeightChkRad;
   TGPGraphics g(*bmp);
   for (size_t i = 0; i < FrListChkRadImagesLocations.size(); ++i) {
     const TPt loc = UnpackPoint(FrListChkRadImagesLocations[i]);
-    const int32_t cell = (button->QuizAnswerKind() == 1 ? 4 : 0) + (int32_t(i) == FnIndexCheck ? 0 : 2) +
-                         (int32_t(i) == FnIndexUnderMouse ? 1 : 0);
+    const int32_t cell = (button->QuizAnswerKind() == MQK_RadioBoxes ? kChkRadCellRadio : 0) +
+                         (int32_t(i) == FnIndexCheck ? 0 : kChkRadCellUnchecked) +
+                         (int32_t(i) == FnIndexUnderMouse ? kChkRadCellUnderMouse : 0);
     g.DrawImage(*strip, TGPRect{loc.X, loc.Y, cw, ch}, cell * cw, 0, cw, ch);
   }
 }
@@ -125,8 +127,8 @@ bool TMovieObjQuizButton::CheckCorrectness() const {
   for (TMovieObjDecoration* partner : FrListConnectionPartners) {
     auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(partner);
     if (!answer) continue;
-    if (FnQuizType == 0 && answer->Correct() != (answer->IndexCheck() != -1)) return false;
-    if (FnQuizType == 1 && answer->IndexCheck() == -1) return false;
+    if (FnQuizType == MQT_Choice && answer->Correct() != (answer->IndexCheck() != -1)) return false;
+    if (FnQuizType == MQT_Rating && answer->IndexCheck() == -1) return false;
   }
   return true;
 }

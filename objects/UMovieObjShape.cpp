@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "loader/UMovieTags.h"
 #include "model/UMovieSlide.h"
 #include "objects/UMovieObjEffects.h"
 
@@ -69,19 +70,19 @@ void TMovieObjShape::RenderBitmap() {
   const std::vector<TPt> points = BorderPoints();
 
   switch (FnFigureForm) {
-    case 0:
+    case MFF_Ellipse:
       FrGPRegion = TGPRegion::CreateElliptic(0, 0, Width(), Height());
       if (!bBoxFits) break;
       if (brush) g.FillEllipse(*brush, bx, by, int32_t(bw), int32_t(bh));
       if (pen) g.DrawEllipse(*pen, bx, by, int32_t(bw), int32_t(bh));
       break;
-    case 1:
+    case MFF_Rectangle:
       FrGPRegion = TGPRegion::CreateRect(0, 0, Width(), Height());
       if (!bBoxFits) break;
       if (brush) g.FillRectangle(*brush, bx, by, int32_t(bw), int32_t(bh));
       if (pen) g.DrawRectangle(*pen, bx, by, int32_t(bw), int32_t(bh));
       break;
-    case 2: {
+    case MFF_Polygon: {
       // The fill is the region itself, so its edge follows the region's
       // pixels, not the smoothed outline. Only the shape's own rectangle is
       // ever filled or hit, so the region is built for it alone, which keeps
@@ -100,23 +101,23 @@ void TMovieObjShape::RenderBitmap() {
       }
       break;
     }
-    case 12:
-    case 13:
-    case 14: {
+    case MFF_Line:
+    case MFF_Arrow:
+    case MFF_DoubleArrow: {
       // Lines are drawn with the pen only. A record with fewer than two
       // points has no line to draw.
       if (!pen || points.size() < 2) break;
       const TPt& p0 = points[0];
       const TPt& p1 = points[1];
-      pen->SetStartCap(FnFigureForm == 14 ? LineCapTriangle : LineCapRound);
-      pen->SetEndCap(FnFigureForm == 12 ? LineCapRound : LineCapTriangle);
+      pen->SetStartCap(FnFigureForm == MFF_DoubleArrow ? LineCapTriangle : LineCapRound);
+      pen->SetEndCap(FnFigureForm == MFF_Line ? LineCapRound : LineCapTriangle);
       g.DrawLine(*pen, p0.X, p0.Y, p1.X, p1.Y);
-      if (FnFigureForm >= 13) {
+      if (FnFigureForm != MFF_Line) {
         // The head at the end point.
         g.DrawLine(*pen, Fpt1.X, Fpt1.Y, p1.X, p1.Y);
         g.DrawLine(*pen, Fpt2.X, Fpt2.Y, p1.X, p1.Y);
       }
-      if (FnFigureForm == 14) {
+      if (FnFigureForm == MFF_DoubleArrow) {
         // The head at the start point.
         g.DrawLine(*pen, Fpt3.X, Fpt3.Y, p0.X, p0.Y);
         g.DrawLine(*pen, Fpt4.X, Fpt4.Y, p0.X, p0.Y);

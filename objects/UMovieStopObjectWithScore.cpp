@@ -1,5 +1,6 @@
 #include "objects/UMovieStopObjectWithScore.h"
 
+#include "loader/UMovieTags.h"
 #include "objects/UMovieObjMessage.h"
 #include "player/UPlatform.h"
 
@@ -34,8 +35,8 @@ void TStopObjectState::RestoreMessages(const TObjectList& rListItems) {
 
 bool TMovieObjClickArea::IsClickCorrect(TMouseButton nMouseButton, int32_t nCount) const {
   if (nCount != FnClickCount) return false;
-  return (nMouseButton == TMouseButton::mbLeft && FnMouseButton == 0) ||
-         (nMouseButton == TMouseButton::mbRight && FnMouseButton == 1);
+  return (nMouseButton == TMouseButton::mbLeft && FnMouseButton == MMB_Left) ||
+         (nMouseButton == TMouseButton::mbRight && FnMouseButton == MMB_Right);
 }
 
 bool TMovieObjKeyArea::IsKeyCorrect(uint16_t Key, const TShiftState& Shift) const {

@@ -4,6 +4,7 @@
 
 #include "canvas/UMovieCanvas.h"
 #include "loader/UMovieLoader.h"
+#include "loader/UMovieTags.h"
 #include "loader/UPSTags.h"
 #include "media/UDirectSndAudio.h"
 #include "media/UMovieObjSound.h"
@@ -66,21 +67,21 @@ bool TPlayer::Initialize() {
   if (FrPSPanel && FrPSPanelCanvas) {
     const int32_t p = std::max(0, FrPSPanel->PanelSize());
     switch (FrPSPanel->PanelViewKind()) {
-      case 0:
+      case PSV_Below:
         rcPanel = {0, h, w, p};
         FnHeightTotal = h + p;
         break;
-      case 1:
+      case PSV_Left:
         rcMovie = {p, 0, w, h};
         rcPanel = {0, 0, p, h};
         FnWidthTotal = w + p;
         break;
-      case 2:
+      case PSV_Above:
         rcMovie = {0, p, w, h};
         rcPanel = {0, 0, w, p};
         FnHeightTotal = h + p;
         break;
-      case 3:
+      case PSV_Right:
         rcPanel = {w, 0, p, h};
         FnWidthTotal = w + p;
         break;
@@ -246,7 +247,7 @@ bool TPlayer::NextFrame(bool bSkipStopObjects) {
     for (TMovieObjDecoration* obj : *FrListActiveObjDecorSlide) {
       if (obj->FrameLast() != FnIndexFrameActive) continue;
       auto* stop = QueryInterface<IMovieLightweightStopObject>(obj);
-      if (stop && stop->GetMode() == 0) {
+      if (stop && stop->GetMode() == MSM_Hold) {
         FnIndexFrameActive = obj->FrameFirst();
         ProcessFrame(false);
         return true;
@@ -271,7 +272,7 @@ void TPlayer::FinishSlide() {
 }
 
 int32_t TPlayer::GetSlideIndexOfActiveEvent() const {
-  return FrEventActive && FrEventActive->Action() == 3 ? FrEventActive->SlideIndex() : -1;
+  return FrEventActive && FrEventActive->Action() == MEA_GoToSlide ? FrEventActive->SlideIndex() : -1;
 }
 
 void TPlayer::ProcessFrame(bool bInitial) {
@@ -375,12 +376,12 @@ void TPlayer::ExecuteActiveEvent() {
   TMovieEvent* event = FrEventActive;
   if (!event) return;
   switch (event->Action()) {
-    case 3:
+    case MEA_GoToSlide:
       LeaveSlide(false, event->SlideIndex());
       FnIndexSlideToPlay = event->SlideIndex();
       break;
-    case 6: GoToURL(event->URL()); break;
-    case 7:
+    case MEA_OpenURL: GoToURL(event->URL()); break;
+    case MEA_Close:
       Notify(TPlayerNotice{TPlayerNotice::Kind::Close});
       if (OnCloseRequest) OnCloseRequest(*this);
       break;
@@ -774,7 +775,7 @@ void TPlayer::MouseDoubleClicked(const TPt& pt) {
   for (TMovieObjDecoration* obj : list) {
     auto* area = dynamic_cast<TMovieObjClickArea*>(obj);
     if (!area || !area->ContainsPosition(pt)) continue;
-    const bool bRight = area->ClickCount() == 2;
+    const bool bRight = area->ClickCount() == MCC_DoubleClick;
     if (bRight || n == 1) {
       ShowStopObjectMessage(area, bRight);
       return;

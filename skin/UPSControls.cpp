@@ -61,7 +61,7 @@ int32_t TPSSlider::SlidesTotal() const {
 
 TRc TPSSlider::RectAbsoluteBarArea() const {
   const TRc& rc = RectAbsolute();
-  if (FnOrientation == 0) return TRc{rc.Left + FnGapBeginning, rc.Top, Span(), Height()};
+  if (FnOrientation == PSO_Horizontal) return TRc{rc.Left + FnGapBeginning, rc.Top, Span(), Height()};
   return TRc{rc.Left, rc.Top + FnGapBeginning, Width(), Span()};
 }
 
@@ -93,8 +93,8 @@ int32_t TPSSlider::GetSlideIndexFromBarDragPos() const {
 void TPSSlider::StartDrag(const TPt& pt, bool bMoveBar) {
   FbDragging = true;
   if (bMoveBar)
-    FnPosDragInitial = ClampToTrack(FnOrientation == 0 ? int64_t(pt.X) - RectAbsolute().Left
-                                                       : int64_t(pt.Y) - RectAbsolute().Top);
+    FnPosDragInitial = ClampToTrack(FnOrientation == PSO_Horizontal ? int64_t(pt.X) - RectAbsolute().Left
+                                                                    : int64_t(pt.Y) - RectAbsolute().Top);
   else
     FnPosDragInitial = ClampToTrack(FnPosBar);
   FnPosDrag = FnPosDragInitial;
@@ -102,7 +102,7 @@ void TPSSlider::StartDrag(const TPt& pt, bool bMoveBar) {
 }
 
 bool TPSSlider::DragTo(const TPt& pt) {
-  const int64_t moved = FnOrientation == 0 ? int64_t(pt.X) - FptStartDrag.X : int64_t(pt.Y) - FptStartDrag.Y;
+  const int64_t moved = FnOrientation == PSO_Horizontal ? int64_t(pt.X) - FptStartDrag.X : int64_t(pt.Y) - FptStartDrag.Y;
   const int32_t p = ClampToTrack(FnPosDragInitial + moved);
   if (p == FnPosDrag) return false;
   FnPosDrag = p;
@@ -115,7 +115,7 @@ void TPSSlider::Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffset
   const TRc rcBeginning = DrawPSPicture(rGPGraphics, ImageBeginning(), x0, y0);
   const TGPBitmap* bmpEnding = ImageEnding() ? ImageEnding()->GPBmp() : nullptr;
   TRc rcTrack;
-  if (FnOrientation == 0) {
+  if (FnOrientation == PSO_Horizontal) {
     const int32_t we = bmpEnding ? bmpEnding->GetWidth() : 0;
     DrawPSPicture(rGPGraphics, ImageEnding(), x0 + w - we, y0);
     rcTrack = TRc{x0 + rcBeginning.Width, y0, w - rcBeginning.Width - we, h};
@@ -134,7 +134,7 @@ void TPSSlider::Show(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffset
   const int32_t c = FbDragging ? FnPosDrag : UpdatePosBar();
   const int32_t bw = ImageBar() ? ImageBar()->Width() : 0, bh = ImageBar() ? ImageBar()->Height() : 0;
   // The bar's size is the picture's declared size; div truncates toward zero.
-  const TPt ptBar = FnOrientation == 0 ? TPt{x0 + c - bw / 2, y0} : TPt{x0, y0 + c - bh / 2};
+  const TPt ptBar = FnOrientation == PSO_Horizontal ? TPt{x0 + c - bw / 2, y0} : TPt{x0, y0 + c - bh / 2};
   DrawPSPicture(rGPGraphics, ImageBar(), ptBar.X, ptBar.Y);
   FrcAbsoluteBar = TRc{ptBar.X, ptBar.Y, bw, bh};
   SetRectAbsolute(TRc{x0, y0, w, h});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/UPSTags.h"
 #include "skin/UPSItem.h"
 
 enum TPSBaseButtonState { PSBBS_Up = 0, PSBBS_Over = 1, PSBBS_Down = 2 };
@@ -155,7 +156,7 @@ class TPSSlider : public TPSPlacedItem {
  private:
   // The bar centre for the visible slide, in pixels from the leading edge.
   int32_t UpdatePosBar();
-  int32_t Length() const { return FnOrientation == 0 ? Width() : Height(); }
+  int32_t Length() const { return FnOrientation == PSO_Horizontal ? Width() : Height(); }
   // Pixels between the gaps; never negative, so that gaps wider than the
   // slider leave a track of one position at GapBeginning.
   int32_t Span() const;

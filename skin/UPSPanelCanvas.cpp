@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "loader/UPSTags.h"
 #include "model/UMovie.h"
 #include "model/UPlayerCore.h"
 #include "player/UPlatform.h"
@@ -61,7 +62,7 @@ void TPSPanelCanvas::Show(TGPGraphics& rBackBuf) {
   if (!Initialized()) return;
   TPSPanel* panel = Panel();
   TGPBitmap* bk = panel->ImageBk()->GPBmp();
-  if (panel->PanelViewKind() >= 0 && panel->PanelViewKind() <= 3) {
+  if (panel->PanelViewKind() >= PSV_Below && panel->PanelViewKind() <= PSV_Right) {
     // Tiled over the whole panel, the tiles starting at its corner.
     if (bk && bk->IsValid()) {
       TGPTextureBrush brush(*bk);
@@ -127,7 +128,7 @@ void TPSPanelCanvas::DoMouseMove(TPSItem* rPSItem, const TPt& pt, bool bRepeat, 
     if (auto* button = dynamic_cast<TPSBaseButton*>(captured)) {
       button->SetPSBBS(PtInRc(button->RectAbsolute(), pt) ? PSBBS_Down : PSBBS_Up);
     } else if (auto* slider = dynamic_cast<TPSSlider*>(captured)) {
-      if (slider->DragTo(pt)) ExecuteCommand(50, slider->GetSlideIndexFromBarDragPos(), std::string());
+      if (slider->DragTo(pt)) ExecuteCommand(PSC_Slider, slider->GetSlideIndexFromBarDragPos(), std::string());
     }
     return;
   }
@@ -198,10 +199,10 @@ void TPSPanelCanvas::DoMouseDown(TPSItem* rPSItem, TMouseButton Button, const TS
     } else {
       // A press on the track beside the bar moves the bar there at once.
       slider->StartDrag(pt, true);
-      ExecuteCommand(50, slider->GetSlideIndexFromBarDragPos(), std::string());
+      ExecuteCommand(PSC_Slider, slider->GetSlideIndexFromBarDragPos(), std::string());
     }
   } else if (auto* logo = dynamic_cast<TPSLogo*>(item)) {
-    if (!logo->URL().empty()) ExecuteCommand(51, 0, logo->URL());
+    if (!logo->URL().empty()) ExecuteCommand(PSC_URL, 0, logo->URL());
   }
 }
 
@@ -215,7 +216,7 @@ void TPSPanelCanvas::DoMouseUp(TPSItem* rPSItem, TMouseButton Button, const TShi
   if (TPSInfoDlg* dlg = VisibleInfoDlg()) {
     if (bInside && dlg->Contains(item)) {
       if (auto* dlgButton = dynamic_cast<TPSDlgButton*>(item)) {
-        if (dlgButton->Kind() == 0 || dlgButton->Kind() == 1) dlg->SetVisible(false);
+        if (dlgButton->Kind() == PSD_OK || dlgButton->Kind() == PSD_Cancel) dlg->SetVisible(false);
       }
     }
     if (button) button->SetPSBBS(PSBBS_Up);
@@ -234,7 +235,7 @@ void TPSPanelCanvas::DoMouseUp(TPSItem* rPSItem, TMouseButton Button, const TShi
   } else if (auto* slider = dynamic_cast<TPSSlider*>(item)) {
     const int32_t nIndex = slider->GetSlideIndexFromBarDragPos();  // while the drag is still on
     slider->StopDrag();
-    ExecuteCommand(50, nIndex, std::string());
+    ExecuteCommand(PSC_Slider, nIndex, std::string());
   }
   FrPSItemWhichCapturesMouse = nullptr;
   FbInsideItemWhichCapturesMouse = false;
@@ -274,10 +275,11 @@ void TPSPanelCanvas::ExecuteCommand(int32_t nKind, int32_t nParam, const std::st
   if (OnExecuteCommand) OnExecuteCommand(nKind, nParam, sParam);
   if (!FrPlayerCore) return;
   switch (nKind) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 7: case 50: case 51:
+    case PSC_FirstSlide: case PSC_PreviousSlide: case PSC_Play: case PSC_Pause: case PSC_NextSlide:
+    case PSC_LastSlide: case PSC_Close: case PSC_Slider: case PSC_URL:
       FrPlayerCore->DoPSPanelAction(nKind, nParam, sParam);
       break;
-    case 6:
+    case PSC_InfoDialog:
       if (TPSInfoDlg* dlg = Panel() ? Panel()->PSInfoDlg() : nullptr) dlg->SetVisible(true);
       break;
     default: break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "swf/USwfBits.h"
+#include "swf/USwfTags.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ QImage DecodeLossless(uint16_t code, const uint8_t* body, size_t size) {
   const uint8_t format = bits.U8();
   const int w = bits.U16(), h = bits.U16();
   CheckSize(w, h);
-  const bool alpha = code == 36;
+  const bool alpha = code == SWF_TAG_DefineBitsLossless2;
   size_t colors = 0;
   size_t rowBytes = 0, entry = alpha ? 4 : 3;
   switch (format) {
@@ -193,22 +194,22 @@ QImage DecodeSwfJpeg(const uint8_t* data, size_t size) {
 
 QImage DecodeSwfBitmap(uint16_t code, const uint8_t* body, size_t size, const uint8_t* tables, size_t tablesSize) {
   switch (code) {
-    case 20:
-    case 36:
+    case SWF_TAG_DefineBitsLossless:
+    case SWF_TAG_DefineBitsLossless2:
       return DecodeLossless(code, body, size);
-    case 6: {
+    case SWF_TAG_DefineBits: {
       std::vector<uint8_t> joined(tables, tables + tablesSize);
       joined.insert(joined.end(), body, body + size);
       return DecodeSwfJpeg(joined.data(), joined.size());
     }
-    case 21:
-    case 35:
-    case 90: {
+    case SWF_TAG_DefineBitsJPEG2:
+    case SWF_TAG_DefineBitsJPEG3:
+    case SWF_TAG_DefineBitsJPEG4: {
       TSwfBits bits(body, 0, size);
       size_t imageSize = size;
-      if (code != 21) {
+      if (code != SWF_TAG_DefineBitsJPEG2) {
         const uint32_t alphaOffset = bits.U32();
-        if (code == 90) bits.U16();  // deblocking strength
+        if (code == SWF_TAG_DefineBitsJPEG4) bits.U16();  // deblocking strength
         if (alphaOffset > bits.Remaining()) throw ESwfParse("the alpha data offset lies outside the tag");
         imageSize = alphaOffset;
       } 

@@ -428,15 +428,15 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
     const std::string name = SwfTagDisplayName(tag.Code);
     try {
       switch (tag.Code) {
-        case 0:
+        case SWF_TAG_End:
           break;
-        case 1:
+        case SWF_TAG_ShowFrame:
           def.Frames.push_back(std::move(frame));
           def.Actions.push_back(std::move(actions));
           frame.clear();
           actions.clear();
           break;
-        case 12: {
+        case SWF_TAG_DoAction: {
           TActionBlock block;
           if (ReadActions(bits, block)) {
             FParsedItems += block.size();
@@ -446,27 +446,27 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
           }
           break;
         }
-        case 43:
+        case SWF_TAG_FrameLabel:
           def.Labels.emplace_back(bits.String(), int32_t(def.Frames.size()));
           break;
-        case 4:
-        case 26:
-        case 70: {
+        case SWF_TAG_PlaceObject:
+        case SWF_TAG_PlaceObject2:
+        case SWF_TAG_PlaceObject3: {
           TCommand c;
           ReadPlace(tag.Code, bits, c);
           frame.push_back(c);
           break;
         }
-        case 5:
-        case 28: {
+        case SWF_TAG_RemoveObject:
+        case SWF_TAG_RemoveObject2: {
           TCommand c;
           c.Kind = TCommand::Remove;
-          if (tag.Code == 5) bits.U16();
+          if (tag.Code == SWF_TAG_RemoveObject) bits.U16();
           c.Depth = bits.U16();
           frame.push_back(c);
           break;
         }
-        case 3:
+        case SWF_TAG_FreeCharacter:
           if (level == 0) {
             TCommand c;
             c.Kind = TCommand::Free;
@@ -475,11 +475,11 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
             frame.push_back(c);
           }
           break;
-        case 8:
+        case SWF_TAG_JPEGTables:
           FJpegTablesOffset = tag.Offset;
           FJpegTablesSize = tag.Length;
           break;
-        case 61: {
+        case SWF_TAG_VideoFrame: {
           const uint16_t stream = bits.U16();
           const uint16_t number = bits.U16();
           auto it = FParseDict.find(stream);
@@ -491,27 +491,31 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
           static_cast<TVideoChar*>(ch)->Frames[number] = {bits.Pos(), bits.Remaining()};
           break;
         }
-        case 59:
-        case 72:
-        case 82:
+        case SWF_TAG_DoInitAction:
+        case SWF_TAG_DoABCNoFlags:
+        case SWF_TAG_DoABC:
           Warn(name + ": scripts are not run");
           break;
-        case 14:
-        case 15:
-        case 18:
-        case 19:
-        case 45:
-        case 89:
+        case SWF_TAG_DefineSound:
+        case SWF_TAG_StartSound:
+        case SWF_TAG_SoundStreamHead:
+        case SWF_TAG_SoundStreamBlock:
+        case SWF_TAG_SoundStreamHead2:
+        case SWF_TAG_StartSound2:
           Warn(name + ": sounds are not played");
           break;
-        case 78:
+        case SWF_TAG_DefineScalingGrid:
           Warn(name + ": scaling grids are not applied");
           break;
-        case 9: case 13: case 24: case 41: case 56: case 57: case 58: case 62: case 63: case 64:
-        case 65: case 66: case 69: case 71: case 73: case 74: case 76: case 77: case 86: case 87: case 88:
-        case 93: case 17:
+        case SWF_TAG_SetBackgroundColor: case SWF_TAG_DefineFontInfo: case SWF_TAG_Protect: case SWF_TAG_ProductInfo:
+        case SWF_TAG_ExportAssets: case SWF_TAG_ImportAssets: case SWF_TAG_EnableDebugger: case SWF_TAG_DefineFontInfo2:
+        case SWF_TAG_DebugID: case SWF_TAG_EnableDebugger2: case SWF_TAG_ScriptLimits: case SWF_TAG_SetTabIndex:
+        case SWF_TAG_FileAttributes: case SWF_TAG_ImportAssets2: case SWF_TAG_DefineFontAlignZones:
+        case SWF_TAG_CSMTextSettings: case SWF_TAG_SymbolClass: case SWF_TAG_Metadata:
+        case SWF_TAG_DefineSceneAndFrameLabelData: case SWF_TAG_DefineBinaryData: case SWF_TAG_DefineFontName:
+        case SWF_TAG_EnableTelemetry: case SWF_TAG_DefineButtonSound:
           break;  // nothing to draw
-        case 23: {
+        case SWF_TAG_DefineButtonCxform: {
           // The colour transform of a DefineButton's records.
           const uint16_t id = bits.U16();
           const TSwfCxform cx = bits.Cxform(false);
@@ -530,7 +534,7 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
             Warn(name + " inside a sprite is ignored");
             break;
           }
-          if (tag.Code == 39 && tag.Length >= 4 && level + 1 > FLimits.MaxSpriteDepth) break;
+          if (tag.Code == SWF_TAG_DefineSprite && tag.Length >= 4 && level + 1 > FLimits.MaxSpriteDepth) break;
           const uint16_t id = bits.U16();
           std::unique_ptr<TCharacter> ch = ReadDefinition(tag, bits);
           if (!ch) {
@@ -650,7 +654,7 @@ bool TSwfTimeline::ReadActions(TSwfBits& bits, TActionBlock& block) {
 
 void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
   c.Kind = TCommand::Place;
-  if (code == 4) {
+  if (code == SWF_TAG_PlaceObject) {
     c.HasChar = true;
     c.CharId = bits.U16();
     c.Depth = bits.U16();
@@ -664,7 +668,7 @@ void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
   }
   const uint8_t flags = bits.U8();
   uint8_t flags2 = 0;
-  if (code == 70) flags2 = bits.U8();
+  if (code == SWF_TAG_PlaceObject3) flags2 = bits.U8();
   c.Move = flags & 1;
   c.HasChar = flags & 2;
   c.HasMatrix = flags & 4;
@@ -673,7 +677,7 @@ void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
   const bool hasName = flags & 32;
   c.HasClipDepth = flags & 64;
   c.Depth = bits.U16();
-  if (code == 70 && ((flags2 & 8) || ((flags2 & 16) && c.HasChar))) bits.String();  // class name
+  if (code == SWF_TAG_PlaceObject3 && ((flags2 & 8) || ((flags2 & 16) && c.HasChar))) bits.String();  // class name
   if (c.HasChar) c.CharId = bits.U16();
   if (c.HasMatrix) c.Matrix = bits.Matrix();
   if (c.HasCxform) c.Cxform = bits.Cxform(true);
@@ -683,7 +687,7 @@ void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
     c.Name = bits.String();
   }
   if (c.HasClipDepth) c.ClipDepth = bits.U16();
-  if (code == 70) {
+  if (code == SWF_TAG_PlaceObject3) {
     if (flags2 & 3) Warn("PlaceObject3: filters and blend modes are not drawn");
     if (flags2 & 1) SkipFilterList(bits);
     if (flags2 & 2) bits.U8();  // blend mode
@@ -698,62 +702,65 @@ void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
 
 std::unique_ptr<TCharacter> TSwfTimeline::ReadDefinition(const TSwfTag& tag, TSwfBits& bits) {
   switch (tag.Code) {
-    case 2:
-    case 22:
-    case 32:
-    case 83: {
+    case SWF_TAG_DefineShape:
+    case SWF_TAG_DefineShape2:
+    case SWF_TAG_DefineShape3:
+    case SWF_TAG_DefineShape4: {
       auto s = std::make_unique<TShapeChar>();
-      const int version = tag.Code == 2 ? 1 : tag.Code == 22 ? 2 : tag.Code == 32 ? 3 : 4;
+      const int version = tag.Code == SWF_TAG_DefineShape    ? 1
+                          : tag.Code == SWF_TAG_DefineShape2 ? 2
+                          : tag.Code == SWF_TAG_DefineShape3 ? 3
+                                                             : 4;
       s->Draw = BuildShapeDraw(ReadDefineShape(bits, version));
       return s;
     }
-    case 46:
-    case 84: {
+    case SWF_TAG_DefineMorphShape:
+    case SWF_TAG_DefineMorphShape2: {
       auto m = std::make_unique<TMorphChar>();
-      m->Morph = ReadDefineMorphShape(bits, tag.Code == 46 ? 1 : 2);
+      m->Morph = ReadDefineMorphShape(bits, tag.Code == SWF_TAG_DefineMorphShape ? 1 : 2);
       return m;
     }
-    case 6:
-    case 20:
-    case 21:
-    case 35:
-    case 36:
-    case 90: {
+    case SWF_TAG_DefineBits:
+    case SWF_TAG_DefineBitsLossless:
+    case SWF_TAG_DefineBitsJPEG2:
+    case SWF_TAG_DefineBitsJPEG3:
+    case SWF_TAG_DefineBitsLossless2:
+    case SWF_TAG_DefineBitsJPEG4: {
       auto b = std::make_unique<TBitmapChar>();
       b->Code = tag.Code;
       b->Offset = bits.Pos();
       b->Size = bits.Remaining();
       return b;
     }
-    case 39: {
+    case SWF_TAG_DefineSprite: {
       bits.U16();  // frame count: the ShowFrame tags decide
       return std::make_unique<TSpriteChar>();
     }
-    case 10:
-    case 48:
-    case 75: {
+    case SWF_TAG_DefineFont:
+    case SWF_TAG_DefineFont2:
+    case SWF_TAG_DefineFont3: {
       auto f = std::make_unique<TFontChar>();
       ReadFont(tag.Code, bits, *f);
       return f;
     }
-    case 11:
-    case 33: {
+    case SWF_TAG_DefineText:
+    case SWF_TAG_DefineText2: {
       auto t = std::make_unique<TTextChar>();
       ReadText(tag.Code, bits, *t);
       return t;
     }
-    case 37: {
+    case SWF_TAG_DefineEditText: {
       auto t = std::make_unique<TEditTextChar>();
       ReadEditText(bits, *t);
       return t;
     }
-    case 7:
-    case 34: {
+    case SWF_TAG_DefineButton:
+    case SWF_TAG_DefineButton2: {
       auto b = std::make_unique<TButtonChar>();
       ReadButton(tag.Code, bits, *b);
       return b;
     }
-    case 60: {
+    case SWF_TAG_DefineVideoStream: {
       auto v = std::make_unique<TVideoChar>();
       bits.U16();  // frame count: the VideoFrame tags decide
       v->Width = bits.U16();
@@ -777,7 +784,7 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
   std::vector<size_t> offsets;
   size_t codeTableOffset = 0;
   bool wideCodes = false, hasLayout = false;
-  if (code == 10) {
+  if (code == SWF_TAG_DefineFont) {
     const size_t first = bits.U16();
     const size_t n = first / 2;
     if (n * 2 > bits.Remaining() + 2) throw ESwfParse("the glyph offset table exceeds the tag");
@@ -803,7 +810,7 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
     if (n * (wideOffsets ? 4 : 2) > bits.Remaining()) throw ESwfParse("the glyph offset table exceeds the tag");
     for (size_t i = 0; i < n; ++i) offsets.push_back(wideOffsets ? bits.U32() : bits.U16());
     codeTableOffset = n > 0 ? (wideOffsets ? bits.U32() : bits.U16()) : 0;
-    if (code == 75) font.EmUnits = 20480;
+    if (code == SWF_TAG_DefineFont3) font.EmUnits = 20480;
     // Offsets count from the start of the offset table.
     for (size_t& o : offsets) o += start - tableStart;
     codeTableOffset += start - tableStart;
@@ -822,7 +829,7 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
       font.Glyphs.emplace_back();
     }
   }
-  if (code == 10 || offsets.empty() || tableStart + codeTableOffset > bits.End()) return;
+  if (code == SWF_TAG_DefineFont || offsets.empty() || tableStart + codeTableOffset > bits.End()) return;
   // The code table, then the layout: ascent, descent, leading, advances
   // (the bounds and kerning after them are not used). A font cut short
   // there keeps its glyphs and the codes read.
@@ -853,7 +860,7 @@ void TSwfTimeline::ReadText(uint16_t code, TSwfBits& bits, TTextChar& text) {
     const uint8_t flags = bits.U8();
     if (flags == 0) break;
     if (flags & 8) run.FontId = bits.U16();
-    if (flags & 4) run.Color = code == 33 ? bits.RGBA() : bits.RGB();
+    if (flags & 4) run.Color = code == SWF_TAG_DefineText2 ? bits.RGBA() : bits.RGB();
     if (flags & 1) x = bits.S16();
     if (flags & 2) run.Y = bits.S16();
     if (flags & 8) run.Height = bits.U16();
@@ -916,7 +923,7 @@ void TSwfTimeline::ReadEditText(TSwfBits& bits, TEditTextChar& t) {
 }
 
 void TSwfTimeline::ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button) {
-  if (code == 34) {
+  if (code == SWF_TAG_DefineButton2) {
     bits.U8();
     bits.U16();  // offset of the actions
   }
@@ -931,7 +938,7 @@ void TSwfTimeline::ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button
     c.Depth = bits.U16();
     c.HasMatrix = true;
     c.Matrix = bits.Matrix();
-    if (code == 34) {
+    if (code == SWF_TAG_DefineButton2) {
       c.HasCxform = true;
       c.Cxform = bits.Cxform(true);
       if (flags & 16) {
@@ -943,7 +950,7 @@ void TSwfTimeline::ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button
     if (++FParsedItems > kMaxParsedItems) throw ESwfParse("too many button records");
     if (flags & 1) frame.push_back(c);  // the up state
   }
-  if (code == 7 || !bits.AtEnd()) Warn(SwfTagDisplayName(code) + ": button actions are not run");
+  if (code == SWF_TAG_DefineButton || !bits.AtEnd()) Warn(SwfTagDisplayName(code) + ": button actions are not run");
   std::stable_sort(frame.begin(), frame.end(), [](const TCommand& a, const TCommand& b) { return a.Depth < b.Depth; });
   button.Timeline.Frames.push_back(std::move(frame));
 }

@@ -9,6 +9,7 @@
 #include "common/UErrors.h"
 #include "common/UPictureBudget.h"
 #include "loader/UMovieTags.h"
+#include "loader/UPSTags.h"
 #include "media/UMovieObjSound.h"
 #include "objects/UMovieObjImgKinds.h"
 #include "objects/UMovieObjMessage.h"
@@ -19,14 +20,6 @@
 #include "skin/UPSControls.h"
 #include "tools/UJsonWriter.h"
 #include "tools/UMovieInfo.h"
-
-// Codes of the movie stream this file uses.
-namespace {
-constexpr int32_t kActionGoToSlide = 3;
-constexpr int32_t kActionGoToURL = 6;
-constexpr int32_t kCommandPreviousSlide = 1;
-constexpr int32_t kCommandNextSlide = 4;
-}  // namespace
 
 namespace {
 
@@ -104,7 +97,7 @@ class TChecker {
 
   void CheckEvent(const TMovieEvent* e, const std::string& where, const char* whose) {
     if (!e) return;
-    if (e->Action() == kActionGoToSlide) {
+    if (e->Action() == MEA_GoToSlide) {
       const int64_t target = e->SlideIndex();
       const int64_t total = FMovie.SlidesTotal();
       // A go-to to the slide count itself is the normal end of the movie.
@@ -117,7 +110,7 @@ class TChecker {
             std::string(whose) + " goes to slide index " + std::to_string(target) +
                 ", which the file does not hold: play halts there");
       }
-    } else if (e->Action() == kActionGoToURL) {
+    } else if (e->Action() == MEA_OpenURL) {
       CheckURL(e->URL(), where, whose);
     }
   }
@@ -217,7 +210,7 @@ class TChecker {
       if (q->ListHandlesConnectionPartners().empty())
         Add(TLevel::Error, "quiz-without-partners", where, "the quiz button has no answers to judge");
       for (uint32_t h : q->ListHandlesConnectionPartners()) Resolves(list, where, "its quiz answer", h);
-      if (q->ChkRadImageIndex() != -1 &&
+      if (q->ChkRadImageIndex() != kOwnChkRadImageIndex &&
           (q->ChkRadImageIndex() < 0 || q->ChkRadImageIndex() >= FMovie.ChkRadImagesCount()))
         Add(TLevel::Error, "box-strip-out-of-range", where,
             "the quiz button uses check/radio box strip " + std::to_string(q->ChkRadImageIndex()) +
@@ -262,7 +255,7 @@ class TChecker {
     const TMovieSlide& s = *FMovie.GetSlide(i);
     const std::string where = "slides[" + std::to_string(i) + "]";
     CheckEvent(s.Event(), where, "the slide's event");
-    if (s.CursorIndex() != -1 && (s.CursorIndex() < 0 || s.CursorIndex() >= FMovie.CursorsCount()))
+    if (s.CursorIndex() != kNoCursorIndex && (s.CursorIndex() < 0 || s.CursorIndex() >= FMovie.CursorsCount()))
       Add(TLevel::Error, "cursor-out-of-range", where,
           "the slide uses cursor " + std::to_string(s.CursorIndex()) + ", but the movie has " +
               std::to_string(FMovie.CursorsCount()) + (FMovie.CursorsCount() == 1 ? " cursor" : " cursors"));
@@ -283,7 +276,7 @@ class TChecker {
     for (const auto& item : FLoaded.Panel->Items()) {
       if (dynamic_cast<const TPSSlider*>(item.get())) return true;
       if (auto* b = dynamic_cast<const TPSButton*>(item.get()))
-        if (b->Kind() == kCommandPreviousSlide || b->Kind() == kCommandNextSlide) return true;
+        if (b->Kind() == PSC_PreviousSlide || b->Kind() == PSC_NextSlide) return true;
     }
     return false;
   }
@@ -293,7 +286,7 @@ class TChecker {
   std::vector<int32_t> Targets(int32_t i) const {
     std::vector<int32_t> out;
     auto add = [&](const TMovieEvent* e) {
-      if (e && e->Action() == kActionGoToSlide) out.push_back(e->SlideIndex());
+      if (e && e->Action() == MEA_GoToSlide) out.push_back(e->SlideIndex());
     };
     auto addObject = [&](const TMovieObjDecoration& o) {
       if (auto* m = dynamic_cast<const TMovieObjMessage*>(&o)) add(m->Event());

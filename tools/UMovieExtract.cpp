@@ -396,7 +396,7 @@ TJ TExtractor::Object(const TMovieObjDecoration* o, const std::string& sBase, bo
     if (!p->ListHandlesConnectionPartners().empty())
       fields.Set("partners", Handles(p->ListHandlesConnectionPartners()));
     image(p);
-    if (p->ChkRadImageIndex() == -1 && (p->GPBitmapChkRad() || p->ChkRadImageWidth() || p->ChkRadImageHeight()))
+    if (p->ChkRadImageIndex() == kOwnChkRadImageIndex && (p->GPBitmapChkRad() || p->ChkRadImageWidth() || p->ChkRadImageHeight()))
       fields.Set("ownBoxStrip",
                  Bitmap32(p->GPBitmapChkRad(), p->ChkRadImageWidth(), p->ChkRadImageHeight(), sBase + "-boxes"));
     else
@@ -633,7 +633,7 @@ TJ TExtractor::Movie() {
     }
     sj.Set("frames", s.CountFrames());
     if (!EmptyEvent(s.Event())) sj.Set("event", Event(s.Event()));
-    if (s.CursorIndex() != -1) {
+    if (s.CursorIndex() != kNoCursorIndex) {
       TJ c = TJ::Object().Set("use", s.CursorIndex()).Set("position", Pair(s.CursorPosX(), s.CursorPosY()));
       if (s.ListCursorPath()) c.Set("path", Points(*s.ListCursorPath()));
       c.Set("clickType", s.MouseClickType());

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "loader/UMovieTags.h"
 #include "media/UMovieObjSWFClip.h"
 #include "media/UMovieObjSound.h"
 #include "objects/UMovieObjEffects.h"
@@ -84,20 +85,33 @@ const char* ObjectClassAndCode(const TMovieObjDecoration* o, int& code) {
   };
 #define TV_KIND(c, T) {c, #T, [](const TMovieObjDecoration* p) { return typeid(*p) == typeid(T); }}
   static const Kind kinds[] = {
-      TV_KIND(10600, TMovieObjMouseCursorInfo), TV_KIND(12600, TMovieObjNote),
-      TV_KIND(12700, TMovieObjBalloon),         TV_KIND(12800, TMovieObjPicture),
-      TV_KIND(13700, TMovieObjClickArea),       TV_KIND(13900, TMovieObjKeyArea),
-      TV_KIND(14100, TMovieObjSuccessMessage),  TV_KIND(14300, TMovieObjErrorMessage),
-      TV_KIND(15100, TMovieObjHyperlink),       TV_KIND(15300, TMovieObjPauseButton),
-      TV_KIND(15700, TMovieObjTextArea),        TV_KIND(16100, TMovieObjAtAttractor),
-      TV_KIND(16300, TMovieObjTextObject),      TV_KIND(16500, TMovieObjRubber),
-      TV_KIND(16700, TMovieObjTeletype),        TV_KIND(16850, TMovieObjTeletypeStub),
-      TV_KIND(16900, TMovieObjQuizQuestion),    TV_KIND(17100, TMovieObjQuizButton),
-      TV_KIND(17500, TMovieObjQuizAnswer),      TV_KIND(17700, TMovieObjDDSimulator),
-      TV_KIND(17900, TMovieObjSWFClip),         TV_KIND(18100, TMovieObjShape),
-      TV_KIND(18300, TMovieObjRollover),        TV_KIND(18500, TMovieObjPopup),
-      TV_KIND(19600, TMovieObjQuizRatingHeader), TV_KIND(19800, TMovieObjQuizTextArea),
-      TV_KIND(20000, TMovieObjSound),
+      TV_KIND(MOT_MouseCursorInfo, TMovieObjMouseCursorInfo),
+      TV_KIND(MOT_Note, TMovieObjNote),
+      TV_KIND(MOT_Balloon, TMovieObjBalloon),
+      TV_KIND(MOT_Picture, TMovieObjPicture),
+      TV_KIND(MOT_ClickArea, TMovieObjClickArea),
+      TV_KIND(MOT_KeyArea, TMovieObjKeyArea),
+      TV_KIND(MOT_SuccessMessage, TMovieObjSuccessMessage),
+      TV_KIND(MOT_ErrorMessage, TMovieObjErrorMessage),
+      TV_KIND(MOT_Hyperlink, TMovieObjHyperlink),
+      TV_KIND(MOT_PauseButton, TMovieObjPauseButton),
+      TV_KIND(MOT_TextArea, TMovieObjTextArea),
+      TV_KIND(MOT_AtAttractor, TMovieObjAtAttractor),
+      TV_KIND(MOT_TextObject, TMovieObjTextObject),
+      TV_KIND(MOT_Rubber, TMovieObjRubber),
+      TV_KIND(MOT_Teletype, TMovieObjTeletype),
+      TV_KIND(MOT_TeletypeStub, TMovieObjTeletypeStub),
+      TV_KIND(MOT_QuizQuestion, TMovieObjQuizQuestion),
+      TV_KIND(MOT_QuizButton, TMovieObjQuizButton),
+      TV_KIND(MOT_QuizAnswer, TMovieObjQuizAnswer),
+      TV_KIND(MOT_DDSimulator, TMovieObjDDSimulator),
+      TV_KIND(MOT_SWFClip, TMovieObjSWFClip),
+      TV_KIND(MOT_Shape, TMovieObjShape),
+      TV_KIND(MOT_Rollover, TMovieObjRollover),
+      TV_KIND(MOT_Popup, TMovieObjPopup),
+      TV_KIND(MOT_QuizRatingHeader, TMovieObjQuizRatingHeader),
+      TV_KIND(MOT_QuizTextArea, TMovieObjQuizTextArea),
+      TV_KIND(MOT_Sound, TMovieObjSound),
   };
 #undef TV_KIND
   for (const Kind& k : kinds)

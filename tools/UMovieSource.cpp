@@ -324,7 +324,7 @@ std::vector<std::pair<int16_t, int16_t>> Points16(TNode& n, const char* sKey, si
 bool IsMessage(uint16_t nCode) { return nCode == MOT_SuccessMessage || nCode == MOT_ErrorMessage; }
 
 void ReadStopBlock(TNode& n, WObject& o, const TObjectList& list) {
-  o.Mode = uint8_t(n.Int("mode", 0, 0, kU8Max));
+  o.Mode = uint8_t(n.Int("mode", MSM_Hold, 0, kU8Max));
   o.MaxAttempts = uint8_t(n.Int("maxAttempts", 1, 0, kU8Max));
   o.HandleSuccessMessage = Ref(n, "successMessage", list);
   o.HandlesErrorMessages = Refs(n, "errorMessages", list, kMaxI16Count);
@@ -486,8 +486,8 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       break;
     case MOT_ClickArea:
       ReadStopBlock(n, o, list);
-      o.MouseButton = uint8_t(n.Int("mouseButton", 0, 0, kU8Max));
-      o.ClickCount = uint8_t(n.Int("clickCount", 1, 0, kU8Max));
+      o.MouseButton = uint8_t(n.Int("mouseButton", MMB_Left, 0, kU8Max));
+      o.ClickCount = uint8_t(n.Int("clickCount", MCC_Click, 0, kU8Max));
       ReadWeight(b, n, o);
       break;
     case MOT_KeyArea:
@@ -515,7 +515,7 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       break;
     case MOT_PauseButton:
       o.Event = ReadEvent(b, n, "event");
-      o.Mode = uint8_t(n.Int("mode", 0, 0, kU8Max));
+      o.Mode = uint8_t(n.Int("mode", MSM_Hold, 0, kU8Max));
       ReadObjectImage(b, n, o, bSizeFromPicture);
       break;
     case MOT_TextArea:
@@ -525,14 +525,14 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       ReadWeight(b, n, o);
       break;
     case MOT_AtAttractor:
-      o.Direction = uint8_t(n.Int("direction", 0, 0, kU8Max));
+      o.Direction = uint8_t(n.Int("direction", MAD_FromLeft, 0, kU8Max));
       o.LinesCount = int32_t(n.Int("lines", 0, kI32Min, kI32Max));
       o.Thickness = int32_t(n.Int("thickness", 0, kI32Min, kI32Max));
       o.ColorBase = n.Color("colorBase", 0);
       o.ColorHighlight = n.Color("colorHighlight", 0);
       break;
     case MOT_Rubber:
-      o.FigureForm = uint8_t(n.Int("figure", 0, 0, kU8Max));
+      o.FigureForm = uint8_t(n.Int("figure", MFF_Ellipse, 0, kU8Max));
       o.Thickness = int32_t(n.Int("thickness", 0, kI32Min, kI32Max));
       o.Color = n.Color("color", 0);
       break;
@@ -580,8 +580,8 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
         o.ChkRadImageIndex =
             int16_t(AsRef(n.Get("boxStrip"), n.At("boxStrip"), b.StripNames, "box strip", kI16Min, kI16Max));
       }
-      o.QuizAnswerKind = uint8_t(n.Int("answerKind", 0, 0, kU8Max));
-      o.QuizType = uint8_t(n.Int("quizType", 0, 0, kU8Max));
+      o.QuizAnswerKind = uint8_t(n.Int("answerKind", MQK_CheckBoxes, 0, kU8Max));
+      o.QuizType = uint8_t(n.Int("quizType", MQT_Choice, 0, kU8Max));
       ReadWeight(b, n, o);
       break;
     case MOT_QuizAnswer:
@@ -618,7 +618,7 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
     }
     case MOT_Shape: {
       o.Event = ReadEvent(b, n, "event");
-      o.FigureForm = uint8_t(n.Int("figure", 0, 0, kU8Max));
+      o.FigureForm = uint8_t(n.Int("figure", MFF_Ellipse, 0, kU8Max));
       const bool bBorder = ShapeHasBorder(o.FigureForm);
       const size_t nSpikes = size_t(ShapeSpikePoints(o.FigureForm));
       if (n.Has("border")) {
@@ -700,7 +700,7 @@ tvw::WSlide ReadSlide(const TBuild& b, const QJsonValue& v, const std::string& s
   if (n.Has("cursor")) {
     TNode c(n.Get("cursor"), n.At("cursor"));
     s.CursorIndex = int16_t(AsRef(c.Need("use"), c.At("use"), b.CursorNames, "cursor", kI16Min, kI16Max));
-    if (s.CursorIndex == -1) Throw(c.At("use"), "-1 is no cursor: leave the slide's cursor out");
+    if (s.CursorIndex == kNoCursorIndex) Throw(c.At("use"), "-1 is no cursor: leave the slide's cursor out");
     if (c.Has("position")) {
       const auto [x, y] = AsPoint(c.Get("position"), c.At("position"), kI16Min, kI16Max);
       s.CursorPosX = int16_t(x);
@@ -750,7 +750,7 @@ std::pair<std::string, tvw::WRect> DialogLink(TNode& d, const char* sKey) {
 tvw::WSkin ReadSkin(const TBuild& b, const QJsonValue& v, const std::string& sPath) {
   TNode n(v, sPath);
   tvw::WSkin skin;
-  skin.PanelViewKind = uint8_t(n.Int("view", 4, 0, kU8Max));
+  skin.PanelViewKind = uint8_t(n.Int("view", PSV_OverTopRight, 0, kU8Max));
   skin.PanelSize = int16_t(n.Int("panelSize", 0, kI16Min, kI16Max));
   skin.HintDelay = int32_t(n.Int("hintDelay", 100, kI32Min, kI32Max));
   skin.ImageBk = SkinPicture(b, n, "background");
@@ -799,7 +799,7 @@ tvw::WSkin ReadSkin(const TBuild& b, const QJsonValue& v, const std::string& sPa
         case PST_Slider: {
           const auto e = Edges(it);
           w.Left = e[0], w.Top = e[1], w.Right = e[2], w.Bottom = e[3];
-          w.Orientation = uint8_t(it.Int("orientation", 0, 0, kU8Max));
+          w.Orientation = uint8_t(it.Int("orientation", PSO_Horizontal, 0, kU8Max));
           w.ImageBeginning = SkinPicture(b, it, "beginning");
           w.ImageCentral = SkinPicture(b, it, "central");
           w.ImageEnding = SkinPicture(b, it, "ending");

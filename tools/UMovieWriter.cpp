@@ -7,20 +7,6 @@
 
 namespace tvw {
 
-constexpr uint32_t kSignature = 0x464D4455;  // "UDMF"
-
-// Object kind and skin item codes, as the stream defines them.
-namespace code {
-constexpr uint16_t MouseCursorInfo = 10600, Note = 12600, Balloon = 12700, Picture = 12800, ClickArea = 13700,
-                   KeyArea = 13900, SuccessMessage = 14100, ErrorMessage = 14300, Hyperlink = 15100,
-                   PauseButton = 15300, TextArea = 15700, AtAttractor = 16100, TextObject = 16300, Rubber = 16500,
-                   Teletype = 16700, TeletypeStub = 16850, QuizQuestion = 16900, QuizButton = 17100,
-                   QuizAnswer = 17500, DDSimulator = 17700, SWFClip = 17900, Shape = 18100, Rollover = 18300,
-                   Popup = 18500, QuizRatingHeader = 19600, QuizTextArea = 19800, Sound = 20000;
-constexpr uint16_t Button = 10200, Hint = 10500, Logo = 11000, Decorator = 11200, ProgressBar = 11500,
-                   Slider = 11700, DlgButton = 12200;
-}  // namespace code
-
 void TByteWriter::U16(uint32_t v) {
   FData.push_back(uint8_t(v));
   FData.push_back(uint8_t(v >> 8));
@@ -79,8 +65,8 @@ namespace {
 void WriteEvent(TByteWriter& w, const WEvent& e) {
   w.U8(e.ExecuteEarly ? 1 : 0);
   w.U8(e.Action);
-  if (e.Action == 3) w.I32(e.SlideIndex);
-  if (e.Action == 6) w.Text(e.URL);
+  if (e.Action == MEA_GoToSlide) w.I32(e.SlideIndex);
+  if (e.Action == MEA_OpenURL) w.Text(e.URL);
 }
 
 void WriteImage(TByteWriter& w, const Bytes& packed) {
@@ -159,7 +145,7 @@ void TMovieWriter::AddScoringTexts(const std::optional<std::array<std::string, 7
   w.U8(texts ? 1 : 0);
   if (texts)
     for (const std::string& s : *texts) w.Text(s);
-  Container(7, w.Data());
+  Container(MTC_ScoringTexts, w.Data());
 }
 
 void TMovieWriter::AddCursors(const std::vector<WCursor>& cursors) {
@@ -172,7 +158,7 @@ void TMovieWriter::AddCursors(const std::vector<WCursor>& cursors) {
     w.U16(c.HotspotY);
     WriteImage(w, c.Packed);
   }
-  Container(2, w.Data());
+  Container(MTC_Cursors, w.Data());
 }
 
 void TMovieWriter::AddChkRadImages(const std::vector<WChkRadImage>& images) {
@@ -183,34 +169,34 @@ void TMovieWriter::AddChkRadImages(const std::vector<WChkRadImage>& images) {
     w.U16(c.Height);
     WriteImage(w, c.Packed);
   }
-  Container(3, w.Data());
+  Container(MTC_ChkRadImages, w.Data());
 }
 
-void TMovieWriter::AddObjectsFore(const std::vector<WObject>& objects) { Container(4, ObjectListBody(objects)); }
-void TMovieWriter::AddObjectsBack(const std::vector<WObject>& objects) { Container(5, ObjectListBody(objects)); }
+void TMovieWriter::AddObjectsFore(const std::vector<WObject>& objects) { Container(MTC_ObjectsFore, ObjectListBody(objects)); }
+void TMovieWriter::AddObjectsBack(const std::vector<WObject>& objects) { Container(MTC_ObjectsBack, ObjectListBody(objects)); }
 
 void TMovieWriter::AddSlide(const WSlide& slide) {
-  Container(1, SlideBody(slide));
+  Container(MTC_Slide, SlideBody(slide));
   ++FnSlides;
 }
 
-void TMovieWriter::AddSkin(const WSkin& skin) { Container(6, SkinBody(skin)); }
+void TMovieWriter::AddSkin(const WSkin& skin) { Container(MTC_Skin, SkinBody(skin)); }
 
 Bytes TMovieWriter::ObjectListBody(const std::vector<WObject>& objects) const {
   TByteWriter w;
   for (const WObject& o : objects) WriteObject(w, o);
-  w.U16(0);
+  w.U16(MOT_EndOfList);
   return w.Data();
 }
 
 Bytes TMovieWriter::SlideBody(const WSlide& s) const {
   TByteWriter w;
   w.U8(s.Kind);
-  if (s.Kind == 1) WriteImage(w, s.Image);
+  if (s.Kind == MSK_PackedImage) WriteImage(w, s.Image);
   WriteEvent(w, s.Event);
   w.I32(s.CountFrames);
   w.I16(s.CursorIndex);
-  if (s.CursorIndex != -1) {
+  if (s.CursorIndex != kNoCursorIndex) {
     w.I16(s.CursorPosX);
     w.I16(s.CursorPosY);
     w.I16(int16_t(s.CursorPath.size()));
@@ -221,7 +207,7 @@ Bytes TMovieWriter::SlideBody(const WSlide& s) const {
     w.U8(s.MouseClickType);
   }
   for (const WObject& o : s.Objects) WriteObject(w, o);
-  w.U16(0);
+  w.U16(MOT_EndOfList);
   w.I32(int32_t(s.ScopeMasters.size()));
   for (const auto& [master, handle] : s.ScopeMasters) {
     w.U32(master);
@@ -238,15 +224,15 @@ Bytes TMovieWriter::SkinBody(const WSkin& skin) const {
   WritePicture(w, skin.ImageBk);
   for (const WSkinItem& it : skin.Items) {
     switch (it.Code) {
-      case code::Button: WriteButton(w, it.Code, it); break;
-      case code::Hint:
-      case code::Decorator:
+      case PST_Button: WriteButton(w, it.Code, it); break;
+      case PST_Hint:
+      case PST_Decorator:
         w.U16(it.Code);
         w.I16(it.Left);
         w.I16(it.Top);
         WritePicture(w, it.Image);
         break;
-      case code::Logo:
+      case PST_Logo:
         w.U16(it.Code);
         w.I16(it.Left);
         w.I16(it.Top);
@@ -254,7 +240,7 @@ Bytes TMovieWriter::SkinBody(const WSkin& skin) const {
         w.U8(it.HasURL ? 1 : 0);
         if (it.HasURL) w.Text(it.URL);
         break;
-      case code::ProgressBar:
+      case PST_ProgressBar:
         w.U16(it.Code);
         w.I16(it.Left);
         w.I16(it.Top);
@@ -263,7 +249,7 @@ Bytes TMovieWriter::SkinBody(const WSkin& skin) const {
         w.U32(it.Color);
         w.U8(it.Transparency);
         break;
-      case code::Slider:
+      case PST_Slider:
         w.U16(it.Code);
         w.I16(it.Left);
         w.I16(it.Top);
@@ -282,15 +268,15 @@ Bytes TMovieWriter::SkinBody(const WSkin& skin) const {
         break;
     }
   }
-  w.U16(0);
+  w.U16(PST_EndOfItems);
   w.U8(skin.InfoDlg ? 1 : 0);
   if (skin.InfoDlg) {
     const WInfoDlg& d = *skin.InfoDlg;
     w.I16(d.Left);
     w.I16(d.Top);
     WritePicture(w, d.Image);
-    for (const WSkinItem& b : d.Buttons) WriteButton(w, code::DlgButton, b);
-    w.U16(0);
+    for (const WSkinItem& b : d.Buttons) WriteButton(w, PST_DlgButton, b);
+    w.U16(PST_EndOfItems);
     w.U8(d.URL ? 1 : 0);
     if (d.URL) {
       w.Text(d.URL->first);
@@ -328,22 +314,22 @@ void TMovieWriter::WriteObject(TByteWriter& w, const WObject& o) const {
   };
 
   switch (o.Code) {
-    case code::MouseCursorInfo:
+    case MOT_MouseCursorInfo:
       w.I32(o.CountFramesEffect);
       w.I32(o.CountFramesWait);
       break;
-    case code::Note:
-    case code::Balloon:
-    case code::Picture:
-    case code::TextObject:
-    case code::DDSimulator: WriteImage(w, o.Image); break;
-    case code::ClickArea:
+    case MOT_Note:
+    case MOT_Balloon:
+    case MOT_Picture:
+    case MOT_TextObject:
+    case MOT_DDSimulator: WriteImage(w, o.Image); break;
+    case MOT_ClickArea:
       stopBlock();
       w.U8(o.MouseButton);
       w.U8(o.ClickCount);
       weight();
       break;
-    case code::KeyArea:
+    case MOT_KeyArea:
       stopBlock();
       w.U8(o.KeyFlagAlt);
       w.U8(o.KeyFlagCtrl);
@@ -351,40 +337,40 @@ void TMovieWriter::WriteObject(TByteWriter& w, const WObject& o) const {
       w.U8(o.KeyCode);
       weight();
       break;
-    case code::SuccessMessage:
-    case code::ErrorMessage:
+    case MOT_SuccessMessage:
+    case MOT_ErrorMessage:
       WriteEvent(w, o.Event);
       if (!o.Event.ExecuteEarly) WriteImage(w, o.Image);
       w.U32(o.HandleStopObject);
       break;
-    case code::Hyperlink:
+    case MOT_Hyperlink:
       WriteImage(w, o.Image);
       w.Text(o.URL);
       break;
-    case code::PauseButton:
+    case MOT_PauseButton:
       WriteEvent(w, o.Event);
       w.U8(o.Mode);
       WriteImage(w, o.Image);
       break;
-    case code::TextArea:
+    case MOT_TextArea:
       stopBlock();
       w.Text(o.Text);
       w.U8(o.CaseSensitive);
       weight();
       break;
-    case code::AtAttractor:
+    case MOT_AtAttractor:
       w.U8(o.Direction);
       w.I32(o.LinesCount);
       w.I32(o.Thickness);
       w.U32(o.ColorBase);
       w.U32(o.ColorHighlight);
       break;
-    case code::Rubber:
+    case MOT_Rubber:
       w.U8(o.FigureForm);
       w.I32(o.Thickness);
       w.U32(o.Color);
       break;
-    case code::Teletype:
+    case MOT_Teletype:
       w.U32(o.ColorBk);
       w.I32(o.FramesPerAnimationStep);
       w.I32(int32_t(o.ListYsOfLines.size()));
@@ -396,13 +382,13 @@ void TMovieWriter::WriteObject(TByteWriter& w, const WObject& o) const {
         for (int32_t x : marks) w.I32(x);
       }
       break;
-    case code::TeletypeStub: w.U32(o.ColorBk); break;
-    case code::QuizQuestion:
-    case code::QuizRatingHeader:
+    case MOT_TeletypeStub: w.U32(o.ColorBk); break;
+    case MOT_QuizQuestion:
+    case MOT_QuizRatingHeader:
       WriteImage(w, o.Image);
       w.U32(o.HandleMasterObject);
       break;
-    case code::QuizButton:
+    case MOT_QuizButton:
       stopBlock();
       w.I16(int16_t(o.HandlesConnectionPartners.size()));
       for (uint32_t h : o.HandlesConnectionPartners) w.U32(h);
@@ -419,7 +405,7 @@ void TMovieWriter::WriteObject(TByteWriter& w, const WObject& o) const {
       w.U8(o.QuizType);
       weight();
       break;
-    case code::QuizAnswer:
+    case MOT_QuizAnswer:
       WriteImage(w, o.Image);
       w.U32(o.HandleMasterObject);
       w.U8(o.Correct);
@@ -429,26 +415,26 @@ void TMovieWriter::WriteObject(TByteWriter& w, const WObject& o) const {
         w.I16(y);
       }
       break;
-    case code::SWFClip:
-    case code::Sound:
-      if (o.Code == code::Sound) {
+    case MOT_SWFClip:
+    case MOT_Sound:
+      if (o.Code == MOT_Sound) {
         w.U8(o.NumChannels);
         w.U8(o.BitsPerSample);
       }
       w.I32(int32_t(o.Data.size()));
       w.Append(o.Data);
       break;
-    case code::Shape: {
+    case MOT_Shape: {
       WriteEvent(w, o.Event);
       w.U8(o.FigureForm);
       const int f = o.FigureForm;
-      if (f == 2 || f == 12 || f == 13 || f == 14) {
+      if (ShapeHasBorder(f)) {
         w.I32(int32_t(o.Border.size()));
         for (const auto& [x, y] : o.Border) {
           w.I32(x);
           w.I32(y);
         }
-        const int spikes = f == 13 ? 2 : f == 14 ? 4 : 0;
+        const int spikes = ShapeSpikePoints(f);
         for (int i = 0; i < spikes; ++i) {
           w.I32(o.Spikes[size_t(i)].first);
           w.I32(o.Spikes[size_t(i)].second);
@@ -463,12 +449,12 @@ void TMovieWriter::WriteObject(TByteWriter& w, const WObject& o) const {
       }
       break;
     }
-    case code::Rollover: w.U32(o.HandlePopup); break;
-    case code::Popup:
+    case MOT_Rollover: w.U32(o.HandlePopup); break;
+    case MOT_Popup:
       WriteImage(w, o.Image);
       w.U32(o.HandleRollover);
       break;
-    case code::QuizTextArea:
+    case MOT_QuizTextArea:
       w.U32(o.HandleMasterObject);
       w.I32(int32_t(o.Texts.size()));
       for (const std::string& t : o.Texts) w.Text(t);
@@ -480,7 +466,7 @@ void TMovieWriter::WriteObject(TByteWriter& w, const WObject& o) const {
 
 Bytes TMovieWriter::HeaderBytes(uint64_t bodySize, uint64_t prefixSize) const {
   TByteWriter w;
-  w.U32(kSignature);
+  w.U32(kMovieSignature);
   w.U32(FHeader.Version);
   w.U16(FHeader.Width);
   w.U16(FHeader.Height);

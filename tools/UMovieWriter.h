@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "loader/UMovieTags.h"
+#include "loader/UPSTags.h"
+
 namespace tvw {
 
 using Bytes = std::vector<uint8_t>;
@@ -44,7 +47,7 @@ Bytes SolidPixels24(int w, int h, uint32_t rgb);
 
 struct WEvent {
   bool ExecuteEarly = false;
-  uint8_t Action = 8;  // 8 is the empty event
+  uint8_t Action = MEA_Empty;
   int32_t SlideIndex = 0;
   std::string URL;
 };
@@ -61,12 +64,12 @@ struct WObject {
   Bytes Image;  // packed 32-bit picture
   WEvent Event;
   // Stop block and weight.
-  uint8_t Mode = 0, MaxAttempts = 1;
+  uint8_t Mode = MSM_Hold, MaxAttempts = 1;
   uint32_t HandleSuccessMessage = 0;
   std::vector<uint32_t> HandlesErrorMessages;
   int32_t Weight = 0;
   // Click and key areas.
-  uint8_t MouseButton = 0, ClickCount = 1;
+  uint8_t MouseButton = MMB_Left, ClickCount = MCC_Click;
   bool KeyFlagAlt = false, KeyFlagCtrl = false, KeyFlagShift = false;
   uint8_t KeyCode = 0;
   // Messages.
@@ -76,7 +79,7 @@ struct WObject {
   bool CaseSensitive = false;
   std::vector<std::string> Texts;
   // Effects.
-  uint8_t Direction = 0, FigureForm = 0;
+  uint8_t Direction = MAD_FromLeft, FigureForm = MFF_Ellipse;
   int32_t LinesCount = 0, Thickness = 0;
   uint32_t Color = 0, ColorBase = 0, ColorHighlight = 0, ColorBk = 0;
   int32_t FramesPerAnimationStep = 1;
@@ -89,7 +92,7 @@ struct WObject {
   int16_t ChkRadImageWidth = 0, ChkRadImageHeight = 0;
   Bytes ChkRadImage;  // packed
   int16_t ChkRadImageIndex = 0;
-  uint8_t QuizAnswerKind = 0, QuizType = 0;
+  uint8_t QuizAnswerKind = MQK_CheckBoxes, QuizType = MQT_Choice;
   bool Correct = false;
   std::vector<std::pair<int16_t, int16_t>> ChkRadImageLocations;
   // Shapes.
@@ -109,11 +112,11 @@ struct WObject {
 };
 
 struct WSlide {
-  uint8_t Kind = 0;
-  Bytes Image;  // packed 24-bit picture, with Kind 1
+  uint8_t Kind = MSK_NoImage;
+  Bytes Image;  // packed 24-bit picture, with MSK_PackedImage
   WEvent Event;
   int32_t CountFrames = 1;
-  int16_t CursorIndex = -1;
+  int16_t CursorIndex = kNoCursorIndex;
   int16_t CursorPosX = 0, CursorPosY = 0;
   std::vector<std::pair<int16_t, int16_t>> CursorPath;
   uint8_t MouseClickType = 0;
@@ -135,7 +138,7 @@ struct WSkinItem {
   std::string URL;
   uint32_t Color = 0;
   uint8_t Transparency = 0;
-  uint8_t Orientation = 0;
+  uint8_t Orientation = PSO_Horizontal;
   WPicture ImageBeginning, ImageCentral, ImageEnding, ImageBar;
   int16_t GapBeginning = 0, GapEnding = 0;
 };
@@ -147,13 +150,13 @@ struct WRect {
 struct WInfoDlg {
   int16_t Left = 0, Top = 0;
   WPicture Image;
-  std::vector<WSkinItem> Buttons;  // code 12200
+  std::vector<WSkinItem> Buttons;  // PST_DlgButton
   std::optional<std::pair<std::string, WRect>> URL;
   std::optional<std::pair<std::string, WRect>> EMail;
 };
 
 struct WSkin {
-  uint8_t PanelViewKind = 4;
+  uint8_t PanelViewKind = PSV_OverTopRight;
   int16_t PanelSize = 0;
   int32_t HintDelay = 100;
   WPicture ImageBk;

@@ -35,7 +35,7 @@ WObject ImgObj(uint16_t code, uint32_t handle, int16_t l, int16_t t, int16_t w, 
 
 WSkinItem Button(int16_t l, int16_t t, uint8_t kind) {
   WSkinItem b;
-  b.Code = 10200;
+  b.Code = PST_Button;
   b.Left = l;
   b.Top = t;
   b.Kind = kind;
@@ -63,12 +63,12 @@ TMovieWriter SampleMovie() {
                                                 "Score", "Total time spent"});
 
   WSkin skin;
-  skin.PanelViewKind = 4;
+  skin.PanelViewKind = PSV_OverTopRight;
   skin.PanelSize = 0;
   skin.HintDelay = 100;
   skin.ImageBk = SolidPicture(165, 50, 0xFF202020);
   WSkinItem slider;
-  slider.Code = 11700;
+  slider.Code = PST_Slider;
   slider.Left = 5, slider.Top = 30, slider.Right = 160, slider.Bottom = 40;
   slider.ImageBeginning = SolidPicture(4, 10, 0xFF404040);
   slider.ImageCentral = SolidPicture(8, 10, 0xFF505050);
@@ -77,37 +77,37 @@ TMovieWriter SampleMovie() {
   slider.ImageBar = SolidPicture(9, 10, 0xFFE0E0E0);
   skin.Items.push_back(slider);
   WSkinItem progress;
-  progress.Code = 11500;
+  progress.Code = PST_ProgressBar;
   progress.Left = 5, progress.Top = 42, progress.Right = 160, progress.Bottom = 46;
   progress.Color = 0x00FF00;
   progress.Transparency = 90;
   skin.Items.push_back(progress);
-  for (uint8_t k = 0; k < 7; ++k) {
+  for (uint8_t k = PSC_FirstSlide; k <= PSC_InfoDialog; ++k) {
     skin.Items.push_back(Button(int16_t(2 + 23 * k), 2, k));
-    if (k == 2) {
+    if (k == PSC_Play) {
       WSkinItem hint;
-      hint.Code = 10500;
+      hint.Code = PST_Hint;
       hint.Left = 40, hint.Top = -20;
       hint.Image = SolidPicture(40, 16, 0xFFFFFFE0);
       skin.Items.push_back(hint);
     }
   }
   WSkinItem logo;
-  logo.Code = 11000;
+  logo.Code = PST_Logo;
   logo.Left = 120, logo.Top = 26;
   logo.Image = SolidPicture(40, 20, 0xFFC00000);
   logo.HasURL = true;
   logo.URL = "https://tutorvane.example/";
   skin.Items.push_back(logo);
   WSkinItem deco;
-  deco.Code = 11200;
+  deco.Code = PST_Decorator;
   deco.Left = 0, deco.Top = 0;
   deco.Image = SolidPicture(10, 10, 0x80FFFFFF);
   skin.Items.push_back(deco);
   WInfoDlg dlg;
   dlg.Left = 35, dlg.Top = 26;
   dlg.Image = SolidPicture(250, 188, 0xFFF0F0F0);
-  WSkinItem close = Button(220, 160, 0);
+  WSkinItem close = Button(220, 160, PSD_OK);
   dlg.Buttons.push_back(close);
   dlg.URL = std::make_pair(std::string("https://tutorvane.example/help"), WRect{10, 100, 200, 16});
   dlg.EMail = std::make_pair(std::string("help@tutorvane.example"), WRect{10, 120, 200, 16});
@@ -118,110 +118,110 @@ TMovieWriter SampleMovie() {
                  WCursor{32, 32, 10, 2, PackedSolid32(32, 32, 0xFFFFFFFF)}});
   mw.AddChkRadImages({WChkRadImage{160, 16, PackedSolid32(160, 16, 0xFF00FF00)}});
 
-  WObject note = ImgObj(12600, 901, 250, 5, 60, 20, 0, 3, 0xFFFFFF80);  // fore: slides 0-2
+  WObject note = ImgObj(MOT_Note, 901, 250, 5, 60, 20, 0, 3, 0xFFFFFF80);  // fore: slides 0-2
   mw.AddObjectsFore({note});
-  WObject back = ImgObj(12800, 902, 0, 200, 320, 40, 1, 2, 0xFF8080FF);  // back: slides 1-2
+  WObject back = ImgObj(MOT_Picture, 902, 0, 200, 320, 40, 1, 2, 0xFF8080FF);  // back: slides 1-2
   mw.AddObjectsBack({back});
 
   // Slide 1: a picture, the pointer travelling to a button, a click area with
   // its messages in their own scopes.
   WSlide s1;
-  s1.Kind = 1;
+  s1.Kind = MSK_PackedImage;
   s1.Image = PackedSolid24(320, 240, 0xD4D0C8);
-  s1.Event.Action = 3;
+  s1.Event.Action = MEA_GoToSlide;
   s1.Event.SlideIndex = 1;
   s1.CountFrames = 40;
   s1.CursorIndex = 0;
   s1.CursorPosX = 20, s1.CursorPosY = 20;
   s1.CursorPath = {{20, 20}, {60, 50}, {100, 80}, {150, 120}};
   s1.MouseClickType = 1;
-  WObject cursor = Obj(10600, 1, 20, 20, 32, 32, 5, 30);
+  WObject cursor = Obj(MOT_MouseCursorInfo, 1, 20, 20, 32, 32, 5, 30);
   cursor.CountFramesEffect = 6;
   cursor.CountFramesWait = 4;
   s1.Objects.push_back(cursor);
-  WObject click = Obj(13700, 2, 140, 110, 60, 24, 30, 10);
+  WObject click = Obj(MOT_ClickArea, 2, 140, 110, 60, 24, 30, 10);
   click.MaxAttempts = 3;
   click.HandleSuccessMessage = 3;
   click.HandlesErrorMessages = {4, 5};
   click.Weight = 10;
   s1.Objects.push_back(click);
-  WObject ok = ImgObj(14100, 3, 100, 60, 120, 40, 0, 20, 0xFFE0FFE0);
+  WObject ok = ImgObj(MOT_SuccessMessage, 3, 100, 60, 120, 40, 0, 20, 0xFFE0FFE0);
   ok.HandleStopObject = 2;
   s1.Objects.push_back(ok);
-  WObject err1 = ImgObj(14300, 4, 100, 60, 120, 40, 0, 20, 0xFFFFE0E0);
+  WObject err1 = ImgObj(MOT_ErrorMessage, 4, 100, 60, 120, 40, 0, 20, 0xFFFFE0E0);
   err1.HandleStopObject = 2;
   s1.Objects.push_back(err1);
-  WObject err2 = Obj(14300, 5, 100, 60, 120, 40, 0, 20);
+  WObject err2 = Obj(MOT_ErrorMessage, 5, 100, 60, 120, 40, 0, 20);
   err2.Event.ExecuteEarly = true;
-  err2.Event.Action = 6;
+  err2.Event.Action = MEA_OpenURL;
   err2.Event.URL = "https://tutorvane.example/hint";
   err2.HandleStopObject = 2;
   s1.Objects.push_back(err2);
-  WObject inScope = ImgObj(12700, 6, 110, 70, 50, 20, 0, 20, 0xFFFFFFC0);
+  WObject inScope = ImgObj(MOT_Balloon, 6, 110, 70, 50, 20, 0, 20, 0xFFFFFFC0);
   s1.Objects.push_back(inScope);
   s1.ScopeMasters = {{3, 6}};
   mw.AddSlide(s1);
 
   // Slide 2: every other visible and media kind.
   WSlide s2;
-  s2.Kind = 1;
+  s2.Kind = MSK_PackedImage;
   s2.Image = PackedSolid24(320, 240, 0xFFFFFF);
-  s2.Event.Action = 3;
+  s2.Event.Action = MEA_GoToSlide;
   s2.Event.SlideIndex = 2;
   s2.CountFrames = 60;
-  WObject key = Obj(13900, 10, 0, 0, 0, 0, 50, 10);
+  WObject key = Obj(MOT_KeyArea, 10, 0, 0, 0, 0, 50, 10);
   key.KeyFlagCtrl = true;
   key.KeyCode = 83;
   key.Weight = 5;
   s2.Objects.push_back(key);
-  WObject text = Obj(15700, 11, 20, 20, 100, 20, 50, 10);
+  WObject text = Obj(MOT_TextArea, 11, 20, 20, 100, 20, 50, 10);
   text.Text = "Report";
   text.Weight = 5;
   s2.Objects.push_back(text);
-  WObject link = ImgObj(15100, 12, 10, 150, 80, 16, 0, 60, 0x00000000);
+  WObject link = ImgObj(MOT_Hyperlink, 12, 10, 150, 80, 16, 0, 60, 0x00000000);
   link.URL = "https://tutorvane.example/docs";
   s2.Objects.push_back(link);
-  WObject pause = ImgObj(15300, 13, 200, 200, 60, 20, 40, 5, 0xFF0000FF);
-  pause.Event.Action = 8;
+  WObject pause = ImgObj(MOT_PauseButton, 13, 200, 200, 60, 20, 40, 5, 0xFF0000FF);
+  pause.Event.Action = MEA_Empty;
   s2.Objects.push_back(pause);
-  WObject attractor = Obj(16100, 14, 200, 40, 60, 30, 0, 60);
-  attractor.Direction = 1, attractor.LinesCount = 5, attractor.Thickness = 3;
+  WObject attractor = Obj(MOT_AtAttractor, 14, 200, 40, 60, 30, 0, 60);
+  attractor.Direction = MAD_FromTop, attractor.LinesCount = 5, attractor.Thickness = 3;
   attractor.ColorBase = 0xFF8000, attractor.ColorHighlight = 0xFFFF00;
   s2.Objects.push_back(attractor);
-  s2.Objects.push_back(ImgObj(16300, 15, 10, 100, 80, 20, 0, 60, 0xFF000000));
-  WObject rubber = Obj(16500, 16, 150, 100, 80, 50, 0, 60);
-  rubber.FigureForm = 0, rubber.Thickness = 3, rubber.Color = 0xFF0000;
+  s2.Objects.push_back(ImgObj(MOT_TextObject, 15, 10, 100, 80, 20, 0, 60, 0xFF000000));
+  WObject rubber = Obj(MOT_Rubber, 16, 150, 100, 80, 50, 0, 60);
+  rubber.FigureForm = MFF_Ellipse, rubber.Thickness = 3, rubber.Color = 0xFF0000;
   s2.Objects.push_back(rubber);
-  WObject tele = Obj(16700, 17, 20, 180, 200, 30, 0, 60);
+  WObject tele = Obj(MOT_Teletype, 17, 20, 180, 200, 30, 0, 60);
   tele.ColorBk = 0xFFFFFF, tele.FramesPerAnimationStep = 2;
   tele.ListYsOfLines = {15, 30};
   tele.ListXsOfMarksOnLines = {{20, 60, 120}, {}};
   s2.Objects.push_back(tele);
-  WObject stub = Obj(16850, 18, 20, 215, 100, 15, 0, 60);
+  WObject stub = Obj(MOT_TeletypeStub, 18, 20, 215, 100, 15, 0, 60);
   stub.ColorBk = 0xEEEEEE;
   s2.Objects.push_back(stub);
-  s2.Objects.push_back(ImgObj(17700, 19, 60, 60, 30, 30, 0, 60, 0xFF00FFFF));
-  WObject swf = Obj(17900, 20, 240, 120, 64, 48, 0, 60);
+  s2.Objects.push_back(ImgObj(MOT_DDSimulator, 19, 60, 60, 30, 30, 0, 60, 0xFF00FFFF));
+  WObject swf = Obj(MOT_SWFClip, 20, 240, 120, 64, 48, 0, 60);
   swf.Data = {'F', 'W', 'S', 8, 21, 0, 0, 0, 0x00, 0x00, 0x14, 0x01, 0x00, 0x01, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00};
   s2.Objects.push_back(swf);
-  WObject shape = Obj(18100, 21, 100, 20, 80, 60, 0, 60);
-  shape.Event.Action = 3, shape.Event.SlideIndex = 0;
-  shape.FigureForm = 14;
+  WObject shape = Obj(MOT_Shape, 21, 100, 20, 80, 60, 0, 60);
+  shape.Event.Action = MEA_GoToSlide, shape.Event.SlideIndex = 0;
+  shape.FigureForm = MFF_DoubleArrow;
   shape.Border = {{0, 30}, {80, 30}};
   shape.Spikes = {{{70, 25}, {70, 35}, {10, 25}, {10, 35}}};
   shape.ColorBk = 0x0000FF, shape.TransparencyBk = 50;
   shape.OutlineVisible = true, shape.ColorOutline = 0x000080, shape.ThicknessOutline = 2;
   s2.Objects.push_back(shape);
-  WObject ellipse = Obj(18100, 22, 10, 20, 60, 40, 0, 60);
-  ellipse.FigureForm = 0, ellipse.ColorBk = 0x00FF00, ellipse.TransparencyBk = 30;
+  WObject ellipse = Obj(MOT_Shape, 22, 10, 20, 60, 40, 0, 60);
+  ellipse.FigureForm = MFF_Ellipse, ellipse.ColorBk = 0x00FF00, ellipse.TransparencyBk = 30;
   s2.Objects.push_back(ellipse);
-  WObject rollover = Obj(18300, 23, 240, 10, 60, 30, 0, 60);
+  WObject rollover = Obj(MOT_Rollover, 23, 240, 10, 60, 30, 0, 60);
   rollover.HandlePopup = 24;
   s2.Objects.push_back(rollover);
-  WObject popup = ImgObj(18500, 24, 200, 45, 100, 40, 0, 60, 0xFFFFFFE0);
+  WObject popup = ImgObj(MOT_Popup, 24, 200, 45, 100, 40, 0, 60, 0xFFFFFFE0);
   popup.HandleRollover = 23;
   s2.Objects.push_back(popup);
-  WObject sound = Obj(20000, 25, 0, 0, 0, 0, 0, 30);
+  WObject sound = Obj(MOT_Sound, 25, 0, 0, 0, 0, 0, 30);
   sound.NumChannels = 1, sound.BitsPerSample = 16;
   // A tenth of a second of a 441 Hz triangle wave: 100 samples a period.
   for (int i = 0; i < 4410; ++i) {
@@ -235,32 +235,32 @@ TMovieWriter SampleMovie() {
 
   // Slide 3: a quiz on the background colour.
   WSlide s3;
-  s3.Kind = 0;
-  s3.Event.Action = 7;
+  s3.Kind = MSK_NoImage;
+  s3.Event.Action = MEA_Close;
   s3.CountFrames = 30;
-  s3.Objects.push_back(ImgObj(16900, 30, 10, 10, 300, 30, 0, 30, 0xFFFFFFFF));
-  WObject rating = ImgObj(19600, 31, 150, 45, 160, 16, 0, 30, 0xFFDDDDDD);
+  s3.Objects.push_back(ImgObj(MOT_QuizQuestion, 30, 10, 10, 300, 30, 0, 30, 0xFFFFFFFF));
+  WObject rating = ImgObj(MOT_QuizRatingHeader, 31, 150, 45, 160, 16, 0, 30, 0xFFDDDDDD);
   rating.HandleMasterObject = 35;
   s3.Objects.push_back(rating);
   for (uint32_t i = 0; i < 2; ++i) {
-    WObject answer = ImgObj(17500, 32 + i, 10, int16_t(70 + 30 * i), 300, 24, 0, 30, 0xFFFAFAFA);
+    WObject answer = ImgObj(MOT_QuizAnswer, 32 + i, 10, int16_t(70 + 30 * i), 300, 24, 0, 30, 0xFFFAFAFA);
     answer.HandleMasterObject = 35;
     answer.Correct = i == 0;
     answer.ChkRadImageLocations = {{4, 4}};
     s3.Objects.push_back(answer);
   }
-  WObject qtext = Obj(19800, 34, 10, 140, 200, 20, 0, 30);
+  WObject qtext = Obj(MOT_QuizTextArea, 34, 10, 140, 200, 20, 0, 30);
   qtext.HandleMasterObject = 35;
   qtext.Texts = {"Report", "", "Summary"};
   s3.Objects.push_back(qtext);
-  WObject qbutton = ImgObj(17100, 35, 230, 200, 80, 24, 0, 30, 0xFFC0C0C0);
+  WObject qbutton = ImgObj(MOT_QuizButton, 35, 230, 200, 80, 24, 0, 30, 0xFFC0C0C0);
   qbutton.MaxAttempts = 2;
   qbutton.HandlesConnectionPartners = {32, 33};
   qbutton.OwnChkRadImage = true;
   qbutton.ChkRadImageWidth = 128, qbutton.ChkRadImageHeight = 16;
   qbutton.ChkRadImage = PackedSolid32(128, 16, 0xFF0000FF);
-  qbutton.QuizAnswerKind = 1;
-  qbutton.QuizType = 0;
+  qbutton.QuizAnswerKind = MQK_RadioBoxes;
+  qbutton.QuizType = MQT_Choice;
   qbutton.Weight = 20;
   s3.Objects.push_back(qbutton);
   mw.AddSlide(s3);
@@ -276,24 +276,24 @@ TMovieWriter ClickAnswerMovie() {
   TMovieWriter mw(h);
   WSlide s;
   s.CountFrames = 20;
-  s.Event.Action = 3;
+  s.Event.Action = MEA_GoToSlide;
   s.Event.SlideIndex = 1;
-  WObject area = Obj(13700, 1, 20, 20, 60, 40, 0, 10);
+  WObject area = Obj(MOT_ClickArea, 1, 20, 20, 60, 40, 0, 10);
   area.HandleSuccessMessage = 2;
   area.HandlesErrorMessages = {3};
   area.MaxAttempts = 9;
   area.Weight = 1;
   s.Objects.push_back(area);
   // Messages of 3 s: long enough to be seen in a window on a busy machine.
-  WObject ok = ImgObj(14100, 2, 100, 10, 40, 30, 0, 100, 0xFF00C000);
+  WObject ok = ImgObj(MOT_SuccessMessage, 2, 100, 10, 40, 30, 0, 100, 0xFF00C000);
   ok.HandleStopObject = 1;
   s.Objects.push_back(ok);
-  WObject err = ImgObj(14300, 3, 100, 10, 40, 30, 0, 100, 0xFFFFFF00);
+  WObject err = ImgObj(MOT_ErrorMessage, 3, 100, 10, 40, 30, 0, 100, 0xFFFFFF00);
   err.HandleStopObject = 1;
   s.Objects.push_back(err);
   mw.AddSlide(s);
   WSlide next;
-  next.Kind = 1;
+  next.Kind = MSK_PackedImage;
   next.Image = PackedSolid24(200, 120, 0xC02020);
   next.CountFrames = 100000;
   mw.AddSlide(next);
@@ -315,10 +315,10 @@ TMovieWriter ScoredEndMovie() {
   } slides[] = {{0x2040C0, 33}, {0x20A040, 33}, {0xC02020, 200}, {0x808080, 33}};
   for (size_t i = 0; i < std::size(slides); ++i) {
     WSlide s;
-    s.Kind = 1;
+    s.Kind = MSK_PackedImage;
     s.Image = PackedSolid24(h.Width, h.Height, slides[i].rgb);
     s.CountFrames = slides[i].frames;
-    s.Event.Action = 3;
+    s.Event.Action = MEA_GoToSlide;
     s.Event.SlideIndex = int32_t(i + 1);
     mw.AddSlide(s);
   }
@@ -334,39 +334,39 @@ TMovieWriter KeysMovie() {
   TMovieWriter mw(h);
   const auto slide = [](uint32_t rgb, int32_t frames) {
     WSlide s;
-    s.Kind = 1;
+    s.Kind = MSK_PackedImage;
     s.Image = PackedSolid24(200, 120, rgb);
     s.CountFrames = frames;
     return s;
   };
   // A picture over the slide while it plays; pausing shows the slide alone.
   WSlide playing = slide(0x2040C0, 100000);
-  playing.Objects.push_back(ImgObj(12600, 1, 10, 10, 40, 30, 0, 100000, 0xFF00C000));
+  playing.Objects.push_back(ImgObj(MOT_Note, 1, 10, 10, 40, 30, 0, 100000, 0xFF00C000));
   mw.AddSlide(playing);
   WSlide key = slide(0x404040, 40);
-  key.Event.Action = 3;
+  key.Event.Action = MEA_GoToSlide;
   key.Event.SlideIndex = 2;
-  key.Objects.push_back(ImgObj(12600, 1, 10, 10, 40, 30, 0, 40, 0xFFFFFFFF));
-  WObject area = Obj(13900, 2, 0, 0, 0, 0, 0, 10);
+  key.Objects.push_back(ImgObj(MOT_Note, 1, 10, 10, 40, 30, 0, 40, 0xFFFFFFFF));
+  WObject area = Obj(MOT_KeyArea, 2, 0, 0, 0, 0, 0, 10);
   area.KeyCode = 32;
   area.HandleSuccessMessage = 3;
   area.MaxAttempts = 9;
   area.Weight = 1;
   key.Objects.push_back(area);
-  WObject keyOk = ImgObj(14100, 3, 100, 10, 40, 30, 0, 30, 0xFFFFFF00);
+  WObject keyOk = ImgObj(MOT_SuccessMessage, 3, 100, 10, 40, 30, 0, 30, 0xFFFFFF00);
   keyOk.HandleStopObject = 2;
   key.Objects.push_back(keyOk);
   mw.AddSlide(key);
   WSlide typed = slide(0x204020, 40);
-  typed.Event.Action = 3;
+  typed.Event.Action = MEA_GoToSlide;
   typed.Event.SlideIndex = 3;
-  WObject text = Obj(15700, 1, 20, 50, 100, 14, 0, 10);
+  WObject text = Obj(MOT_TextArea, 1, 20, 50, 100, 14, 0, 10);
   text.Text = "abc";
   text.MaxAttempts = 9;
   text.Weight = 1;
   text.HandleSuccessMessage = 2;
   typed.Objects.push_back(text);
-  WObject textOk = ImgObj(14100, 2, 100, 10, 40, 30, 0, 30, 0xFF00FFFF);
+  WObject textOk = ImgObj(MOT_SuccessMessage, 2, 100, 10, 40, 30, 0, 30, 0xFF00FFFF);
   textOk.HandleStopObject = 1;
   typed.Objects.push_back(textOk);
   mw.AddSlide(typed);
@@ -388,13 +388,13 @@ WSlide StillSlide() {
       p[2] = uint8_t((x ^ y) & 0xFF);
     }
   WSlide s;
-  s.Kind = 1;
+  s.Kind = MSK_PackedImage;
   s.Image = Pack(pixels);
   s.CountFrames = 100000;
-  WObject note = ImgObj(12600, 1, 20, 30, 120, 40, 0, 100000, 0xC0FFFF80);
+  WObject note = ImgObj(MOT_Note, 1, 20, 30, 120, 40, 0, 100000, 0xC0FFFF80);
   s.Objects.push_back(note);
-  WObject shape = Obj(18100, 2, 160, 100, 100, 60, 0, 100000);
-  shape.FigureForm = 1, shape.ColorBk = 0xFF0000, shape.TransparencyBk = 40;
+  WObject shape = Obj(MOT_Shape, 2, 160, 100, 100, 60, 0, 100000);
+  shape.FigureForm = MFF_Rectangle, shape.ColorBk = 0xFF0000, shape.TransparencyBk = 40;
   shape.OutlineVisible = true, shape.ColorOutline = 0x000000, shape.ThicknessOutline = 3;
   s.Objects.push_back(shape);
   return s;
@@ -421,7 +421,7 @@ TMovieWriter ClipMovie(const Bytes& swf) {
   WSlide s = StillSlide();
   // The clip's rectangle is wider than its stage: the stage is fitted
   // centred, and the slide shows through at both sides.
-  WObject clip = Obj(17900, 3, 10, 20, 280, 160, 0, 100000);
+  WObject clip = Obj(MOT_SWFClip, 3, 10, 20, 280, 160, 0, 100000);
   clip.Data = swf;
   s.Objects.push_back(clip);
   mw.AddSlide(s);
@@ -434,7 +434,7 @@ TMovieWriter LargeMovie() {
   h.ColorBk = 0x336699;
   TMovieWriter mw(h);
   WSlide s;
-  s.Kind = 0;
+  s.Kind = MSK_NoImage;
   s.CountFrames = 100000;
   mw.AddSlide(s);
   return mw;
@@ -447,7 +447,7 @@ TMovieWriter SoundMovie(int nSeconds) {
   WSlide s = StillSlide();
   const int frames = nSeconds * 1000 / 30 + 2;
   s.CountFrames = std::max(s.CountFrames, frames + 1);
-  WObject sound = Obj(20000, 90, 0, 0, 0, 0, 0, frames);
+  WObject sound = Obj(MOT_Sound, 90, 0, 0, 0, 0, 0, frames);
   sound.NumChannels = 2, sound.BitsPerSample = 16;
   // A 441 Hz triangle on the left, its mirror on the right.
   sound.Data.reserve(size_t(nSeconds) * 44100 * 4);

@@ -34,7 +34,7 @@ tvw::TMovieWriter MovieOfSize(uint16_t w, uint16_t h, uint32_t rgb = 0x102030) {
   tvw::TMovieWriter m(header);
   tvw::WSlide sl;
   sl.CountFrames = 100000;
-  sl.Kind = 1;
+  sl.Kind = MSK_PackedImage;
   sl.Image = tvw::PackedSolid24(w, h, rgb);
   m.AddSlide(sl);
   return m;
@@ -362,7 +362,7 @@ class TWindowParts : public QObject {
     tvw::TMovieWriter m(header);
     tvw::WSlide sl;
     sl.CountFrames = 100000;
-    sl.Kind = 1;
+    sl.Kind = MSK_PackedImage;
     sl.Image = tvw::Pack(pixels);
     m.AddSlide(sl);
     WriteBytes(Path("large.udm"), m.Finish());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/UErrors.h"
+#include "loader/UMovieTags.h"
+#include "loader/UPSTags.h"
 #include "media/UMovieObjSWFClip.h"
 #include "media/UMovieObjSound.h"
 #include "objects/UMovieObjEffects.h"
@@ -29,7 +31,8 @@ Bytes& Common(Bytes& b, uint16_t z, int16_t l, int16_t t, int16_t w, int16_t h, 
 // A slide record with Kind 0, an empty event, no cursor, and the given objects.
 Bytes SlideWith(const Bytes& objects, const Bytes& pairs = Bytes().i32(0), int32_t frames = 10) {
   Bytes b;
-  b.u8(0).u8(0).u8(8).i32(frames).i16(-1).raw(objects.data()).u16(0).raw(pairs.data());
+  b.u8(MSK_NoImage).u8(0).u8(MEA_Empty).i32(frames).i16(kNoCursorIndex).raw(objects.data()).u16(MOT_EndOfList);
+  b.raw(pairs.data());
   return b;
 }
 
@@ -40,6 +43,47 @@ T* ObjectOf(const tvtest::Loaded& l, int slide, int index) {
 }
 
 }  // namespace
+
+// The tests here write every code by its name; this table holds the number
+// the format gives each name, so that a wrong value cannot pass unseen.
+TEST(LoaderLayout, CodeNamesHoldTheFormatsNumbers) {
+  struct Case {
+    const char* Name;
+    int64_t Value, Number;
+  };
+#define TV_CODE(name, number) Case{#name, int64_t(name), number}
+  const Case cases[] = {
+      TV_CODE(MTC_Slide, 1), TV_CODE(MTC_Cursors, 2), TV_CODE(MTC_ChkRadImages, 3), TV_CODE(MTC_ObjectsFore, 4),
+      TV_CODE(MTC_ObjectsBack, 5), TV_CODE(MTC_Skin, 6), TV_CODE(MTC_ScoringTexts, 7), TV_CODE(MOT_EndOfList, 0),
+      TV_CODE(MOT_MouseCursorInfo, 10600), TV_CODE(MOT_Note, 12600), TV_CODE(MOT_Balloon, 12700),
+      TV_CODE(MOT_Picture, 12800), TV_CODE(MOT_ClickArea, 13700), TV_CODE(MOT_KeyArea, 13900),
+      TV_CODE(MOT_SuccessMessage, 14100), TV_CODE(MOT_ErrorMessage, 14300), TV_CODE(MOT_Hyperlink, 15100),
+      TV_CODE(MOT_PauseButton, 15300), TV_CODE(MOT_TextArea, 15700), TV_CODE(MOT_AtAttractor, 16100),
+      TV_CODE(MOT_TextObject, 16300), TV_CODE(MOT_Rubber, 16500), TV_CODE(MOT_Teletype, 16700),
+      TV_CODE(MOT_TeletypeStub, 16850), TV_CODE(MOT_QuizQuestion, 16900), TV_CODE(MOT_QuizButton, 17100),
+      TV_CODE(MOT_QuizAnswer, 17500), TV_CODE(MOT_DDSimulator, 17700), TV_CODE(MOT_SWFClip, 17900),
+      TV_CODE(MOT_Shape, 18100), TV_CODE(MOT_Rollover, 18300), TV_CODE(MOT_Popup, 18500),
+      TV_CODE(MOT_QuizRatingHeader, 19600), TV_CODE(MOT_QuizTextArea, 19800), TV_CODE(MOT_Sound, 20000),
+      TV_CODE(PST_EndOfItems, 0), TV_CODE(PST_Button, 10200), TV_CODE(PST_Hint, 10500), TV_CODE(PST_Logo, 11000),
+      TV_CODE(PST_Decorator, 11200), TV_CODE(PST_ProgressBar, 11500), TV_CODE(PST_Slider, 11700),
+      TV_CODE(PST_DlgButton, 12200), TV_CODE(MEA_GoToSlide, 3), TV_CODE(MEA_OpenURL, 6), TV_CODE(MEA_Close, 7),
+      TV_CODE(MEA_Empty, 8), TV_CODE(MSK_NoImage, 0), TV_CODE(MSK_PackedImage, 1), TV_CODE(MFF_Ellipse, 0),
+      TV_CODE(MFF_Rectangle, 1), TV_CODE(MFF_Polygon, 2), TV_CODE(MFF_Line, 12), TV_CODE(MFF_Arrow, 13),
+      TV_CODE(MFF_DoubleArrow, 14), TV_CODE(MAD_FromLeft, 0), TV_CODE(MAD_FromTop, 1), TV_CODE(MAD_FromRight, 2),
+      TV_CODE(MAD_FromBottom, 3), TV_CODE(MSM_Hold, 0), TV_CODE(MSM_NoHold, 1), TV_CODE(MMB_Left, 0),
+      TV_CODE(MMB_Right, 1), TV_CODE(MCC_Click, 1), TV_CODE(MCC_DoubleClick, 2), TV_CODE(MQT_Choice, 0),
+      TV_CODE(MQT_Rating, 1), TV_CODE(MQK_CheckBoxes, 0), TV_CODE(MQK_RadioBoxes, 1), TV_CODE(kChkRadImageCells, 8),
+      TV_CODE(kChkRadCellRadio, 4), TV_CODE(kChkRadCellUnchecked, 2), TV_CODE(kChkRadCellUnderMouse, 1),
+      TV_CODE(kNoCursorIndex, -1), TV_CODE(kOwnChkRadImageIndex, -1), TV_CODE(PSV_Below, 0), TV_CODE(PSV_Left, 1),
+      TV_CODE(PSV_Above, 2), TV_CODE(PSV_Right, 3), TV_CODE(PSV_OverTopRight, 4), TV_CODE(PSO_Horizontal, 0),
+      TV_CODE(PSO_Vertical, 1), TV_CODE(PSD_OK, 0), TV_CODE(PSD_Cancel, 1), TV_CODE(PSC_FirstSlide, 0),
+      TV_CODE(PSC_PreviousSlide, 1), TV_CODE(PSC_Play, 2), TV_CODE(PSC_Pause, 3), TV_CODE(PSC_NextSlide, 4),
+      TV_CODE(PSC_LastSlide, 5), TV_CODE(PSC_InfoDialog, 6), TV_CODE(PSC_Close, 7), TV_CODE(PSC_Slider, 50),
+      TV_CODE(PSC_URL, 51),
+  };
+#undef TV_CODE
+  for (const Case& c : cases) EXPECT_EQ(c.Value, c.Number) << c.Name;
+}
 
 TEST(LoaderLayout, BaseHeaderFieldsAndWeights) {
   Bytes b;
@@ -70,28 +114,28 @@ TEST(LoaderLayout, BaseHeaderFieldsAndWeights) {
 TEST(LoaderLayout, SlideRecordWithCursorPathAndScopePairs) {
   Bytes objs;
   // A success message (handle 7) and a balloon (handle 8) in its scope.
-  Common(objs.u16(14100).u32(7), 1, 10, 20, 2, 1, 0, 5).u8(0).u8(8).i32(0).u32(99);
-  Common(objs.u16(12700).u32(8), 2, 0, 0, 1, 1, 0, 5).i32(0);
+  Common(objs.u16(MOT_SuccessMessage).u32(7), 1, 10, 20, 2, 1, 0, 5).u8(0).u8(MEA_Empty).i32(0).u32(99);
+  Common(objs.u16(MOT_Balloon).u32(8), 2, 0, 0, 1, 1, 0, 5).i32(0);
   Bytes b = Header(0, 0);
   Bytes slide;
-  slide.u8(0)                                   // Kind 0: no size, no image
-      .u8(1).u8(3).i32(5)                       // event: early, go to slide 5
+  slide.u8(MSK_NoImage)                         // no size, no image
+      .u8(1).u8(MEA_GoToSlide).i32(5)           // event: early, go to slide 5
       .i32(38)                                  // CountFrames
       .i16(0).i16(5).i16(7)                     // CursorIndex, CursorPosX, CursorPosY
       .i16(2).i16(300).i16(200).i16(-5).i16(-1)  // two path points
       .u8(4)                                    // MouseClickType
-      .raw(objs.data()).u16(0)
+      .raw(objs.data()).u16(MOT_EndOfList)
       .i32(1).u32(7).u32(8);  // scope-master pair: object 8 shows in message 7's scope
-  b.container(1, slide);
+  b.container(MTC_Slide, slide);
   auto l = LoadBytes(b);
   ASSERT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
   TMovieSlide* s = l.Slide(0);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->Kind(), 0);
+  EXPECT_EQ(s->Kind(), MSK_NoImage);
   EXPECT_EQ(s->SizeDataPacked(), 0);
   EXPECT_EQ(s->PosDataPacked(), -1);
   EXPECT_TRUE(s->Event()->ExecuteEarly());
-  EXPECT_EQ(s->Event()->Action(), 3);
+  EXPECT_EQ(s->Event()->Action(), MEA_GoToSlide);
   EXPECT_EQ(s->Event()->SlideIndex(), 5);
   EXPECT_EQ(s->CountFrames(), 38);
   EXPECT_EQ(s->CursorIndex(), 0);
@@ -114,11 +158,11 @@ TEST(LoaderLayout, SlideRecordWithCursorPathAndScopePairs) {
 TEST(LoaderLayout, SlideWithoutCursorHasNoCursorFields) {
   Bytes b = Header();
   // CursorIndex -1: the object list follows directly.
-  b.container(1, SlideWith(Bytes()));
+  b.container(MTC_Slide, SlideWith(Bytes()));
   auto l = LoadBytes(b);
   TMovieSlide* s = l.Slide(0);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->CursorIndex(), -1);
+  EXPECT_EQ(s->CursorIndex(), kNoCursorIndex);
   EXPECT_FALSE(s->ListCursorPath().has_value());
   EXPECT_EQ(s->CountCursorPathItems(), 0);
   EXPECT_EQ(s->GetCursorPathItem(0), (TPt{0, 0}));
@@ -128,8 +172,8 @@ TEST(LoaderLayout, SlideWithoutCursorHasNoCursorFields) {
 TEST(LoaderLayout, PathCountZeroOrNegativeLeavesThePathAbsent) {
   for (int16_t count : {int16_t(0), int16_t(-3)}) {
     Bytes slide;
-    slide.u8(0).u8(0).u8(8).i32(1).i16(0).i16(1).i16(2).i16(count).u8(9).u16(0).i32(0);
-    auto l = LoadBytes(Header().container(1, slide));
+    slide.u8(MSK_NoImage).u8(0).u8(MEA_Empty).i32(1).i16(0).i16(1).i16(2).i16(count).u8(9).u16(MOT_EndOfList).i32(0);
+    auto l = LoadBytes(Header().container(MTC_Slide, slide));
     ASSERT_NE(l.Slide(0), nullptr) << count;
     EXPECT_FALSE(l.Slide(0)->ListCursorPath().has_value()) << count;
     EXPECT_EQ(l.Slide(0)->MouseClickType(), 9) << count;
@@ -139,24 +183,24 @@ TEST(LoaderLayout, PathCountZeroOrNegativeLeavesThePathAbsent) {
 TEST(LoaderLayout, StopObjectsCarryAWeightOnlyWhenTheMovieScores) {
   for (uint8_t scoring : {uint8_t(0), uint8_t(1)}) {
     Bytes objs;
-    Common(objs.u16(13700).u32(1), 0, 1, 2, 3, 4, 5, 6);
-    objs.u8(0).u8(3).u32(2).i16(2).u32(3).u32(4);  // stop block: mode, attempts, success, 2 errors
-    objs.u8(1).u8(2);                              // right button, double click
+    Common(objs.u16(MOT_ClickArea).u32(1), 0, 1, 2, 3, 4, 5, 6);
+    objs.u8(MSM_Hold).u8(3).u32(2).i16(2).u32(3).u32(4);  // stop block: mode, attempts, success, 2 errors
+    objs.u8(MMB_Right).u8(MCC_DoubleClick);
     if (scoring) objs.i32(25);
-    Common(objs.u16(13900).u32(9), 0, 0, 0, 0, 0, 0, 1);
-    objs.u8(1).u8(0).u32(0).i16(-1);  // a negative error count carries no handles
+    Common(objs.u16(MOT_KeyArea).u32(9), 0, 0, 0, 0, 0, 0, 1);
+    objs.u8(MSM_NoHold).u8(0).u32(0).i16(-1);  // a negative error count carries no handles
     objs.u8(1).u8(1).u8(0).u8(83);
     if (scoring) objs.i32(-4);
-    auto l = LoadBytes(Header(0, scoring).container(1, SlideWith(objs)));
+    auto l = LoadBytes(Header(0, scoring).container(MTC_Slide, SlideWith(objs)));
     ASSERT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
     auto* click = ObjectOf<TMovieObjClickArea>(l, 0, 0);
     ASSERT_NE(click, nullptr);
-    EXPECT_EQ(click->GetMode(), 0);
+    EXPECT_EQ(click->GetMode(), MSM_Hold);
     EXPECT_EQ(click->GetMaxAttempts(), 3);
     EXPECT_EQ(click->GetHandleSuccessMessage(), 2u);
     EXPECT_EQ(click->ListHandlesErrorMessages(), (std::vector<uint32_t>{3, 4}));
-    EXPECT_EQ(click->MouseButton(), 1);
-    EXPECT_EQ(click->ClickCount(), 2);
+    EXPECT_EQ(click->MouseButton(), MMB_Right);
+    EXPECT_EQ(click->ClickCount(), MCC_DoubleClick);
     EXPECT_EQ(click->GetWeight(), scoring ? 25 : 0);
     auto* key = ObjectOf<TMovieObjKeyArea>(l, 0, 1);
     ASSERT_NE(key, nullptr);
@@ -173,11 +217,11 @@ TEST(LoaderLayout, StopObjectsCarryAWeightOnlyWhenTheMovieScores) {
 TEST(LoaderLayout, ImageKindsTextAreaHyperlinkAndPauseButton) {
   const std::vector<uint8_t> img = tvw::PackedSolid32(2, 1, 0xFF112233);
   Bytes objs;
-  for (uint16_t code : {12600, 12700, 12800, 16300, 17700}) Common(objs.u16(code).u32(code), 0, 0, 0, 2, 1, 0, 1).i32(int32_t(img.size())).raw(img);
-  Common(objs.u16(15100).u32(1), 0, 0, 0, 2, 1, 0, 1).i32(int32_t(img.size())).raw(img).text("https://a.example/");
-  Common(objs.u16(15300).u32(2), 0, 0, 0, 2, 1, 0, 1).u8(0).u8(6).text("mailto:x@y.example").u8(1).i32(int32_t(img.size())).raw(img);
-  Common(objs.u16(15700).u32(3), 0, 0, 0, 2, 1, 0, 1).u8(1).u8(2).u32(0).i16(0).text("Report").u8(1);
-  auto l = LoadBytes(Header().container(1, SlideWith(objs)));
+  for (uint16_t code : {MOT_Note, MOT_Balloon, MOT_Picture, MOT_TextObject, MOT_DDSimulator}) Common(objs.u16(code).u32(code), 0, 0, 0, 2, 1, 0, 1).i32(int32_t(img.size())).raw(img);
+  Common(objs.u16(MOT_Hyperlink).u32(1), 0, 0, 0, 2, 1, 0, 1).i32(int32_t(img.size())).raw(img).text("https://a.example/");
+  Common(objs.u16(MOT_PauseButton).u32(2), 0, 0, 0, 2, 1, 0, 1).u8(0).u8(MEA_OpenURL).text("mailto:x@y.example").u8(MSM_NoHold).i32(int32_t(img.size())).raw(img);
+  Common(objs.u16(MOT_TextArea).u32(3), 0, 0, 0, 2, 1, 0, 1).u8(MSM_NoHold).u8(2).u32(0).i16(0).text("Report").u8(1);
+  auto l = LoadBytes(Header().container(MTC_Slide, SlideWith(objs)));
   ASSERT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
   TMovieSlide* s = l.Slide(0);
   ASSERT_EQ(s->CountObjects(), 8);
@@ -191,36 +235,36 @@ TEST(LoaderLayout, ImageKindsTextAreaHyperlinkAndPauseButton) {
   EXPECT_EQ(ObjectOf<TMovieObjHyperlink>(l, 0, 5)->URL(), "https://a.example/");
   auto* pause = ObjectOf<TMovieObjPauseButton>(l, 0, 6);
   ASSERT_NE(pause, nullptr);
-  EXPECT_EQ(pause->Event()->Action(), 6);
+  EXPECT_EQ(pause->Event()->Action(), MEA_OpenURL);
   EXPECT_EQ(pause->Event()->URL(), "mailto:x@y.example");
-  EXPECT_EQ(pause->GetMode(), 1);
+  EXPECT_EQ(pause->GetMode(), MSM_NoHold);
   EXPECT_EQ(pause->SizeDataPacked(), int32_t(img.size()));
   auto* text = ObjectOf<TMovieObjTextArea>(l, 0, 7);
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->GetMode(), 1);
+  EXPECT_EQ(text->GetMode(), MSM_NoHold);
   EXPECT_EQ(text->Text(), "Report");
   EXPECT_TRUE(text->CaseSensitive());
 }
 
 TEST(LoaderLayout, EffectsAndTeletypeLines) {
   Bytes objs;
-  Common(objs.u16(16100).u32(1), 0, 0, 0, 10, 10, 0, 1).u8(2).i32(5).i32(3).u32(0xFF8000).u32(0xFFFF00);
-  Common(objs.u16(16500).u32(2), 0, 0, 0, 10, 10, 0, 1).u8(1).i32(4).u32(0x0000FF);
-  Common(objs.u16(16700).u32(3), 0, 0, 0, 10, 10, 0, 1).u32(0xEEEEEE).i32(2).i32(3);
+  Common(objs.u16(MOT_AtAttractor).u32(1), 0, 0, 0, 10, 10, 0, 1).u8(MAD_FromRight).i32(5).i32(3).u32(0xFF8000).u32(0xFFFF00);
+  Common(objs.u16(MOT_Rubber).u32(2), 0, 0, 0, 10, 10, 0, 1).u8(MFF_Rectangle).i32(4).u32(0x0000FF);
+  Common(objs.u16(MOT_Teletype).u32(3), 0, 0, 0, 10, 10, 0, 1).u32(0xEEEEEE).i32(2).i32(3);
   objs.i32(10).i32(20).i32(30);                 // line bottoms
   objs.i32(2).i32(5).i32(9).i32(0).i32(1).i32(7);  // marks: [5, 9], none, [7]
-  Common(objs.u16(16700).u32(4), 0, 0, 0, 10, 10, 0, 1).u32(0).i32(1).i32(0);  // no lines
-  Common(objs.u16(16850).u32(5), 0, 0, 0, 10, 10, 0, 1).u32(0x123456);
-  auto l = LoadBytes(Header().container(1, SlideWith(objs)));
+  Common(objs.u16(MOT_Teletype).u32(4), 0, 0, 0, 10, 10, 0, 1).u32(0).i32(1).i32(0);  // no lines
+  Common(objs.u16(MOT_TeletypeStub).u32(5), 0, 0, 0, 10, 10, 0, 1).u32(0x123456);
+  auto l = LoadBytes(Header().container(MTC_Slide, SlideWith(objs)));
   ASSERT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
   auto* a = ObjectOf<TMovieObjAtAttractor>(l, 0, 0);
-  EXPECT_EQ(a->Direction(), 2);
+  EXPECT_EQ(a->Direction(), MAD_FromRight);
   EXPECT_EQ(a->LinesCount(), 5);
   EXPECT_EQ(a->Thickness(), 3);
   EXPECT_EQ(a->ColorBase(), 0xFF8000u);
   EXPECT_EQ(a->ColorHighlight(), 0xFFFF00u);
   auto* r = ObjectOf<TMovieObjRubber>(l, 0, 1);
-  EXPECT_EQ(r->FigureForm(), 1);
+  EXPECT_EQ(r->FigureForm(), MFF_Rectangle);
   EXPECT_EQ(r->Thickness(), 4);
   EXPECT_EQ(r->Color(), 0x0000FFu);
   auto* t = ObjectOf<TMovieObjTeletype>(l, 0, 2);
@@ -244,20 +288,20 @@ TEST(LoaderLayout, EffectsAndTeletypeLines) {
 
 TEST(LoaderLayout, ShapeFigureFormsReadTheirPoints) {
   Bytes objs;
-  // Form 0: no points, no spikes; outline hidden carries no outline fields.
-  Common(objs.u16(18100).u32(1), 0, 0, 0, 10, 10, 0, 1).u8(0).u8(8).u8(0).u32(0x00FF00).u8(30).u8(0);
-  // Form 13: points, then two spike points; outline visible.
-  Common(objs.u16(18100).u32(2), 0, 0, 0, 10, 10, 0, 1).u8(0).u8(3).i32(1).u8(13);
+  // An ellipse: no points, no spikes; outline hidden carries no outline fields.
+  Common(objs.u16(MOT_Shape).u32(1), 0, 0, 0, 10, 10, 0, 1).u8(0).u8(MEA_Empty).u8(MFF_Ellipse).u32(0x00FF00).u8(30).u8(0);
+  // An arrow: points, then two spike points; outline visible.
+  Common(objs.u16(MOT_Shape).u32(2), 0, 0, 0, 10, 10, 0, 1).u8(0).u8(MEA_GoToSlide).i32(1).u8(MFF_Arrow);
   objs.i32(2).i32(0).i32(5).i32(80).i32(5).i32(70).i32(0).i32(70).i32(10);
   objs.u32(0x0000FF).u8(0).u8(1).u32(0x000080).i32(2);
-  // Form 14: four spike points; a negative point count reads no points.
-  Common(objs.u16(18100).u32(3), 0, 0, 0, 10, 10, 0, 1).u8(0).u8(8).u8(14).i32(-1);
+  // A double arrow: four spike points; a negative point count reads no points.
+  Common(objs.u16(MOT_Shape).u32(3), 0, 0, 0, 10, 10, 0, 1).u8(0).u8(MEA_Empty).u8(MFF_DoubleArrow).i32(-1);
   objs.i32(1).i32(2).i32(3).i32(4).i32(5).i32(6).i32(7).i32(8).u32(0).u8(100).u8(0);
-  auto l = LoadBytes(Header().container(1, SlideWith(objs)));
+  auto l = LoadBytes(Header().container(MTC_Slide, SlideWith(objs)));
   ASSERT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
   ASSERT_TRUE(l.L()->Warnings().empty());
   auto* ellipse = ObjectOf<TMovieObjShape>(l, 0, 0);
-  EXPECT_EQ(ellipse->FigureForm(), 0);
+  EXPECT_EQ(ellipse->FigureForm(), MFF_Ellipse);
   EXPECT_FALSE(ellipse->ListXsOfBorder().has_value());
   EXPECT_EQ(ellipse->ColorBk(), 0x00FF00u);
   EXPECT_EQ(ellipse->TransparencyBk(), 30);
@@ -285,17 +329,17 @@ TEST(LoaderLayout, QuizRecords) {
   const std::vector<uint8_t> img = tvw::PackedSolid32(1, 1, 0xFFFFFFFF);
   const std::vector<uint8_t> strip = tvw::PackedSolid32(16, 2, 0xFF0000FF);
   Bytes objs;
-  Common(objs.u16(16900).u32(1), 0, 0, 0, 1, 1, 0, 1).i32(int32_t(img.size())).raw(img).u32(5);
-  Common(objs.u16(19600).u32(2), 0, 0, 0, 1, 1, 0, 1).i32(int32_t(img.size())).raw(img).u32(5);
-  Common(objs.u16(17500).u32(3), 0, 0, 0, 1, 1, 0, 1).i32(int32_t(img.size())).raw(img).u32(5).u8(1).u8(2);
+  Common(objs.u16(MOT_QuizQuestion).u32(1), 0, 0, 0, 1, 1, 0, 1).i32(int32_t(img.size())).raw(img).u32(5);
+  Common(objs.u16(MOT_QuizRatingHeader).u32(2), 0, 0, 0, 1, 1, 0, 1).i32(int32_t(img.size())).raw(img).u32(5);
+  Common(objs.u16(MOT_QuizAnswer).u32(3), 0, 0, 0, 1, 1, 0, 1).i32(int32_t(img.size())).raw(img).u32(5).u8(1).u8(2);
   objs.i16(4).i16(4).i16(-1).i16(20);
-  Common(objs.u16(19800).u32(4), 0, 0, 0, 1, 1, 0, 1).u32(5).i32(3).i32(6).raw("Report").i32(0).i32(-2).u8(1);
+  Common(objs.u16(MOT_QuizTextArea).u32(4), 0, 0, 0, 1, 1, 0, 1).u32(5).i32(3).i32(6).raw("Report").i32(0).i32(-2).u8(1);
   // Quiz button with its own strip, then one with a shared strip index.
-  Common(objs.u16(17100).u32(5), 0, 0, 0, 1, 1, 0, 1).u8(0).u8(2).u32(0).i16(0).i16(2).u32(3).u32(33);
-  objs.i32(int32_t(img.size())).raw(img).u8(1).i16(16).i16(2).i32(int32_t(strip.size())).raw(strip).u8(1).u8(0).i32(7);
-  Common(objs.u16(17100).u32(6), 0, 0, 0, 1, 1, 0, 1).u8(0).u8(1).u32(0).i16(0).i16(0);
-  objs.i32(int32_t(img.size())).raw(img).u8(0).i16(-2).u8(0).u8(1).i32(0);
-  auto l = LoadBytes(Header(0, 1).container(1, SlideWith(objs)));
+  Common(objs.u16(MOT_QuizButton).u32(5), 0, 0, 0, 1, 1, 0, 1).u8(MSM_Hold).u8(2).u32(0).i16(0).i16(2).u32(3).u32(33);
+  objs.i32(int32_t(img.size())).raw(img).u8(1).i16(16).i16(2).i32(int32_t(strip.size())).raw(strip).u8(MQK_RadioBoxes).u8(MQT_Choice).i32(7);
+  Common(objs.u16(MOT_QuizButton).u32(6), 0, 0, 0, 1, 1, 0, 1).u8(MSM_Hold).u8(1).u32(0).i16(0).i16(0);
+  objs.i32(int32_t(img.size())).raw(img).u8(0).i16(-2).u8(MQK_CheckBoxes).u8(MQT_Rating).i32(0);
+  auto l = LoadBytes(Header(0, 1).container(MTC_Slide, SlideWith(objs)));
   ASSERT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
   EXPECT_EQ(ObjectOf<TMovieObjQuizQuestion>(l, 0, 0)->GetHandleMasterObject(), 5u);
   EXPECT_EQ(ObjectOf<TMovieObjQuizRatingHeader>(l, 0, 1)->GetHandleMasterObject(), 5u);
@@ -308,17 +352,17 @@ TEST(LoaderLayout, QuizRecords) {
   EXPECT_TRUE(texts->CaseSensitive());
   auto* own = ObjectOf<TMovieObjQuizButton>(l, 0, 4);
   EXPECT_EQ(own->ListHandlesConnectionPartners(), (std::vector<uint32_t>{3, 33}));
-  EXPECT_EQ(own->ChkRadImageIndex(), -1);
+  EXPECT_EQ(own->ChkRadImageIndex(), kOwnChkRadImageIndex);
   EXPECT_EQ(own->ChkRadImageWidth(), 16);
   ASSERT_NE(own->GPBitmapChkRad(), nullptr);
   EXPECT_EQ(own->GPBitmapChkRad()->GetPixel(15, 1), 0xFF0000FFu);
-  EXPECT_EQ(own->QuizAnswerKind(), 1);
-  EXPECT_EQ(own->QuizType(), 0);
+  EXPECT_EQ(own->QuizAnswerKind(), MQK_RadioBoxes);
+  EXPECT_EQ(own->QuizType(), MQT_Choice);
   EXPECT_EQ(own->GetWeight(), 7);
   auto* shared = ObjectOf<TMovieObjQuizButton>(l, 0, 5);
   EXPECT_EQ(shared->ChkRadImageIndex(), -2);
   EXPECT_EQ(shared->GPBitmapChkRad(), nullptr);
-  EXPECT_EQ(shared->QuizType(), 1);
+  EXPECT_EQ(shared->QuizType(), MQT_Rating);
   // References resolve within the slide; handle 33 names nothing.
   EXPECT_EQ(answer->GetMasterObject(), own);
   EXPECT_EQ(own->GetConnectionPartner(0), answer);
@@ -327,13 +371,13 @@ TEST(LoaderLayout, QuizRecords) {
 
 TEST(LoaderLayout, MediaRecordsAndPointerTiming) {
   Bytes objs;
-  Common(objs.u16(10600).u32(1), 0, 3, 4, 32, 32, 10, 20).i32(5).i32(6);
-  Common(objs.u16(20000).u32(2), 0, 0, 0, 0, 0, 0, 9).u8(1).u8(8).i32(4).u32(0x80808080);
-  Common(objs.u16(17900).u32(3), 0, 0, 0, 10, 10, 0, 9).i32(3).raw("FWS");
-  Common(objs.u16(18300).u32(4), 0, 0, 0, 10, 10, 0, 9).u32(5);
-  Common(objs.u16(18500).u32(5), 0, 0, 0, 1, 1, 0, 9).i32(0).u32(4);
+  Common(objs.u16(MOT_MouseCursorInfo).u32(1), 0, 3, 4, 32, 32, 10, 20).i32(5).i32(6);
+  Common(objs.u16(MOT_Sound).u32(2), 0, 0, 0, 0, 0, 0, 9).u8(1).u8(8).i32(4).u32(0x80808080);
+  Common(objs.u16(MOT_SWFClip).u32(3), 0, 0, 0, 10, 10, 0, 9).i32(3).raw("FWS");
+  Common(objs.u16(MOT_Rollover).u32(4), 0, 0, 0, 10, 10, 0, 9).u32(5);
+  Common(objs.u16(MOT_Popup).u32(5), 0, 0, 0, 1, 1, 0, 9).i32(0).u32(4);
   Bytes b = Header();
-  b.container(1, SlideWith(objs));
+  b.container(MTC_Slide, SlideWith(objs));
   auto l = LoadBytes(b);
   ASSERT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
   auto* cursor = ObjectOf<TMovieObjMouseCursorInfo>(l, 0, 0);
@@ -365,11 +409,11 @@ TEST(LoaderLayout, MediaRecordsAndPointerTiming) {
 TEST(LoaderLayout, CursorChkRadAndScoringContainers) {
   const std::vector<uint8_t> px = tvw::PackedSolid32(2, 2, 0x80102030);
   Bytes b = Header();
-  b.container(2, Bytes().u16(2).u16(2).u16(2).u16(1).u16(0).i32(int32_t(px.size())).raw(px)
+  b.container(MTC_Cursors, Bytes().u16(2).u16(2).u16(2).u16(1).u16(0).i32(int32_t(px.size())).raw(px)
                      .u16(2).u16(2).u16(0).u16(1).i32(int32_t(px.size())).raw(px));
-  b.container(3, Bytes().u16(1).u16(2).u16(2).i32(int32_t(px.size())).raw(px));
-  b.container(7, Bytes().u8(0));  // flag 0: one byte, texts stay empty
-  b.container(7, Bytes().u8(1).text("T").text("B").text("R").text("P").text("F").text("S").text("Time"));
+  b.container(MTC_ChkRadImages, Bytes().u16(1).u16(2).u16(2).i32(int32_t(px.size())).raw(px));
+  b.container(MTC_ScoringTexts, Bytes().u8(0));  // flag 0: one byte, texts stay empty
+  b.container(MTC_ScoringTexts, Bytes().u8(1).text("T").text("B").text("R").text("P").text("F").text("S").text("Time"));
   auto l = LoadBytes(b);
   ASSERT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
   ASSERT_EQ(l.M()->CursorsCount(), 2);
@@ -387,34 +431,34 @@ TEST(LoaderLayout, SkinContainer) {
   const std::vector<uint8_t> px = tvw::PackedSolid32(1, 1, 0xFFFFFFFF);
   auto pic = [&](Bytes& b) -> Bytes& { return b.i16(1).i16(1).u32(uint32_t(px.size())).raw(px); };
   Bytes skin;
-  skin.u8(0).i16(40).i32(250);
+  skin.u8(PSV_Below).i16(40).i32(250);
   pic(skin);
-  pic(pic(pic(skin.u16(10200).i16(1).i16(2).u8(4))));           // button
-  pic(skin.u16(11000).i16(3).i16(4)).u8(0);                      // logo without URL
-  pic(skin.u16(10500).i16(5).i16(6));                            // hint after the logo: the button's
-  skin.u16(11500).i16(1).i16(2).i16(3).i16(4).u32(0x00FF00).u8(90);  // progress bar
-  skin.u16(11700).i16(1).i16(2).i16(99).i16(9).u8(1);
+  pic(pic(pic(skin.u16(PST_Button).i16(1).i16(2).u8(PSC_NextSlide))));  // button
+  pic(skin.u16(PST_Logo).i16(3).i16(4)).u8(0);                      // logo without URL
+  pic(skin.u16(PST_Hint).i16(5).i16(6));                            // hint after the logo: the button's
+  skin.u16(PST_ProgressBar).i16(1).i16(2).i16(3).i16(4).u32(0x00FF00).u8(90);  // progress bar
+  skin.u16(PST_Slider).i16(1).i16(2).i16(99).i16(9).u8(PSO_Vertical);
   pic(pic(pic(skin)));
   pic(skin.i16(3).i16(4));                                       // gaps, bar
-  skin.u16(11200).i16(7).i16(8).i16(2).i16(3).u32(0);            // decorator, picture without data
-  skin.u16(0);
+  skin.u16(PST_Decorator).i16(7).i16(8).i16(2).i16(3).u32(0);            // decorator, picture without data
+  skin.u16(PST_EndOfItems);
   skin.u8(1).i16(10).i16(20);
   pic(skin);
-  pic(pic(pic(skin.u16(12200).i16(30).i16(40).u8(1))));
-  skin.u16(0).u8(1).text("https://a.example/").i16(1).i16(2).i16(3).i16(4).u8(1).text("m@a.example").i16(5).i16(6).i16(7).i16(8);
-  auto l = LoadBytes(Header().container(6, skin));
+  pic(pic(pic(skin.u16(PST_DlgButton).i16(30).i16(40).u8(PSD_Cancel))));
+  skin.u16(PST_EndOfItems).u8(1).text("https://a.example/").i16(1).i16(2).i16(3).i16(4).u8(1).text("m@a.example").i16(5).i16(6).i16(7).i16(8);
+  auto l = LoadBytes(Header().container(MTC_Skin, skin));
   ASSERT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
   EXPECT_TRUE(l.L()->Warnings().empty());
   TPSPanel* panel = l.Movie->Panel.get();
   ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(panel->PanelViewKind(), 0);
+  EXPECT_EQ(panel->PanelViewKind(), PSV_Below);
   EXPECT_EQ(panel->PanelSize(), 40);
   EXPECT_EQ(panel->HintDelay(), 250);
   EXPECT_EQ(panel->ImageBk()->SizeDataBitmap(), 4);
   ASSERT_EQ(panel->CountItems(), 6);
   auto* button = dynamic_cast<TPSButton*>(panel->GetItem(0));
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->Kind(), 4);
+  EXPECT_EQ(button->Kind(), PSC_NextSlide);
   ASSERT_NE(button->Hint(), nullptr);
   EXPECT_EQ(button->Hint()->Left(), 5);
   auto* logo = dynamic_cast<TPSLogo*>(panel->GetItem(1));
@@ -426,7 +470,7 @@ TEST(LoaderLayout, SkinContainer) {
   EXPECT_TRUE(bar->NonInteractive());
   auto* slider = dynamic_cast<TPSSlider*>(panel->GetItem(3));
   ASSERT_NE(slider, nullptr);
-  EXPECT_EQ(slider->Orientation(), 1);
+  EXPECT_EQ(slider->Orientation(), PSO_Vertical);
   EXPECT_EQ(slider->GapBeginning(), 3);
   EXPECT_EQ(slider->GapEnding(), 4);
   EXPECT_EQ(slider->Width(), 99);
@@ -440,7 +484,7 @@ TEST(LoaderLayout, SkinContainer) {
   ASSERT_EQ(dlg, panel->GetItem(5));
   EXPECT_EQ(dlg->Left(), 10);
   ASSERT_EQ(dlg->CountItems(), 1);
-  EXPECT_EQ(dynamic_cast<TPSDlgButton*>(dlg->Items()[0].get())->Kind(), 1);
+  EXPECT_EQ(dynamic_cast<TPSDlgButton*>(dlg->Items()[0].get())->Kind(), PSD_Cancel);
   EXPECT_EQ(dlg->URL(), "https://a.example/");
   EXPECT_EQ(dlg->RectURL(), (TRc{1, 2, 3, 4}));
   EXPECT_EQ(dlg->EMail(), "m@a.example");
@@ -449,8 +493,8 @@ TEST(LoaderLayout, SkinContainer) {
 
 TEST(LoaderLayout, MinimalSkinHasOnlyItsBackground) {
   Bytes skin;
-  skin.u8(4).i16(0).i32(100).i16(3).i16(2).u32(0).u16(0).u8(0);
-  auto l = LoadBytes(Header().container(6, skin));
+  skin.u8(PSV_OverTopRight).i16(0).i32(100).i16(3).i16(2).u32(0).u16(PST_EndOfItems).u8(0);
+  auto l = LoadBytes(Header().container(MTC_Skin, skin));
   ASSERT_NE(l.Movie->Panel, nullptr);
   EXPECT_EQ(l.Movie->Panel->CountItems(), 0);
   EXPECT_EQ(l.Movie->Panel->PSInfoDlg(), nullptr);

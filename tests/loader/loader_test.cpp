@@ -75,13 +75,14 @@ TEST(Loader, StatesOfShortAndFailedStreams) {
   Bytes badSig;
   badSig.raw("UDMX").zeros(28);
   Bytes complete = Header();
-  complete.container(1, Bytes().u8(0).u8(0).u8(8).i32(1).i16(-1).u16(0).i32(0));
+  complete.container(MTC_Slide,
+                     Bytes().u8(MSK_NoImage).u8(0).u8(MEA_Empty).i32(1).i16(kNoCursorIndex).u16(MOT_EndOfList).i32(0));
   Bytes shortContainer = Header();
-  shortContainer.u8(1).u32(100).zeros(10);
+  shortContainer.u8(MTC_Slide).u32(100).zeros(10);
   const Bytes header = Header();
   const std::vector<uint8_t> header31(header.data().begin(), header.data().begin() + 31);
   Bytes partialContainerHeader = Header();
-  partialContainerHeader.u8(1).u16(0);
+  partialContainerHeader.u8(MTC_Slide).u16(0);
   const std::vector<Case> cases = {
       {"empty file", {}, MLS_Finished, 0},
       {"one byte", {'U'}, MLS_BaseHeaderExpected, 0},
@@ -171,7 +172,7 @@ TEST(Loader, InMemoryRuleForSlideImagesSoundsAndClips) {
     h.DataSize = c.dataSize;
     TMovieWriter w(h);
     WSlide s = EmptySlide();
-    s.Kind = 1;
+    s.Kind = MSK_PackedImage;
     s.Image.assign(c.blockSize, 0xAB);
     w.AddSlide(s);
     auto l = LoadWriter(w);
@@ -197,10 +198,10 @@ TEST(Loader, InMemoryRuleForSlideImagesSoundsAndClips) {
     TMovieWriter w(h);
     WSlide s = EmptySlide();
     WObject clip;
-    clip.Code = 17900, clip.Handle = 1;
+    clip.Code = MOT_SWFClip, clip.Handle = 1;
     clip.Data.assign(size, 1);
     WObject sound;
-    sound.Code = 20000, sound.Handle = 2;
+    sound.Code = MOT_Sound, sound.Handle = 2;
     sound.Data.assign(size, 2);
     s.Objects = {clip, sound};
     w.AddSlide(s);
@@ -221,7 +222,7 @@ TEST(Loader, InMemoryRuleForSlideImagesSoundsAndClips) {
 TEST(Loader, OnDemandReadsNearTheEnd) {
   TMovieWriter w(WHeader{});
   WSlide s = EmptySlide();
-  s.Kind = 1;
+  s.Kind = MSK_PackedImage;
   s.Image.assign(8192, 7);
   w.AddSlide(s);
   auto l = LoadWriter(w);
@@ -299,15 +300,15 @@ TEST(Loader, FindsAMovieAppendedToAnExecutable) {
 TEST(Loader, RestoresReferencesWithinTheSlide) {
   WSlide s = EmptySlide();
   WObject click;
-  click.Code = 13700, click.Handle = 1;
+  click.Code = MOT_ClickArea, click.Handle = 1;
   click.HandleSuccessMessage = 2;
   click.HandlesErrorMessages = {3, 3, 4, 77};
   s.Objects.push_back(click);
   WObject ok;
-  ok.Code = 14100, ok.Handle = 2, ok.HandleStopObject = 1;
+  ok.Code = MOT_SuccessMessage, ok.Handle = 2, ok.HandleStopObject = 1;
   s.Objects.push_back(ok);
   WObject err;
-  err.Code = 14300, err.Handle = 3, err.HandleStopObject = 1;
+  err.Code = MOT_ErrorMessage, err.Handle = 3, err.HandleStopObject = 1;
   s.Objects.push_back(err);
   WObject err2 = err;
   err2.Handle = 4;
@@ -334,9 +335,9 @@ TEST(Loader, RestoresReferencesWithinTheSlide) {
 
 TEST(Loader, ForeAndBackObjectsKeepTheirHandlesUnresolved) {
   WObject ok;
-  ok.Code = 14100, ok.Handle = 2, ok.HandleStopObject = 1;
+  ok.Code = MOT_SuccessMessage, ok.Handle = 2, ok.HandleStopObject = 1;
   WObject click;
-  click.Code = 13700, click.Handle = 1, click.HandleSuccessMessage = 2;
+  click.Code = MOT_ClickArea, click.Handle = 1, click.HandleSuccessMessage = 2;
   TMovieWriter w(WHeader{});
   w.AddObjectsFore({click, ok});
   w.AddObjectsBack({ok});
@@ -354,7 +355,7 @@ TEST(Loader, ForeAndBackObjectsKeepTheirHandlesUnresolved) {
 TEST(Loader, UnknownCodesSkipTheRestOfTheirContainer) {
   WSlide s = EmptySlide();
   WObject note;
-  note.Code = 12600, note.Handle = 1, note.Width = 1, note.Height = 1;
+  note.Code = MOT_Note, note.Handle = 1, note.Width = 1, note.Height = 1;
   note.Image = PackedSolid32(1, 1, 0xFFFFFFFF);
   WObject unknown;
   unknown.Code = 12345, unknown.Handle = 2;
@@ -366,7 +367,7 @@ TEST(Loader, UnknownCodesSkipTheRestOfTheirContainer) {
   WSkin skin;
   skin.ImageBk = SolidPicture(2, 2, 0xFF000000);
   WSkinItem deco;
-  deco.Code = 11200, deco.Image = SolidPicture(1, 1, 0xFFFFFFFF);
+  deco.Code = PST_Decorator, deco.Image = SolidPicture(1, 1, 0xFFFFFFFF);
   WSkinItem bogus;
   bogus.Code = 10999;
   skin.Items = {deco, bogus, deco};
@@ -386,19 +387,19 @@ TEST(Loader, UnknownCodesSkipTheRestOfTheirContainer) {
 
 TEST(Loader, StrayRecordsAreDroppedWithAWarning) {
   WObject pointer;
-  pointer.Code = 10600, pointer.Handle = 1;
+  pointer.Code = MOT_MouseCursorInfo, pointer.Handle = 1;
   TMovieWriter w(WHeader{});
   w.AddObjectsFore({pointer});
   WSkin skin;
   skin.ImageBk = SolidPicture(2, 2, 0xFF000000);
   WSkinItem hint;
-  hint.Code = 10500, hint.Image = SolidPicture(1, 1, 0xFFFFFFFF);
+  hint.Code = PST_Hint, hint.Image = SolidPicture(1, 1, 0xFFFFFFFF);
   skin.Items = {hint};
   w.AddSkin(skin);
   // A text with a negative length reads as empty.
   Bytes texts;
   texts.u8(1).i32(-5).text("b").text("c").text("d").text("e").text("f").text("g");
-  w.AddRawContainer(7, texts.data());
+  w.AddRawContainer(MTC_ScoringTexts, texts.data());
   auto l = LoadWriter(w);
   EXPECT_EQ(l.L()->State(), MLS_HeaderOfContainerExpected);
   EXPECT_TRUE(l.M()->ListObjectsFore().empty());
@@ -417,18 +418,25 @@ TEST(Loader, DamagedAndHostileRecordsRaiseAClearError) {
   const std::vector<uint8_t> tiny = PackedSolid32(1, 1, 0xFFFFFFFF);
   std::vector<Case> cases;
   // A record that runs past the end of a container that is all there.
-  cases.push_back({"truncated slide", Bytes().u8(0).u8(0).u8(8).i32(1), 1});
+  cases.push_back({"truncated slide", Bytes().u8(MSK_NoImage).u8(0).u8(MEA_Empty).i32(1), MTC_Slide});
   // Counts far larger than the file: refused before anything is allocated.
-  cases.push_back({"huge path", Bytes().u8(0).u8(0).u8(8).i32(1).i16(0).i16(0).i16(0).i16(32767), 1});
-  cases.push_back({"huge pair count", Bytes().u8(0).u8(0).u8(8).i32(1).i16(-1).u16(0).i32(0x7FFFFFFF), 1});
-  cases.push_back({"huge text", Bytes().u8(1).i32(0x7FFFFFF0), 7});
-  cases.push_back({"negative block", Bytes().u16(1).u16(1).u16(1).u16(1).u16(0).i32(-4), 2});
+  cases.push_back(
+      {"huge path", Bytes().u8(MSK_NoImage).u8(0).u8(MEA_Empty).i32(1).i16(0).i16(0).i16(0).i16(32767), MTC_Slide});
+  cases.push_back({"huge pair count",
+                   Bytes().u8(MSK_NoImage).u8(0).u8(MEA_Empty).i32(1).i16(kNoCursorIndex).u16(MOT_EndOfList).i32(0x7FFFFFFF),
+                   MTC_Slide});
+  cases.push_back({"huge text", Bytes().u8(1).i32(0x7FFFFFF0), MTC_ScoringTexts});
+  cases.push_back({"negative block", Bytes().u16(1).u16(1).u16(1).u16(1).u16(0).i32(-4), MTC_Cursors});
   // A cursor of 65535 x 65535 would need 16 GiB: refused as a damaged picture.
-  cases.push_back({"hostile cursor", Bytes().u16(1).u16(65535).u16(65535).u16(0).u16(0).i32(int32_t(tiny.size())).raw(tiny), 2});
-  cases.push_back({"not zlib", Bytes().u16(1).u16(2).u16(2).u16(0).u16(0).i32(4).u32(0xDEADBEEF), 2});
+  cases.push_back({"hostile cursor",
+                   Bytes().u16(1).u16(65535).u16(65535).u16(0).u16(0).i32(int32_t(tiny.size())).raw(tiny),
+                   MTC_Cursors});
+  cases.push_back({"not zlib", Bytes().u16(1).u16(2).u16(2).u16(0).u16(0).i32(4).u32(0xDEADBEEF), MTC_Cursors});
   for (const Case& c : cases) {
     Bytes b = Header();
-    b.container(1, Bytes().u8(0).u8(0).u8(8).i32(1).i16(-1).u16(0).i32(0));  // a good slide first
+    // A good slide first.
+    b.container(MTC_Slide,
+                Bytes().u8(MSK_NoImage).u8(0).u8(MEA_Empty).i32(1).i16(kNoCursorIndex).u16(MOT_EndOfList).i32(0));
     b.container(c.code, c.body);
     tvtest::TempFile f(b);
     std::unique_ptr<TLoadedMovie> loaded;

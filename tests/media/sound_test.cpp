@@ -55,10 +55,10 @@ tvw::TMovieWriter SoundMovie(const std::vector<TestSound>& sounds, int32_t frame
   tvw::TMovieWriter w(h);
   tvw::WSlide s;
   s.CountFrames = frames;
-  if (bLoop) s.Event.Action = 3, s.Event.SlideIndex = 0;
+  if (bLoop) s.Event.Action = MEA_GoToSlide, s.Event.SlideIndex = 0;
   for (const TestSound& t : sounds) {
     tvw::WObject o;
-    o.Code = 20000, o.Handle = t.Handle, o.ZPos = uint16_t(t.Handle);
+    o.Code = MOT_Sound, o.Handle = t.Handle, o.ZPos = uint16_t(t.Handle);
     o.FrameFirst = t.FrameFirst, o.CountFrames = t.CountFrames;
     o.NumChannels = t.Channels, o.BitsPerSample = t.Bits;
     o.Data = t.Data;

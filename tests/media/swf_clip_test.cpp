@@ -131,7 +131,7 @@ WHeader SmallHeader() {
 WObject Clip(uint32_t handle, int16_t l, int16_t t, int16_t w, int16_t h, int32_t first, int32_t count,
              tvw::Bytes data = tvw::Bytes{'F', 'W', 'S', 5, 1, 2, 3}) {
   WObject o;
-  o.Code = 17900;
+  o.Code = MOT_SWFClip;
   o.Handle = handle;
   o.Left = l, o.Top = t, o.Width = w, o.Height = h;
   o.FrameFirst = first, o.CountFrames = count;
@@ -142,7 +142,7 @@ WObject Clip(uint32_t handle, int16_t l, int16_t t, int16_t w, int16_t h, int32_
 WSlide Slide(int32_t frames, std::vector<WObject> objects, int32_t next = 1) {
   WSlide s;
   s.CountFrames = frames;
-  s.Event.Action = 3;
+  s.Event.Action = MEA_GoToSlide;
   s.Event.SlideIndex = next;
   s.Objects = std::move(objects);
   return s;

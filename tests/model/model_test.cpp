@@ -15,8 +15,8 @@ namespace {
 std::unique_ptr<TMovie> NewMovie() { return std::make_unique<TMovie>(nullptr, 640, 480, 0, 1, 0, 0, 0, 0); }
 
 std::unique_ptr<TMovieSlide> NewSlide(TMovie* m) {
-  return std::make_unique<TMovieSlide>(nullptr, m, 0, std::vector<uint8_t>(), 0, -1,
-                                       std::make_unique<TMovieEvent>(nullptr, false, 8), 10, -1);
+  return std::make_unique<TMovieSlide>(nullptr, m, MSK_NoImage, std::vector<uint8_t>(), 0, -1,
+                                       std::make_unique<TMovieEvent>(nullptr, false, MEA_Empty), 10, kNoCursorIndex);
 }
 
 template <class T>
@@ -46,11 +46,11 @@ TEST(Model, LookupsOutOfRangeGiveNothing) {
 
 TEST(Model, TypedAppendsRejectOtherClasses) {
   auto m = NewMovie();
-  EXPECT_THROW(m->AddSlide(std::make_unique<TMovieEvent>(nullptr, false, 8)), EInvalidCast);
+  EXPECT_THROW(m->AddSlide(std::make_unique<TMovieEvent>(nullptr, false, MEA_Empty)), EInvalidCast);
   EXPECT_THROW(m->AddCursor(NewSlide(m.get())), EInvalidCast);
-  EXPECT_THROW(m->AddChkRadImage(std::make_unique<TMovieEvent>(nullptr, false, 8)), EInvalidCast);
+  EXPECT_THROW(m->AddChkRadImage(std::make_unique<TMovieEvent>(nullptr, false, MEA_Empty)), EInvalidCast);
   auto s = NewSlide(m.get());
-  EXPECT_THROW(s->AddObject(std::make_unique<TMovieEvent>(nullptr, false, 8)), EInvalidCast);
+  EXPECT_THROW(s->AddObject(std::make_unique<TMovieEvent>(nullptr, false, MEA_Empty)), EInvalidCast);
   EXPECT_EQ(s->CountObjects(), 0);
   EXPECT_EQ(m->SlidesCount(), 0);
 }
@@ -72,8 +72,8 @@ TEST(Model, ObjectByHandleTakesTheFirstAndPathPointsUnpack) {
 TEST(Model, EventKinds) {
   for (int action = 0; action < 12; ++action) {
     TMovieEvent e(nullptr, false, action);
-    EXPECT_EQ(e.Empty(), action == 8) << action;
-    EXPECT_EQ(e.URLRelated(), action == 6) << action;
+    EXPECT_EQ(e.Empty(), action == MEA_Empty) << action;
+    EXPECT_EQ(e.URLRelated(), action == MEA_OpenURL) << action;
     EXPECT_EQ(e.SlideIndex(), 0);
     EXPECT_EQ(e.URL(), "");
   }
@@ -163,16 +163,16 @@ TEST(StopObject, AttemptsAndJudging) {
   }
 
   TMovieObjClickArea dbl(1, nullptr, nullptr);
-  dbl.SetMouseButton(0);
-  dbl.SetClickCount(2);
-  EXPECT_FALSE(dbl.IsClickCorrect(TMouseButton::mbLeft, 1));
-  EXPECT_TRUE(dbl.IsClickCorrect(TMouseButton::mbLeft, 2));
-  EXPECT_FALSE(dbl.IsClickCorrect(TMouseButton::mbRight, 2));
+  dbl.SetMouseButton(MMB_Left);
+  dbl.SetClickCount(MCC_DoubleClick);
+  EXPECT_FALSE(dbl.IsClickCorrect(TMouseButton::mbLeft, MCC_Click));
+  EXPECT_TRUE(dbl.IsClickCorrect(TMouseButton::mbLeft, MCC_DoubleClick));
+  EXPECT_FALSE(dbl.IsClickCorrect(TMouseButton::mbRight, MCC_DoubleClick));
   TMovieObjClickArea right(2, nullptr, nullptr);
-  right.SetMouseButton(1);
-  right.SetClickCount(1);
-  EXPECT_TRUE(right.IsClickCorrect(TMouseButton::mbRight, 1));
-  EXPECT_FALSE(right.IsClickCorrect(TMouseButton::mbMiddle, 1));
+  right.SetMouseButton(MMB_Right);
+  right.SetClickCount(MCC_Click);
+  EXPECT_TRUE(right.IsClickCorrect(TMouseButton::mbRight, MCC_Click));
+  EXPECT_FALSE(right.IsClickCorrect(TMouseButton::mbMiddle, MCC_Click));
 
   TMovieObjKeyArea key(3, nullptr, nullptr);
   key.SetKeyCode(83);

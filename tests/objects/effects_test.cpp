@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "loader/UMovieTags.h"
 #include "objects/UMovieObjEffects.h"
 #include "tests/objects/ObjectTestSupport.h"
 
@@ -49,12 +50,15 @@ TEST(ObjRubber, InsetsPlaceTheOutlineOnThePixelGrid) {
     int32_t Form, Thickness, L, R;  // insets: left = top = L, right = bottom = R
   };
   const Case cases[] = {
-      {0, 1, 1, 1}, {0, 2, 1, 1}, {0, 3, 2, 2}, {0, 4, 2, 2}, {0, 5, 3, 3}, {0, 6, 0, 0}, {0, 8, 0, 0},
-      {1, 1, 0, 1}, {1, 2, 1, 1}, {1, 3, 1, 2}, {1, 4, 2, 2}, {1, 5, 3, 3}, {1, 6, 0, 0}, {1, 7, 0, 0},
+      {MFF_Ellipse, 1, 1, 1},   {MFF_Ellipse, 2, 1, 1},   {MFF_Ellipse, 3, 2, 2},   {MFF_Ellipse, 4, 2, 2},
+      {MFF_Ellipse, 5, 3, 3},   {MFF_Ellipse, 6, 0, 0},   {MFF_Ellipse, 8, 0, 0},   {MFF_Rectangle, 1, 0, 1},
+      {MFF_Rectangle, 2, 1, 1}, {MFF_Rectangle, 3, 1, 2}, {MFF_Rectangle, 4, 2, 2}, {MFF_Rectangle, 5, 3, 3},
+      {MFF_Rectangle, 6, 0, 0}, {MFF_Rectangle, 7, 0, 0},
   };
   constexpr int32_t W = 200, H = 120;
   for (const Case& c : cases) {
-    SCOPED_TRACE((c.Form == 0 ? "ellipse, thickness " : "rectangle, thickness ") + std::to_string(c.Thickness));
+    SCOPED_TRACE((c.Form == MFF_Ellipse ? "ellipse, thickness " : "rectangle, thickness ") +
+                 std::to_string(c.Thickness));
     auto r = MakeRubber(c.Form, W, H, c.Thickness);
     r->Activate(kTargetSlide);
     const TGPBitmap& bmp = *r->GPBmpActive();
@@ -64,7 +68,7 @@ TEST(ObjRubber, InsetsPlaceTheOutlineOnThePixelGrid) {
     const int32_t midY = c.L + (H - c.L - c.R) / 2, midX = c.L + (W - c.L - c.R) / 2;
     // One-pixel curves go through the painter's thin-line path, whose
     // coverage at the ends of the ellipse is about three quarters.
-    const int tolerance = c.Form == 0 && c.Thickness == 1 ? 70 : 3;
+    const int tolerance = c.Form == MFF_Ellipse && c.Thickness == 1 ? 70 : 3;
     for (int32_t i = 0; i < 10; ++i) {
       const int left = Coverage(i, c.L - half, c.L + half);
       const int right = Coverage(W - 1 - i, W - c.R - half, W - c.R + half);
@@ -89,12 +93,12 @@ TEST(ObjRubber, PulsesOneStepPerFrame) {
     int32_t Form, W, H, Thickness, Steps;
   };
   const Case cases[] = {
-      {1, 100, 60, 2, 27},  // (min(98, 58) - 4) div 2
-      {0, 100, 60, 3, 25},  // (min(96, 56) - 6) div 2
-      {1, 100, 60, 6, 24},  // no insets: (60 - 12) div 2
-      {1, 13, 12, 1, 4},    // (min(12, 11) - 2) div 2
-      {1, 10, 10, 5, 1},    // (4 - 10) div 2 is negative
-      {0, 9, 40, 3, 1},     // (5 - 6) div 2 rounds towards zero: 0
+      {MFF_Rectangle, 100, 60, 2, 27},  // (min(98, 58) - 4) div 2
+      {MFF_Ellipse, 100, 60, 3, 25},  // (min(96, 56) - 6) div 2
+      {MFF_Rectangle, 100, 60, 6, 24},  // no insets: (60 - 12) div 2
+      {MFF_Rectangle, 13, 12, 1, 4},    // (min(12, 11) - 2) div 2
+      {MFF_Rectangle, 10, 10, 5, 1},    // (4 - 10) div 2 is negative
+      {MFF_Ellipse, 9, 40, 3, 1},     // (5 - 6) div 2 rounds towards zero: 0
       {3, 50, 50, 2, 23},   // an unknown form counts its steps too but draws nothing
   };
   for (const Case& c : cases) {
@@ -126,7 +130,7 @@ TEST(ObjRubber, PulsesOneStepPerFrame) {
 // is covered fully, s and s + 2 half and s - 1 and s + 3 not at all; the
 // right edge is at x = 99 - s and the bottom at y = 59 - s.
 TEST(ObjRubber, EachStepDrawsTheShrunkenOutline) {
-  auto r = MakeRubber(1, 100, 60, 2);
+  auto r = MakeRubber(MFF_Rectangle, 100, 60, 2);
   r->Activate(kTargetSlide);
   r->AdvanceToFrame(0);
   for (int32_t k = 0; k <= 60; ++k) {
@@ -156,7 +160,7 @@ TEST(ObjRubber, EachStepDrawsTheShrunkenOutline) {
 // A new activation starts at full size again and steps down from there,
 // whichever way the figure was going before.
 TEST(ObjRubber, ActivationRestartsAtFullSize) {
-  auto r = MakeRubber(0, 60, 40, 2);  // 17 sizes
+  auto r = MakeRubber(MFF_Ellipse, 60, 40, 2);  // 17 sizes
   r->Activate(kTargetSlide);
   const QImage full = r->GPBmpActive()->Image().copy();
   for (int32_t k = 0; k <= 20; ++k) r->AdvanceToFrame(k);  // on the way back: 16, 15, 14, 13, 12
@@ -175,7 +179,7 @@ TEST(ObjRubber, ActivationRestartsAtFullSize) {
 
 TEST(ObjRubber, DrawsItsBitmapAtItsPlace) {
   auto r = Make<TMovieObjRubber>(20, 10, 30, 40);
-  r->SetFigureForm(1);
+  r->SetFigureForm(MFF_Rectangle);
   r->SetThickness(1);
   r->SetColor(kColor);
   r->Activate(kTargetSlide);
@@ -194,8 +198,8 @@ TEST(ObjRubber, ExtremeRecordValuesDoNotFail) {
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
   const std::string full = tvobj::MaskOf(30, 20, [](int32_t, int32_t) { return '#'; });
   auto mask = [](const TGPBitmap& bmp) { return tvobj::Mask(bmp, [](uint32_t px) { return px ? '#' : '.'; }); };
-  for (int32_t form : {0, 1}) {
-    SCOPED_TRACE(form == 0 ? "ellipse" : "rectangle");
+  for (int32_t form : {MFF_Ellipse, MFF_Rectangle}) {
+    SCOPED_TRACE(form == MFF_Ellipse ? "ellipse" : "rectangle");
     for (auto [w, h] : {std::pair{0, 0}, std::pair{-5, 10}, std::pair{1, 1}, std::pair{3, 200}}) {
       auto r = MakeRubber(form, w, h, 2);
       r->Activate(kTargetSlide);
@@ -208,7 +212,7 @@ TEST(ObjRubber, ExtremeRecordValuesDoNotFail) {
       auto r = MakeRubber(form, 30, 20, thickness);
       r->Activate(kTargetSlide);
       if (thickness > 0) { EXPECT_EQ(r->Steps(), 1); }
-      if (form == 1 && thickness > 0) { EXPECT_EQ(mask(*r->GPBmpActive()), full); }
+      if (form == MFF_Rectangle && thickness > 0) { EXPECT_EQ(mask(*r->GPBmpActive()), full); }
       if (thickness < 0) {
         // No insets: the box (0, 0, 30, 20) with a thin pen, its left edge on
         // column 0 and nothing inside.
@@ -248,9 +252,9 @@ std::string ExpectedBars(int32_t dir, int32_t W, int32_t H, int64_t lines, int64
   return tvobj::MaskOf(W, H, [&](int32_t x, int32_t y) {
     int64_t u, v, len;
     switch (dir) {
-      case 0: u = x, v = y, len = H; break;
-      case 1: u = y, v = x, len = W; break;
-      case 2: u = W - 1 - x, v = y, len = H; break;
+      case MAD_FromLeft: u = x, v = y, len = H; break;
+      case MAD_FromTop: u = y, v = x, len = W; break;
+      case MAD_FromRight: u = W - 1 - x, v = y, len = H; break;
       default: u = H - 1 - y, v = x, len = W; break;
     }
     const int64_t i = u / (T + 1);
@@ -265,7 +269,7 @@ std::string ExpectedBars(int32_t dir, int32_t W, int32_t H, int64_t lines, int64
 // bar 0 covers x 0 to 2 from y 0 to 19, bar 1 x 4 to 6 from y 2 to 17, bar 2
 // x 8 to 10 from y 4 to 15; the other directions are its turns and mirrors.
 TEST(ObjAttractor, BarsNarrowAwayFromTheirEdge) {
-  auto left = MakeAttractor(0, 14, 20, 3, 3);
+  auto left = MakeAttractor(MAD_FromLeft, 14, 20, 3, 3);
   left->Activate(kTargetSlide);
   const TGPBitmap& bmp = *left->GPBmpActive();
   EXPECT_EQ(bmp.GetPixel(0, 0), 0xFFFFFF00u);
@@ -282,8 +286,9 @@ TEST(ObjAttractor, BarsNarrowAwayFromTheirEdge) {
   struct Case {
     int32_t Dir, W, H, Lines, T;
   };
-  const Case cases[] = {{0, 14, 20, 3, 3}, {1, 20, 14, 3, 3}, {2, 14, 20, 3, 3}, {3, 20, 14, 3, 3},
-                        {0, 30, 9, 4, 1},  {1, 9, 30, 4, 2},  {2, 16, 7, 5, 2},  {3, 7, 16, 6, 1}};
+  const Case cases[] = {{MAD_FromLeft, 14, 20, 3, 3},  {MAD_FromTop, 20, 14, 3, 3},   {MAD_FromRight, 14, 20, 3, 3},
+                        {MAD_FromBottom, 20, 14, 3, 3}, {MAD_FromLeft, 30, 9, 4, 1},   {MAD_FromTop, 9, 30, 4, 2},
+                        {MAD_FromRight, 16, 7, 5, 2},   {MAD_FromBottom, 7, 16, 6, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE("direction " + std::to_string(c.Dir) + ", " + std::to_string(c.Lines) + " bars of " +
                  std::to_string(c.T));
@@ -297,7 +302,7 @@ TEST(ObjAttractor, BarsNarrowAwayFromTheirEdge) {
 // moves one bar a frame and starts again at bar 0; every rendering paints all
 // bars again.
 TEST(ObjAttractor, HighlightRunsAlongTheStack) {
-  auto a = MakeAttractor(1, 20, 14, 3, 3);
+  auto a = MakeAttractor(MAD_FromTop, 20, 14, 3, 3);
   a->Activate(kTargetSlide);
   EXPECT_TRUE(a->GetJustActivated());
   const int32_t expected[] = {0, 1, 2, 0, 1, 2, 0};
@@ -320,9 +325,9 @@ TEST(ObjAttractor, NothingToDrawStaysEmpty) {
     const char* Name;
     int32_t Dir, Lines, T;
   };
-  for (const Case& c : {Case{"no bars", 0, 0, 3}, Case{"negative count", 2, -4, 3}, Case{"thickness 0", 1, 3, 0},
-                        Case{"negative thickness", 3, 3, -2}, Case{"direction 4", 4, 3, 3},
-                        Case{"direction 255", 255, 3, 3}}) {
+  for (const Case& c : {Case{"no bars", MAD_FromLeft, 0, 3}, Case{"negative count", MAD_FromRight, -4, 3},
+                        Case{"thickness 0", MAD_FromTop, 3, 0}, Case{"negative thickness", MAD_FromBottom, 3, -2},
+                        Case{"direction 4", 4, 3, 3}, Case{"direction 255", 255, 3, 3}}) {
     SCOPED_TRACE(c.Name);
     auto a = MakeAttractor(c.Dir, 16, 16, c.Lines, c.T);
     a->Activate(kTargetSlide);
@@ -337,7 +342,7 @@ TEST(ObjAttractor, NothingToDrawStaysEmpty) {
 // middle exactly as the bar formula says.
 TEST(ObjAttractor, HugeCountsStopAtTheBitmapEdge) {
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-  auto many = MakeAttractor(0, 10, 8, kMax, 1);
+  auto many = MakeAttractor(MAD_FromLeft, 10, 8, kMax, 1);
   many->Activate(kTargetSlide);
   EXPECT_EQ(tvobj::Mask(*many->GPBmpActive(), BarClass), ExpectedBars(0, 10, 8, kMax, 1, 0));
   many->AdvanceToFrame(0);
@@ -345,7 +350,7 @@ TEST(ObjAttractor, HugeCountsStopAtTheBitmapEdge) {
   EXPECT_EQ(many->LineIndexHighlighted(), 1);
   EXPECT_EQ(tvobj::Mask(*many->GPBmpActive(), BarClass), ExpectedBars(0, 10, 8, kMax, 1, 1));
 
-  auto thick = MakeAttractor(3, 12, 9, 3, kMax);  // bar 0 alone covers the bitmap
+  auto thick = MakeAttractor(MAD_FromBottom, 12, 9, 3, kMax);  // bar 0 alone covers the bitmap
   thick->Activate(kTargetSlide);
   EXPECT_EQ(tvobj::Mask(*thick->GPBmpActive(), BarClass), tvobj::MaskOf(12, 9, [](int32_t, int32_t) { return 'H'; }));
 }

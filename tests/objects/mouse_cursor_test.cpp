@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "loader/UMovieTags.h"
 #include "objects/UMovieObjImgKinds.h"
 #include "objects/UMovieObjMouseCursorInfo.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -45,7 +46,7 @@ struct TScene {
     Movie = std::make_unique<TMovie>(nullptr, 640, 480, 1, s.Delay, 0xFFFFFF, 0, 0, 0);
     Movie->AddCursor(std::make_unique<TMovieCursor>(nullptr, kCurW, kCurH, s.HotspotX, s.HotspotY,
                                                     tvobj::PackedPicture(kCurW, kCurH, CursorPixel)));
-    auto slide = std::make_unique<TMovieSlide>(nullptr, Movie.get(), 0, std::vector<uint8_t>{}, 0, 0, nullptr,
+    auto slide = std::make_unique<TMovieSlide>(nullptr, Movie.get(), MSK_NoImage, std::vector<uint8_t>{}, 0, 0, nullptr,
                                                s.FrameFirst + s.CountFrames, s.CursorIndex);
     if (s.Path) {
       std::vector<uint32_t> packed;

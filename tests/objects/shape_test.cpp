@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "loader/UMovieTags.h"
 #include "objects/UMovieObjShape.h"
 #include "tests/objects/ObjectTestSupport.h"
 
@@ -17,7 +18,7 @@ constexpr uint32_t kFill = 0x00336699u, kFillOpaque = 0xFF336699u;
 constexpr uint32_t kLine = 0x00E01010u, kLineOpaque = 0xFFE01010u;
 
 struct TShapeSetup {
-  int32_t Form = 0;
+  int32_t Form = MFF_Ellipse;
   int32_t Left = 20, Top = 30, Width = 100, Height = 50;
   bool Outline = true;
   int32_t Thickness = 2;
@@ -30,7 +31,7 @@ std::unique_ptr<TMovieObjShape> MakeShape(const TShapeSetup& s) {
   auto shape = std::make_unique<TMovieObjShape>(3, nullptr, nullptr);
   shape->SetCommonProps(0, s.Left, s.Top, s.Width, s.Height, 0, 100);
   shape->SetFigureForm(s.Form);
-  if (!s.Points.empty() || s.Form >= 2) {
+  if (!s.Points.empty() || s.Form >= MFF_Polygon) {
     std::vector<int32_t> xs, ys;
     for (const TPt& p : s.Points) {
       xs.push_back(p.X);
@@ -107,7 +108,7 @@ TEST(ObjShape, FillTransparency) {
   for (const Case& c : {Case{0, 255}, Case{-5, 255}, Case{25, 191}, Case{50, 127}, Case{99, 2}, Case{100, 0},
                         Case{180, 0}}) {
     SCOPED_TRACE("transparency " + std::to_string(c.Transparency));
-    for (int32_t form : {0, 1}) {
+    for (int32_t form : {MFF_Ellipse, MFF_Rectangle}) {
       TShapeSetup s;
       s.Form = form;
       s.Width = 40;
@@ -128,7 +129,7 @@ TEST(ObjShape, FillTransparency) {
 // edge pixels on the pixel-centre grid. The hit region is the whole rectangle.
 TEST(ObjShape, RectangleWithoutOutlineKeepsItsInsets) {
   TShapeSetup s;
-  s.Form = 1;
+  s.Form = MFF_Rectangle;
   s.Width = 40;
   s.Height = 30;
   s.Outline = false;
@@ -155,7 +156,7 @@ TEST(ObjShape, RectangleWithoutOutlineKeepsItsInsets) {
 // hit region: the middle of a five-pointed star is inside.
 TEST(ObjShape, PolygonFillIsItsHitRegion) {
   TShapeSetup s;
-  s.Form = 2;
+  s.Form = MFF_Polygon;
   s.Width = 60;
   s.Height = 60;
   s.Outline = false;
@@ -203,7 +204,7 @@ TEST(ObjShape, DegeneratePolygonIsOutlineOnly) {
         std::vector<TPt>{{5, 10}, {20, 10}, {35, 10}}}) {
     SCOPED_TRACE(std::to_string(points.size()) + " points");
     TShapeSetup s;
-    s.Form = 2;
+    s.Form = MFF_Polygon;
     s.Width = 40;
     s.Height = 20;
     s.Thickness = 1;
@@ -222,7 +223,7 @@ TEST(ObjShape, DegeneratePolygonIsOutlineOnly) {
 TEST(ObjShape, PolygonWithFarPointsWorksInsideItsRectangle) {
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
   TShapeSetup s;
-  s.Form = 2;
+  s.Form = MFF_Polygon;
   s.Width = 40;
   s.Height = 20;
   s.Outline = false;
@@ -241,7 +242,7 @@ TEST(ObjShape, PolygonWithFarPointsWorksInsideItsRectangle) {
 // hit; without an outline it draws nothing.
 TEST(ObjShape, LineHasRoundCapsAndIsNeverHit) {
   TShapeSetup s;
-  s.Form = 12;
+  s.Form = MFF_Line;
   s.Width = 60;
   s.Height = 20;
   s.Thickness = 4;
@@ -274,7 +275,7 @@ TEST(ObjShape, LineHasRoundCapsAndIsNeverHit) {
 // has a head at the start too.
 TEST(ObjShape, ArrowsHaveHeadsAndCaps) {
   TShapeSetup s;
-  s.Form = 13;
+  s.Form = MFF_Arrow;
   s.Width = 100;
   s.Height = 30;
   s.Thickness = 4;
@@ -297,7 +298,7 @@ TEST(ObjShape, ArrowsHaveHeadsAndCaps) {
   tvobj::Compose(*arrow, 200, 100);
   EXPECT_FALSE(arrow->ContainsPosition(TPt{20 + 50, 30 + 10}));
 
-  s.Form = 14;
+  s.Form = MFF_DoubleArrow;
   auto twoHeads = MakeShape(s);
   twoHeads->Activate(kTargetSlide);
   const TGPBitmap& two = *twoHeads->GPBmpActive();
@@ -313,7 +314,7 @@ TEST(ObjShape, ArrowsHaveHeadsAndCaps) {
 // and a rectangle's outline wider than the shape covers all of it.
 TEST(ObjShape, ExtremeRecordValuesDoNotFail) {
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
-  for (int32_t form : {0, 1, 2, 12, 13, 14}) {
+  for (int32_t form : {MFF_Ellipse, MFF_Rectangle, MFF_Polygon, MFF_Line, MFF_Arrow, MFF_DoubleArrow}) {
     for (int32_t thickness : {kMin, -1, 0, 3, 40000, kMax}) {
       SCOPED_TRACE("form " + std::to_string(form) + ", thickness " + std::to_string(thickness));
       TShapeSetup s;
@@ -329,7 +330,7 @@ TEST(ObjShape, ExtremeRecordValuesDoNotFail) {
       auto shape = MakeShape(s);
       shape->Activate(kTargetSlide);
       tvobj::Compose(*shape, 100, 100);
-      if (form == 1 && thickness > 20) {
+      if (form == MFF_Rectangle && thickness > 20) {
         EXPECT_EQ(tvobj::Mask(*shape->GPBmpActive(), [](uint32_t px) { return px == kLineOpaque ? '#' : '.'; }),
                   tvobj::MaskOf(30, 20, [](int32_t, int32_t) { return '#'; }));
       }
@@ -345,7 +346,8 @@ TEST(ObjShape, NothingToDrawForIncompleteOrUnknownForms) {
     int32_t Form;
     std::vector<TPt> Points;
   };
-  for (const Case& c : {Case{12, {}}, Case{13, {{4, 4}}}, Case{14, {}}, Case{14, {{4, 4}}}, Case{3, {}},
+  for (const Case& c : {Case{MFF_Line, {}}, Case{MFF_Arrow, {{4, 4}}}, Case{MFF_DoubleArrow, {}},
+                        Case{MFF_DoubleArrow, {{4, 4}}}, Case{3, {}},
                         Case{7, {{1, 1}, {30, 1}, {30, 18}}}, Case{255, {}}}) {
     SCOPED_TRACE("form " + std::to_string(c.Form) + ", " + std::to_string(c.Points.size()) + " points");
     TShapeSetup s;
@@ -366,7 +368,7 @@ TEST(ObjShape, NothingToDrawForIncompleteOrUnknownForms) {
 // activation the shape is hit again once it has been shown.
 TEST(ObjShape, RegionLivesWhileActive) {
   TShapeSetup s;
-  s.Form = 1;
+  s.Form = MFF_Rectangle;
   auto shape = MakeShape(s);
   shape->Activate(kTargetSlide);
   tvobj::Compose(*shape, 200, 100);

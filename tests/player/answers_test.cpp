@@ -23,7 +23,8 @@ WObject Obj(uint16_t code, uint32_t handle, int16_t l, int16_t t, int16_t w, int
   o.Handle = handle;
   o.Left = l, o.Top = t, o.Width = w, o.Height = h;
   o.FrameFirst = first, o.CountFrames = count;
-  if (code == 14100 || code == 14300 || code == 17500 || code == 17100) o.Image = tvw::PackedSolid32(w, h, 0xFFC0C0C0);
+  if (code == MOT_SuccessMessage || code == MOT_ErrorMessage || code == MOT_QuizAnswer || code == MOT_QuizButton)
+    o.Image = tvw::PackedSolid32(w, h, 0xFFC0C0C0);
   return o;
 }
 
@@ -53,13 +54,14 @@ TMovieWriter StopMovie(WObject stop, uint8_t scoring = 1) {
   TMovieWriter w(h);
   WSlide s;
   s.CountFrames = 20;
-  s.Event.Action = 3;
+  s.Event.Action = MEA_GoToSlide;
   s.Event.SlideIndex = 1;
   stop.Handle = 1;
   stop.FrameFirst = 2, stop.CountFrames = 3;
   stop.HandleSuccessMessage = 2;
   stop.HandlesErrorMessages = {3, 4};
-  s.Objects = {stop, Message(14100, 2, 1, 3), Message(14300, 3, 1, 3), Message(14300, 4, 1, 3)};
+  s.Objects = {stop, Message(MOT_SuccessMessage, 2, 1, 3), Message(MOT_ErrorMessage, 3, 1, 3),
+               Message(MOT_ErrorMessage, 4, 1, 3)};
   w.AddSlide(s);
   WSlide end;
   end.CountFrames = 100;
@@ -81,7 +83,7 @@ std::vector<uint32_t> ScopesAfterAnswers(PlayerSession& s, const std::vector<boo
 }  // namespace
 
 TEST(Answers, ErrorMessagesInTurnThenTheLastRepeats) {
-  WObject key = Obj(13900, 1, 0, 0, 0, 0, 0, 0);
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 0, 0);
   key.KeyCode = 83, key.KeyFlagCtrl = true, key.MaxAttempts = 9;
   PlayerSession s(StopMovie(key));
   s.RunTo(4);
@@ -95,7 +97,7 @@ TEST(Answers, ErrorMessagesInTurnThenTheLastRepeats) {
 }
 
 TEST(Answers, AttemptsUsedUpGoOnAfterTheStopObject) {
-  WObject key = Obj(13900, 1, 0, 0, 0, 0, 0, 0);
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 0, 0);
   key.KeyCode = 83, key.KeyFlagCtrl = true, key.MaxAttempts = 2;
   PlayerSession s(StopMovie(key));
   s.RunTo(4);
@@ -108,7 +110,7 @@ TEST(Answers, AttemptsUsedUpGoOnAfterTheStopObject) {
 }
 
 TEST(Answers, ARightAnswerScoresPlaysTheSuccessMessageAndMovesOn) {
-  WObject key = Obj(13900, 1, 0, 0, 0, 0, 0, 0);
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 0, 0);
   key.KeyCode = 83, key.KeyFlagCtrl = true, key.Weight = 7;
   PlayerSession s(StopMovie(key));
   s.RunTo(4);
@@ -156,10 +158,10 @@ TEST(Answers, AnEarlySuccessEventGoesStraightToItsSlide) {
   TMovieWriter w(h);
   WSlide sl;
   sl.CountFrames = 20;
-  WObject key = Obj(13900, 1, 0, 0, 0, 0, 0, 10);
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 0, 10);
   key.KeyCode = 65, key.HandleSuccessMessage = 2;
-  WObject ok = Message(14100, 2, 1, 3);
-  ok.Event.ExecuteEarly = true, ok.Event.Action = 3, ok.Event.SlideIndex = 2;
+  WObject ok = Message(MOT_SuccessMessage, 2, 1, 3);
+  ok.Event.ExecuteEarly = true, ok.Event.Action = MEA_GoToSlide, ok.Event.SlideIndex = 2;
   sl.Objects = {key, ok};
   w.AddSlide(sl);
   for (int i = 0; i < 2; ++i) {
@@ -176,7 +178,7 @@ TEST(Answers, AnEarlySuccessEventGoesStraightToItsSlide) {
 }
 
 TEST(Answers, TypedTextIsJudgedOnEnter) {
-  WObject text = Obj(15700, 1, 10, 10, 40, 12, 0, 0);
+  WObject text = Obj(MOT_TextArea, 1, 10, 10, 40, 12, 0, 0);
   text.Text = "Next";
   text.MaxAttempts = 5;
   PlayerSession s(StopMovie(text));
@@ -214,16 +216,16 @@ TEST(Answers, SingleChoiceQuiz) {
   WSlide sl;
   sl.CountFrames = 30;
   for (uint32_t i = 0; i < 3; ++i) {
-    WObject a = Obj(17500, 10 + i, 0, int16_t(20 * i), 100, 16, 0, 30);
+    WObject a = Obj(MOT_QuizAnswer, 10 + i, 0, int16_t(20 * i), 100, 16, 0, 30);
     a.HandleMasterObject = 20;
     a.Correct = i == 0;
     a.ChkRadImageLocations = {{2, 2}};
     sl.Objects.push_back(a);
   }
-  WObject button = Obj(17100, 20, 150, 80, 40, 16, 0, 30);
+  WObject button = Obj(MOT_QuizButton, 20, 150, 80, 40, 16, 0, 30);
   button.HandlesConnectionPartners = {10, 11, 12};
-  button.QuizAnswerKind = 1;
-  button.QuizType = 0;
+  button.QuizAnswerKind = MQK_RadioBoxes;
+  button.QuizType = MQT_Choice;
   button.Weight = 3;
   sl.Objects.push_back(button);
   w.AddSlide(sl);
@@ -252,9 +254,9 @@ TEST(Answers, SingleChoiceQuiz) {
 }
 
 TEST(Answers, WithSeveralKeyAreasTheExpectedKeyAnswersItsOwn) {
-  WObject save = Obj(13900, 1, 0, 0, 0, 0, 2, 3);
+  WObject save = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 2, 3);
   save.KeyCode = 83, save.KeyFlagCtrl = true, save.MaxAttempts = 9;
-  WObject a = Obj(13900, 2, 0, 0, 0, 0, 2, 3);
+  WObject a = Obj(MOT_KeyArea, 2, 0, 0, 0, 0, 2, 3);
   a.KeyCode = 65, a.MaxAttempts = 9;
   PlayerSession s(OneSlide({save, a}, 30));
   s.RunTo(3);
@@ -266,7 +268,7 @@ TEST(Answers, WithSeveralKeyAreasTheExpectedKeyAnswersItsOwn) {
 }
 
 TEST(Answers, WithoutMessagesTheLearnerIsNeverStuck) {
-  WObject key = Obj(13900, 1, 0, 0, 0, 0, 2, 3);
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 2, 3);
   key.KeyCode = 65, key.MaxAttempts = 2;
   const TMovieWriter w = OneSlide({key}, 30);
   PlayerSession s(w);
@@ -283,14 +285,14 @@ TEST(Answers, WithoutMessagesTheLearnerIsNeverStuck) {
 }
 
 TEST(Answers, PauseButtonsAndShapesJumpToTheRightFrame) {
-  WObject pause = Obj(15300, 1, 0, 0, 20, 20, 2, 3);  // holds at frames 2-4
+  WObject pause = Obj(MOT_PauseButton, 1, 0, 0, 20, 20, 2, 3);  // holds at frames 2-4
   pause.Image = tvw::PackedSolid32(20, 20, 0xFF0000FF);
-  pause.Event.Action = 8;
-  WObject area = Obj(13700, 2, 30, 0, 10, 10, 20, 5);  // holds at 20-24
-  WObject area2 = Obj(13700, 3, 30, 0, 10, 10, 20, 7);
-  WObject shape = Obj(18100, 4, 50, 0, 20, 20, 10, 40);
-  shape.FigureForm = 1, shape.ColorBk = 0xFF0000;
-  shape.Event.Action = 6, shape.Event.URL = "https://example.com/";
+  pause.Event.Action = MEA_Empty;
+  WObject area = Obj(MOT_ClickArea, 2, 30, 0, 10, 10, 20, 5);  // holds at 20-24
+  WObject area2 = Obj(MOT_ClickArea, 3, 30, 0, 10, 10, 20, 7);
+  WObject shape = Obj(MOT_Shape, 4, 50, 0, 20, 20, 10, 40);
+  shape.FigureForm = MFF_Rectangle, shape.ColorBk = 0xFF0000;
+  shape.Event.Action = MEA_OpenURL, shape.Event.URL = "https://example.com/";
   PlayerSession s(OneSlide({pause, area, area2, shape}, 60, 100, 60));
   s.RunTo(8);
   EXPECT_LE(s.P().IndexFrameActive(), 4);
@@ -319,12 +321,13 @@ TEST(Answers, MultipleChoiceRatingAndOtherQuizzes) {
   };
   // Answers lie at y = 0, 20, 40; boxes 10 x 10 at x 2 and (for rating) x 20.
   const Case cases[] = {
-      {0, {true, false, true}, {{{5, 5}, {5, 45}}}, true},
-      {0, {true, false, true}, {{{5, 5}}}, false},
-      {0, {true, false, true}, {{{5, 5}, {5, 25}, {5, 45}}}, false},
-      {1, {false, false, false}, {{{5, 5}, {25, 25}, {5, 45}}}, true},
-      {1, {false, false, false}, {{{5, 5}, {25, 25}}}, false},
-      {1, {false, false, false}, {{{5, 5}, {25, 25}, {5, 45}, {60, 45}}}, false},  // a click beside the boxes unchecks
+      {MQT_Choice, {true, false, true}, {{{5, 5}, {5, 45}}}, true},
+      {MQT_Choice, {true, false, true}, {{{5, 5}}}, false},
+      {MQT_Choice, {true, false, true}, {{{5, 5}, {5, 25}, {5, 45}}}, false},
+      {MQT_Rating, {false, false, false}, {{{5, 5}, {25, 25}, {5, 45}}}, true},
+      {MQT_Rating, {false, false, false}, {{{5, 5}, {25, 25}}}, false},
+      // a click beside the boxes unchecks
+      {MQT_Rating, {false, false, false}, {{{5, 5}, {25, 25}, {5, 45}, {60, 45}}}, false},
       {7, {false, false, false}, {{}}, true},
   };
   for (const Case& c : cases) {
@@ -335,13 +338,13 @@ TEST(Answers, MultipleChoiceRatingAndOtherQuizzes) {
     WSlide sl;
     sl.CountFrames = 30;
     for (uint32_t i = 0; i < 3; ++i) {
-      WObject a = Obj(17500, 10 + i, 0, int16_t(20 * i), 100, 16, 0, 30);
+      WObject a = Obj(MOT_QuizAnswer, 10 + i, 0, int16_t(20 * i), 100, 16, 0, 30);
       a.HandleMasterObject = 20;
       a.Correct = c.correct[i];
       a.ChkRadImageLocations = {{2, 2}, {20, 2}};
       sl.Objects.push_back(a);
     }
-    WObject button = Obj(17100, 20, 150, 80, 40, 16, 0, 30);
+    WObject button = Obj(MOT_QuizButton, 20, 150, 80, 40, 16, 0, 30);
     button.HandlesConnectionPartners = {10, 11, 12, 99};  // 99 names nothing
     button.QuizType = c.type;
     button.MaxAttempts = 5;
@@ -370,7 +373,7 @@ struct WEventKind {
   std::string URL;
 };
 
-TMovieWriter TwoSlides(std::vector<WObject> objects, int32_t frames, WEventKind event = {3, 1, ""}) {
+TMovieWriter TwoSlides(std::vector<WObject> objects, int32_t frames, WEventKind event = {MEA_GoToSlide, 1, ""}) {
   WHeader h;
   h.Width = 100, h.Height = 60;
   TMovieWriter w(h);
@@ -397,13 +400,13 @@ TEST(Answers, OnePastAnObjectAtTheLastFrameEndsTheSlide) {
     bool ClickAt5;
     uint8_t Key;  // 0: no key
   };
-  WObject pause = Obj(15300, 1, 0, 0, 20, 20, 1, kMax);
-  pause.Event.Action = 3, pause.Event.SlideIndex = 1;
-  WObject key = Obj(13900, 1, 0, 0, 0, 0, 1, kMax);
+  WObject pause = Obj(MOT_PauseButton, 1, 0, 0, 20, 20, 1, kMax);
+  pause.Event.Action = MEA_GoToSlide, pause.Event.SlideIndex = 1;
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 1, kMax);
   key.KeyCode = 65;
-  WObject shape = Obj(18100, 2, 0, 0, 20, 20, 0, 40);
-  shape.FigureForm = 1, shape.ColorBk = 0xFF0000;
-  shape.Event.Action = 3, shape.Event.SlideIndex = 1;
+  WObject shape = Obj(MOT_Shape, 2, 0, 0, 20, 20, 0, 40);
+  shape.FigureForm = MFF_Rectangle, shape.ColorBk = 0xFF0000;
+  shape.Event.Action = MEA_GoToSlide, shape.Event.SlideIndex = 1;
   WObject keyFrom2 = key;
   keyFrom2.FrameFirst = 2;
   WObject keyWithMessage = keyFrom2;
@@ -411,7 +414,10 @@ TEST(Answers, OnePastAnObjectAtTheLastFrameEndsTheSlide) {
   const Case cases[] = {
       {"a pause button clicked", {pause}, true, 0},
       {"a shape clicked while a stop object lasts to the end", {key, shape}, true, 0},
-      {"a stop object answered, its success message played", {keyWithMessage, Message(14100, 2, 1, 3)}, false, 65},
+      {"a stop object answered, its success message played",
+       {keyWithMessage, Message(MOT_SuccessMessage, 2, 1, 3)},
+       false,
+       65},
       {"a stop object answered without a message", {keyFrom2}, false, 65},
   };
   for (const Case& c : cases) {
@@ -444,17 +450,18 @@ TEST(Answers, LeavingTheSlideDuringAMessageNeitherFinishesItNorRunsItsEvent) {
       {"slider drag", [](PlayerSession& s) { s.P().DoPSSliderBarStartDrag(); }},
       {"window closed", [](PlayerSession& s) { s.Host.CloseQuery(); }},
   };
-  const WEventKind events[] = {{3, 1, ""}, {6, 0, "https://example.com/"}, {7, 0, ""}};
+  const WEventKind events[] = {{MEA_GoToSlide, 1, ""}, {MEA_OpenURL, 0, "https://example.com/"}, {MEA_Close, 0, ""}};
   // The key area holds on the slide's last frames (18-20), so going on after
   // it would finish the slide at once.
-  WObject key = Obj(13900, 1, 0, 0, 0, 0, 18, 3);
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 18, 3);
   key.KeyCode = 65, key.MaxAttempts = 3, key.HandleSuccessMessage = 2, key.HandlesErrorMessages = {3};
   for (const Leave& leave : leaves)
     for (const WEventKind& event : events)
       for (bool right : {true, false}) {
         SCOPED_TRACE(std::string(leave.What) + ", event " + std::to_string(event.Action) +
                      (right ? ", right answer" : ", wrong answer"));
-        PlayerSession s(TwoSlides({key, Message(14100, 2, 1, 5), Message(14300, 3, 1, 5)}, 20, event));
+        PlayerSession s(
+            TwoSlides({key, Message(MOT_SuccessMessage, 2, 1, 5), Message(MOT_ErrorMessage, 3, 1, 5)}, 20, event));
         s.RunTo(20);
         s.Host.KeyDown(right ? 65 : 66, {});
         ASSERT_EQ(s.P().HandleScopeMasterActive(), right ? 2u : 3u);
@@ -484,11 +491,11 @@ TEST(Answers, AMessageAsLongAsItsSlideGoesWhenItsScopeEnds) {
   TMovieWriter w(h);
   WSlide s;
   s.CountFrames = 20;
-  WObject key = Obj(13900, 1, 0, 0, 0, 0, 2, 3);
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 2, 3);
   key.KeyCode = 65, key.MaxAttempts = 9, key.HandlesErrorMessages = {3, 4};
-  WObject note = Obj(12600, 5, 0, 0, 4, 4, 0, 40);
+  WObject note = Obj(MOT_Note, 5, 0, 0, 4, 4, 0, 40);
   note.Image = tvw::PackedSolid32(4, 4, 0xFFFF0000);
-  s.Objects = {key, Message(14300, 3, 1, 20), Message(14300, 4, 1, 20), note};
+  s.Objects = {key, Message(MOT_ErrorMessage, 3, 1, 20), Message(MOT_ErrorMessage, 4, 1, 20), note};
   s.ScopeMasters = {{3, 5}};
   w.AddSlide(s);
   PlayerSession p(w);
@@ -511,8 +518,8 @@ TEST(Answers, AMessageAsLongAsItsSlideGoesWhenItsScopeEnds) {
 // A pause button whose event is empty releases the movie and leaves the
 // slide's own event to run: play goes on to the next slide.
 TEST(Answers, APauseButtonWithAnEmptyEventKeepsTheSlidesEvent) {
-  WObject pause = Obj(15300, 1, 0, 0, 20, 20, 2, 3);
-  pause.Event.Action = 8;
+  WObject pause = Obj(MOT_PauseButton, 1, 0, 0, 20, 20, 2, 3);
+  pause.Event.Action = MEA_Empty;
   PlayerSession s(TwoSlides({pause}, 10));
   s.RunTo(4);
   s.Click(5, 5);

@@ -130,46 +130,46 @@ TMovieWriter CrowdedMovie(uint32_t seed) {
   header.Width = 320, header.Height = 240;
   TMovieWriter mw(header);
   mw.AddCursors({WCursor{32, 32, 4, 4, PackedSolid32(32, 32, 0xC0102030)}});
-  mw.AddObjectsFore({Img(12600, 901, 200, 10, 80, 30, 0, 3, 0x80FFFF80)});
-  mw.AddObjectsBack({Img(12800, 902, 0, 150, 320, 60, 0, 3, 0xFF8080FF)});
+  mw.AddObjectsFore({Img(MOT_Note, 901, 200, 10, 80, 30, 0, 3, 0x80FFFF80)});
+  mw.AddObjectsBack({Img(MOT_Picture, 902, 0, 150, 320, 60, 0, 3, 0xFF8080FF)});
   uint32_t handle = 1;
   for (int s = 0; s < 3; ++s) {
     WSlide slide;
-    slide.Kind = s == 1 ? 0 : 1;
-    if (slide.Kind == 1) slide.Image = PackedSolid24(320, 240, 0x204060 + uint32_t(s) * 0x303030);
+    slide.Kind = s == 1 ? MSK_NoImage : MSK_PackedImage;
+    if (slide.Kind == MSK_PackedImage) slide.Image = PackedSolid24(320, 240, 0x204060 + uint32_t(s) * 0x303030);
     slide.CountFrames = 45;
-    slide.Event.Action = 3;
+    slide.Event.Action = MEA_GoToSlide;
     slide.Event.SlideIndex = (s + 1) % 3;
     slide.CursorIndex = 0;
     slide.CursorPosX = int16_t(pick(300)), slide.CursorPosY = int16_t(pick(220));
     for (int i = 0; i < 12; ++i) slide.CursorPath.push_back({int16_t(pick(330) - 5), int16_t(pick(250) - 5)});
     WObject cursor;
-    cursor.Code = 10600, cursor.Handle = handle++, cursor.ZPos = 60;
+    cursor.Code = MOT_MouseCursorInfo, cursor.Handle = handle++, cursor.ZPos = 60;
     cursor.Left = slide.CursorPosX, cursor.Top = slide.CursorPosY, cursor.Width = 32, cursor.Height = 32;
     cursor.FrameFirst = 2, cursor.CountFrames = 30, cursor.CountFramesEffect = 6, cursor.CountFramesWait = 3;
     slide.Objects.push_back(cursor);
     for (int i = 0; i < 14; ++i) {
-      static constexpr uint16_t kCodes[] = {12600, 12700, 16300, 16900, 17700};
+      static constexpr uint16_t kCodes[] = {MOT_Note, MOT_Balloon, MOT_TextObject, MOT_QuizQuestion, MOT_DDSimulator};
       const int first = pick(40);
       const uint32_t alpha = uint32_t(0x40 + pick(0xC0)) << 24;
       slide.Objects.push_back(Img(kCodes[pick(5)], handle++, pick(300) - 20, pick(220) - 20, 20 + pick(120),
                                   10 + pick(90), first, 1 + pick(45 - first), alpha | (rnd() & 0xFFFFFF)));
     }
     WObject attractor;
-    attractor.Code = 16100, attractor.Handle = handle++, attractor.ZPos = 40;
+    attractor.Code = MOT_AtAttractor, attractor.Handle = handle++, attractor.ZPos = 40;
     attractor.Left = int16_t(pick(250)), attractor.Top = int16_t(pick(200)), attractor.Width = 60, attractor.Height = 30;
     attractor.FrameFirst = pick(10), attractor.CountFrames = 30;
-    attractor.Direction = 1, attractor.LinesCount = 5, attractor.Thickness = 3;
+    attractor.Direction = MAD_FromTop, attractor.LinesCount = 5, attractor.Thickness = 3;
     attractor.ColorBase = 0xFF8000, attractor.ColorHighlight = 0xFFFF00;
     slide.Objects.push_back(attractor);
     WObject rubber;
-    rubber.Code = 16500, rubber.Handle = handle++, rubber.ZPos = 41;
+    rubber.Code = MOT_Rubber, rubber.Handle = handle++, rubber.ZPos = 41;
     rubber.Left = int16_t(pick(200)), rubber.Top = int16_t(pick(150)), rubber.Width = 90, rubber.Height = 60;
     rubber.FrameFirst = pick(10), rubber.CountFrames = 30, rubber.FigureForm = uint8_t(pick(2)), rubber.Thickness = 3;
     rubber.Color = 0xFF0000;
     slide.Objects.push_back(rubber);
     WObject tele;
-    tele.Code = 16700, tele.Handle = handle++, tele.ZPos = 42;
+    tele.Code = MOT_Teletype, tele.Handle = handle++, tele.ZPos = 42;
     tele.Left = 20, tele.Top = int16_t(pick(200)), tele.Width = 200, tele.Height = 30;
     tele.FrameFirst = 0, tele.CountFrames = 45, tele.ColorBk = 0xFFFFFF, tele.FramesPerAnimationStep = 2;
     tele.ListYsOfLines = {15, 30};
@@ -201,11 +201,11 @@ TEST(Damage, AStillFrameComposesNothing) {
   header.Width = 200, header.Height = 100;
   TMovieWriter mw(header);
   WSlide slide;
-  slide.Kind = 1;
+  slide.Kind = MSK_PackedImage;
   slide.Image = PackedSolid24(200, 100, 0x336699);
   slide.CountFrames = 30;
-  slide.Event.Action = 7;  // stop at the end
-  slide.Objects.push_back(Img(12600, 1, 10, 10, 50, 20, 0, 30, 0x80FFFFFF));
+  slide.Event.Action = MEA_Close;  // stop at the end
+  slide.Objects.push_back(Img(MOT_Note, 1, 10, 10, 50, 20, 0, 30, 0x80FFFFFF));
   mw.AddSlide(slide);
   tvtest::TempFile file(mw.Finish());
   Playback run(file.Path(), true);
@@ -228,14 +228,15 @@ TEST(Damage, TheMovingPointerDamagesOnlyWhereItWasAndIs) {
   TMovieWriter mw(header);
   mw.AddCursors({WCursor{32, 32, 0, 0, PackedSolid32(32, 32, 0xFF000000)}});
   WSlide slide;
-  slide.Kind = 1;
+  slide.Kind = MSK_PackedImage;
   slide.Image = PackedSolid24(400, 300, 0xFFFFFF);
   slide.CountFrames = 40;
   slide.CursorIndex = 0;
   slide.CursorPosX = 10, slide.CursorPosY = 10;
   for (int16_t i = 0; i < 16; ++i) slide.CursorPath.push_back({int16_t(10 + 10 * i), int16_t(10 + 5 * i)});
   WObject cursor;
-  cursor.Code = 10600, cursor.Handle = 1, cursor.Left = 10, cursor.Top = 10, cursor.Width = 32, cursor.Height = 32;
+  cursor.Code = MOT_MouseCursorInfo, cursor.Handle = 1;
+  cursor.Left = 10, cursor.Top = 10, cursor.Width = 32, cursor.Height = 32;
   cursor.FrameFirst = 0, cursor.CountFrames = 40;
   slide.Objects.push_back(cursor);
   mw.AddSlide(slide);

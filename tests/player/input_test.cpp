@@ -28,7 +28,7 @@ WObject Obj(uint16_t code, uint32_t handle, int16_t l, int16_t t, int16_t w, int
   o.Handle = handle;
   o.Left = l, o.Top = t, o.Width = w, o.Height = h;
   o.FrameFirst = first, o.CountFrames = count;
-  if (code == 12600 || code == 18500 || code == 15100) o.Image = tvw::PackedSolid32(w, h, 0xFF808080);
+  if (code == MOT_Note || code == MOT_Popup || code == MOT_Hyperlink) o.Image = tvw::PackedSolid32(w, h, 0xFF808080);
   return o;
 }
 
@@ -38,7 +38,7 @@ TMovieWriter ClickMovie(uint8_t clickCount = 1, bool bMessages = true) {
   TMovieWriter w(Header64());
   WSlide sl;
   sl.CountFrames = 2000;
-  WObject area = Obj(13700, 1, 10, 10, 20, 20);
+  WObject area = Obj(MOT_ClickArea, 1, 10, 10, 20, 20);
   area.ClickCount = clickCount;
   if (bMessages) {
     area.HandleSuccessMessage = 2;
@@ -46,11 +46,11 @@ TMovieWriter ClickMovie(uint8_t clickCount = 1, bool bMessages = true) {
   }
   area.MaxAttempts = 5;
   sl.Objects.push_back(area);
-  WObject ok = Obj(14100, 2, 0, 0, 4, 4, 0, 5);
+  WObject ok = Obj(MOT_SuccessMessage, 2, 0, 0, 4, 4, 0, 5);
   ok.HandleStopObject = 1;
   ok.Image = tvw::PackedSolid32(4, 4, 0xFF00FF00);
   WObject err = ok;
-  err.Code = 14300, err.Handle = 3;
+  err.Code = MOT_ErrorMessage, err.Handle = 3;
   sl.Objects.push_back(ok);
   sl.Objects.push_back(err);
   w.AddSlide(sl);
@@ -122,11 +122,11 @@ TEST(Input, TheItemUnderAStillMouseFollowsTheFramesAndRolloversOpenAndClose) {
   TMovieWriter w(Header64());
   WSlide sl;
   sl.CountFrames = 100;
-  sl.Objects.push_back(Obj(15100, 1, 0, 0, 20, 20, 5, 50));  // a hyperlink from frame 5
-  WObject rollover = Obj(18300, 2, 30, 0, 20, 20);
+  sl.Objects.push_back(Obj(MOT_Hyperlink, 1, 0, 0, 20, 20, 5, 50));  // a hyperlink from frame 5
+  WObject rollover = Obj(MOT_Rollover, 2, 30, 0, 20, 20);
   rollover.HandlePopup = 3;
   sl.Objects.push_back(rollover);
-  WObject popup = Obj(18500, 3, 30, 25, 20, 20);
+  WObject popup = Obj(MOT_Popup, 3, 30, 25, 20, 20);
   popup.HandleRollover = 2;
   sl.Objects.push_back(popup);
   w.AddSlide(sl);
@@ -175,10 +175,10 @@ TEST(Input, AddressesOnlyForTheWebAndMail) {
   TMovieWriter w(Header64());
   WSlide sl;
   sl.CountFrames = 10;
-  WObject link = Obj(15100, 1, 0, 0, 20, 20);
+  WObject link = Obj(MOT_Hyperlink, 1, 0, 0, 20, 20);
   link.URL = "file:///etc/passwd";
   sl.Objects.push_back(link);
-  WObject good = Obj(15100, 2, 30, 0, 20, 20);
+  WObject good = Obj(MOT_Hyperlink, 2, 30, 0, 20, 20);
   good.URL = "www.example.com";
   sl.Objects.push_back(good);
   w.AddSlide(sl);
@@ -256,7 +256,7 @@ TEST(Input, AMovieThatCannotPlayNamesTheReason) {
   TMovieWriter full(Header64());
   WSlide sl;
   sl.CountFrames = 10;
-  sl.Kind = 1;
+  sl.Kind = MSK_PackedImage;
   sl.Image = tvw::PackedSolid24(64, 48, 0x102030);
   full.AddSlide(sl);
   tvw::Bytes cut = full.Finish();

@@ -23,7 +23,7 @@ const tvw::Bytes kEmptyZlib = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
 WSlide Slide(int32_t frames, int32_t next) {
   WSlide s;
   s.CountFrames = frames;
-  s.Event.Action = 3;
+  s.Event.Action = MEA_GoToSlide;
   s.Event.SlideIndex = next;
   return s;
 }
@@ -97,7 +97,7 @@ TEST(PictureBudget, PicturesDecodedAtLoadStopAtTheBudget) {
        [](TMovieWriter& w) {
          WSlide s = Slide(5, 1);
          for (uint32_t h = 1; h <= 5; ++h) {
-           WObject b = Obj(17100, h, 10, 10);
+           WObject b = Obj(MOT_QuizButton, h, 10, 10);
            b.OwnChkRadImage = true;
            b.ChkRadImageWidth = 4096, b.ChkRadImageHeight = 4096;
            b.ChkRadImage = kEmptyZlib;
@@ -112,7 +112,7 @@ TEST(PictureBudget, PicturesDecodedAtLoadStopAtTheBudget) {
          skin.ImageBk = tvw::WPicture{4096, 4096, kEmptyZlib};
          for (int i = 0; i < 4; ++i) {
            tvw::WSkinItem d;
-           d.Code = 11200;
+           d.Code = PST_Decorator;
            d.Image = tvw::WPicture{4096, 4096, kEmptyZlib};
            skin.Items.push_back(d);
          }
@@ -158,8 +158,8 @@ TEST(PictureBudget, HugeActiveBitmapsAreLeftOutWithOneWarningEach) {
   TMovieWriter w(tvw::WHeader{});
   WSlide s = Slide(10, 1);
   for (uint32_t h = 1; h <= 6; ++h) {
-    WObject r = Obj(16500, h, 8000, 8000);
-    r.FigureForm = 1, r.Thickness = 3, r.Color = 0xC81E3C;
+    WObject r = Obj(MOT_Rubber, h, 8000, 8000);
+    r.FigureForm = MFF_Rectangle, r.Thickness = 3, r.Color = 0xC81E3C;
     s.Objects.push_back(r);
   }
   w.AddSlide(s);
@@ -186,11 +186,11 @@ TEST(PictureBudget, HugeActiveBitmapsAreLeftOutWithOneWarningEach) {
 TEST(PictureBudget, AnObjectLeftOutIsStillFoundByTheMouse) {
   TMovieWriter w(tvw::WHeader{});
   WSlide s = Slide(10, 1);
-  WObject big = Obj(16500, 1, 8000, 8000, 1);
-  big.FigureForm = 1, big.Thickness = 3;
-  WObject note = Obj(12600, 2, 2000, 2000, 9);  // 16 MB more than the budget has left
-  WObject shape = Obj(18100, 3, 2000, 2000, 10);
-  shape.Left = 100, shape.FigureForm = 1;
+  WObject big = Obj(MOT_Rubber, 1, 8000, 8000, 1);
+  big.FigureForm = MFF_Rectangle, big.Thickness = 3;
+  WObject note = Obj(MOT_Note, 2, 2000, 2000, 9);  // 16 MB more than the budget has left
+  WObject shape = Obj(MOT_Shape, 3, 2000, 2000, 10);
+  shape.Left = 100, shape.FigureForm = MFF_Rectangle;
   s.Objects = {big, note, shape};
   w.AddSlide(s);
   PlayerSession ps(w);
@@ -207,7 +207,8 @@ TEST(PictureBudget, AnObjectLeftOutIsStillFoundByTheMouse) {
 
 // Kinds that paint nothing take no bitmap and no share, whatever their size.
 TEST(PictureBudget, ObjectsThatPaintNothingAllocateNoBitmap) {
-  const uint16_t codes[] = {13700, 13900, 15700, 19800, 18300, 15100, 20000};
+  const uint16_t codes[] = {MOT_ClickArea, MOT_KeyArea,  MOT_TextArea, MOT_QuizTextArea,
+                            MOT_Rollover,  MOT_Hyperlink, MOT_Sound};
   for (uint16_t code : codes) {
     SCOPED_TRACE(code);
     TMovieWriter w(tvw::WHeader{});

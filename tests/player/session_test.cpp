@@ -32,7 +32,7 @@ WObject Obj(uint16_t code, uint32_t handle, int32_t first, int32_t count) {
   o.Code = code, o.Handle = handle;
   o.Left = 40, o.Top = 0, o.Width = 8, o.Height = 8;
   o.FrameFirst = first, o.CountFrames = count;
-  if (code != 13900) o.Image = tvw::PackedSolid32(8, 8, 0xFFC0C0C0);
+  if (code != MOT_KeyArea) o.Image = tvw::PackedSolid32(8, 8, 0xFFC0C0C0);
   return o;
 }
 
@@ -48,17 +48,17 @@ TMovieWriter ScoredMovie(uint8_t nScoring, int32_t nSuccess, int32_t nWeight, ui
   TMovieWriter w(h);
   tvw::WSlide s;
   s.CountFrames = 20;
-  s.Event.Action = 3, s.Event.SlideIndex = 1;
-  WObject key = Obj(13900, 1, 2, 3);
+  s.Event.Action = MEA_GoToSlide, s.Event.SlideIndex = 1;
+  WObject key = Obj(MOT_KeyArea, 1, 2, 3);
   key.KeyCode = kVkS, key.KeyFlagCtrl = true, key.MaxAttempts = 1, key.Weight = nWeight;
   key.HandleSuccessMessage = 2, key.HandlesErrorMessages = {3};
-  WObject ok = Obj(14100, 2, 0, 3), err = Obj(14300, 3, 0, 3);
+  WObject ok = Obj(MOT_SuccessMessage, 2, 0, 3), err = Obj(MOT_ErrorMessage, 3, 0, 3);
   ok.HandleStopObject = err.HandleStopObject = 1;
   s.Objects = {key, ok, err};
   w.AddSlide(s);
   tvw::WSlide last;
   last.CountFrames = 5;
-  last.Event.Action = 3, last.Event.SlideIndex = nAfter;
+  last.Event.Action = MEA_GoToSlide, last.Event.SlideIndex = nAfter;
   w.AddSlide(last);
   return w;
 }

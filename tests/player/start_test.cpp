@@ -19,7 +19,7 @@ tvw::TMovieWriter MovieOfSize(int16_t w, int16_t h) {
   tvw::TMovieWriter m(header);
   tvw::WSlide sl;
   sl.CountFrames = 100;
-  sl.Kind = 1;
+  sl.Kind = MSK_PackedImage;
   sl.Image = tvw::PackedSolid24(w, h, 0x102030);
   m.AddSlide(sl);
   return m;

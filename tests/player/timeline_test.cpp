@@ -13,11 +13,11 @@ using tvw::WSlide;
 
 namespace {
 
-WSlide Slide(int32_t frames, int32_t next, uint8_t kind = 0) {
+WSlide Slide(int32_t frames, int32_t next, uint8_t kind = MSK_NoImage) {
   WSlide s;
   s.Kind = kind;
   s.CountFrames = frames;
-  s.Event.Action = 3;
+  s.Event.Action = MEA_GoToSlide;
   s.Event.SlideIndex = next;
   return s;
 }
@@ -25,7 +25,7 @@ WSlide Slide(int32_t frames, int32_t next, uint8_t kind = 0) {
 WObject Note(uint32_t handle, int16_t l, int16_t t, int16_t w, int16_t h, int32_t first, int32_t count,
              uint32_t argb, uint16_t z = 0) {
   WObject o;
-  o.Code = 12600;
+  o.Code = MOT_Note;
   o.Handle = handle;
   o.ZPos = z;
   o.Left = l, o.Top = t, o.Width = w, o.Height = h;
@@ -70,10 +70,10 @@ TEST(Timeline, ASlideOfNFramesTakesNPlusOneTicksAndTheNextStartsInTheSameTick) {
 
 TEST(Timeline, TheEndOfTheMoviePausesOnTheLastSlideAndPlayReplaysIt) {
   TMovieWriter w(SmallHeader());
-  WSlide first = Slide(2, 1, 1);
+  WSlide first = Slide(2, 1, MSK_PackedImage);
   first.Image = tvw::PackedSolid24(64, 48, 0x0000FF);
   w.AddSlide(first);
-  WSlide last = Slide(3, 2, 1);  // go-to past the end
+  WSlide last = Slide(3, 2, MSK_PackedImage);  // go-to past the end
   last.Image = tvw::PackedSolid24(64, 48, 0x00FF00);
   w.AddSlide(last);
   PlayerSession s(w);
@@ -89,7 +89,7 @@ TEST(Timeline, TheEndOfTheMoviePausesOnTheLastSlideAndPlayReplaysIt) {
   EXPECT_EQ(s.Pixel(10, 10), 0xFF00FF00u);
   s.RunTo(20);
   EXPECT_TRUE(s.P().Paused());
-  s.P().DoPSPanelAction(2, 0, "");  // play
+  s.P().DoPSPanelAction(PSC_Play, 0, "");
   s.RunTo(21);
   EXPECT_FALSE(s.P().Paused());
   EXPECT_EQ(s.P().IndexSlideActive(), 1);
@@ -138,34 +138,34 @@ TEST(Timeline, PausingEmptiesTheListsAndNavigationShowsTheChosenSlide) {
   TMovieWriter w(SmallHeader());
   const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF};
   for (int i = 0; i < 3; ++i) {
-    WSlide sl = Slide(10, i + 1, 1);
+    WSlide sl = Slide(10, i + 1, MSK_PackedImage);
     sl.Image = tvw::PackedSolid24(64, 48, colours[i]);
     w.AddSlide(sl);
   }
   w.AddObjectsFore({Note(50, 0, 0, 2, 2, 0, 3, 0xFF000000)});
   PlayerSession s(w);
   s.RunTo(3);
-  s.P().DoPSPanelAction(1, 0, "");  // previous on the first slide: only pauses
+  s.P().DoPSPanelAction(PSC_PreviousSlide, 0, "");  // on the first slide: only pauses
   EXPECT_TRUE(s.P().Paused());
   EXPECT_EQ(s.P().IndexOfVisibleSlide(), 0);
   EXPECT_TRUE(s.P().ListActiveObjDecorFore().empty());
-  s.P().DoPSPanelAction(5, 0, "");  // last
+  s.P().DoPSPanelAction(PSC_LastSlide, 0, "");
   s.Run(1);
   EXPECT_EQ(s.P().IndexOfVisibleSlide(), 2);
   EXPECT_EQ(s.Pixel(30, 30), 0xFF0000FFu);
-  s.P().DoPSPanelAction(4, 0, "");  // next on the last slide
+  s.P().DoPSPanelAction(PSC_NextSlide, 0, "");  // on the last slide
   EXPECT_EQ(s.P().IndexOfVisibleSlide(), 2);
-  s.P().DoPSPanelAction(50, 1, "");  // the slider
+  s.P().DoPSPanelAction(PSC_Slider, 1, "");
   s.Run(1);
   EXPECT_EQ(s.Pixel(30, 30), 0xFF00FF00u);
-  s.P().DoPSPanelAction(50, 7, "");  // past the end: chosen, but no new picture
+  s.P().DoPSPanelAction(PSC_Slider, 7, "");  // past the end: chosen, but no new picture
   s.Run(1);
   EXPECT_EQ(s.Pixel(30, 30), 0xFF00FF00u);
-  s.P().DoPSPanelAction(2, 0, "");
+  s.P().DoPSPanelAction(PSC_Play, 0, "");
   s.Run(1);
   EXPECT_TRUE(s.P().Paused());  // pauses again at the next tick
-  s.P().DoPSPanelAction(0, 0, "");
-  s.P().DoPSPanelAction(2, 0, "");
+  s.P().DoPSPanelAction(PSC_FirstSlide, 0, "");
+  s.P().DoPSPanelAction(PSC_Play, 0, "");
   s.Run(1);
   EXPECT_EQ(s.P().IndexSlideActive(), 0);
   EXPECT_EQ(s.P().ListActiveObjDecorFore().size(), 1u);
@@ -175,7 +175,7 @@ TEST(Timeline, AnUnansweredStopObjectReplaysItsFrames) {
   TMovieWriter w(SmallHeader());
   WSlide sl = Slide(20, 1);
   WObject click;
-  click.Code = 13700, click.Handle = 1, click.Width = 10, click.Height = 10;
+  click.Code = MOT_ClickArea, click.Handle = 1, click.Width = 10, click.Height = 10;
   click.FrameFirst = 5, click.CountFrames = 3;  // frames 5-7
   sl.Objects.push_back(click);
   w.AddSlide(sl);
@@ -209,11 +209,11 @@ TEST(Timeline, ObjectsStackByZPosAndTheEarlierOfEqualsIsHit) {
 // tick, in both places.
 TEST(Timeline, AnimatedForeAndBackObjectsKeepStepWithTheSameObjectOnASlide) {
   WObject rubber;
-  rubber.Code = 16500;
+  rubber.Code = MOT_Rubber;
   rubber.Handle = 9;
   rubber.Left = 4, rubber.Top = 4, rubber.Width = 40, rubber.Height = 30;
   rubber.FrameFirst = 0, rubber.CountFrames = 30;
-  rubber.FigureForm = 1, rubber.Thickness = 3, rubber.Color = 0xC81E3C;
+  rubber.FigureForm = MFF_Rectangle, rubber.Thickness = 3, rubber.Color = 0xC81E3C;
   TMovieWriter onSlide(SmallHeader());
   WSlide s = Slide(30, 1);
   s.Objects = {rubber};

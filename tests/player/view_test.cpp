@@ -38,7 +38,7 @@ TEST(View, TextFieldsArePlacedSizedAndLetteredThroughTheView) {
   tvw::WSlide slide;
   slide.CountFrames = 100;
   tvw::WObject area;
-  area.Code = 15700, area.Handle = 1, area.Left = 20, area.Top = 30, area.Width = 80, area.Height = 20;
+  area.Code = MOT_TextArea, area.Handle = 1, area.Left = 20, area.Top = 30, area.Width = 80, area.Height = 20;
   area.CountFrames = 100, area.Text = "abc";
   slide.Objects.push_back(area);
   w.AddSlide(slide);

@@ -38,7 +38,7 @@ inline tvw::WPicture PatternPicture(int w, int h, const std::function<uint32_t(i
 inline tvw::WPicture Solid(int w, int h, uint32_t argb) { return tvw::SolidPicture(w, h, argb); }
 
 inline tvw::WSkinItem ButtonItem(int16_t l, int16_t t, uint8_t kind, tvw::WPicture up, tvw::WPicture over,
-                                 tvw::WPicture down, uint16_t code = 10200) {
+                                 tvw::WPicture down, uint16_t code = PST_Button) {
   tvw::WSkinItem b;
   b.Code = code;
   b.Left = l, b.Top = t, b.Kind = kind;
@@ -84,23 +84,24 @@ constexpr uint32_t kDlgUp = 0xFFA0A000, kDlgOver = 0xFF00A0A0, kDlgDown = 0xFFA0
 //     at (62, 41) and a button of kind 5 at (72, 41), both 8 x 8
 inline tvw::WSkin StandardSkin() {
   tvw::WSkin skin;
-  skin.PanelViewKind = 0;
+  skin.PanelViewKind = PSV_Below;
   skin.PanelSize = 60;
   skin.HintDelay = 100;
   skin.ImageBk = Solid(4, 4, kPanelBk);
-  skin.Items.push_back(ButtonItem(2, 2, 4, Solid(10, 10, kUp), Solid(14, 14, kOver), Solid(10, 10, kDown)));
-  skin.Items.push_back(ImageItem(10500, 58, 16, Solid(20, 6, kHint)));
-  skin.Items.push_back(ButtonItem(20, 2, 6, Solid(10, 10, kUp), Solid(10, 10, kOver), Solid(10, 10, kDown)));
-  tvw::WSkinItem logo = ImageItem(11000, 40, 2, Solid(10, 10, kLogo));
+  skin.Items.push_back(ButtonItem(2, 2, PSC_NextSlide, Solid(10, 10, kUp), Solid(14, 14, kOver), Solid(10, 10, kDown)));
+  skin.Items.push_back(ImageItem(PST_Hint, 58, 16, Solid(20, 6, kHint)));
+  skin.Items.push_back(
+      ButtonItem(20, 2, PSC_InfoDialog, Solid(10, 10, kUp), Solid(10, 10, kOver), Solid(10, 10, kDown)));
+  tvw::WSkinItem logo = ImageItem(PST_Logo, 40, 2, Solid(10, 10, kLogo));
   logo.HasURL = true;
   logo.URL = "https://example.com/tutorvane";
   skin.Items.push_back(logo);
-  skin.Items.push_back(ImageItem(11000, 54, 2, Solid(10, 10, kLogo)));
-  skin.Items.push_back(ImageItem(11200, 70, 2, Solid(10, 10, kDecorator)));
-  skin.Items.push_back(ButtonItem(84, 2, 3, Solid(10, 10, kUp), Solid(10, 10, kOver), Solid(10, 10, kDown)));
+  skin.Items.push_back(ImageItem(PST_Logo, 54, 2, Solid(10, 10, kLogo)));
+  skin.Items.push_back(ImageItem(PST_Decorator, 70, 2, Solid(10, 10, kDecorator)));
+  skin.Items.push_back(ButtonItem(84, 2, PSC_Pause, Solid(10, 10, kUp), Solid(10, 10, kOver), Solid(10, 10, kDown)));
   skin.Items.push_back(ButtonItem(130, 2, 9, Solid(10, 10, kUp), Solid(10, 10, kOver), Solid(10, 10, kDown)));
   tvw::WSkinItem slider;
-  slider.Code = 11700;
+  slider.Code = PST_Slider;
   slider.Left = 3, slider.Top = 25, slider.Right = 161, slider.Bottom = 49;
   slider.ImageBeginning = Solid(3, 25, kCapBegin);
   slider.ImageCentral = PatternPicture(4, 25, [](int x, int) { return TrackColumn(x); });
@@ -109,7 +110,7 @@ inline tvw::WSkin StandardSkin() {
   slider.GapBeginning = 9, slider.GapEnding = 10;
   skin.Items.push_back(slider);
   tvw::WSkinItem progress;
-  progress.Code = 11500;
+  progress.Code = PST_ProgressBar;
   progress.Left = 80, progress.Top = 0, progress.Right = 100, progress.Bottom = 20;
   progress.Color = 0xFF00FF;
   progress.Transparency = 0;
@@ -117,7 +118,8 @@ inline tvw::WSkin StandardSkin() {
   tvw::WInfoDlg dlg;
   dlg.Left = 60, dlg.Top = 40;
   dlg.Image = Solid(60, 30, kDialog);
-  dlg.Buttons.push_back(ButtonItem(62, 41, 0, Solid(8, 8, kDlgUp), Solid(8, 8, kDlgOver), Solid(8, 8, kDlgDown)));
+  dlg.Buttons.push_back(
+      ButtonItem(62, 41, PSD_OK, Solid(8, 8, kDlgUp), Solid(8, 8, kDlgOver), Solid(8, 8, kDlgDown)));
   dlg.Buttons.push_back(ButtonItem(72, 41, 5, Solid(8, 8, kDlgUp), Solid(8, 8, kDlgOver), Solid(8, 8, kDlgDown)));
   skin.InfoDlg = dlg;
   return skin;

@@ -122,8 +122,8 @@ TEST(SkinSlider, BarCentreFollowsTheVisibleSlide) {
   };
   for (const Case& c : cases) {
     SkinSession s(SkinnedMovie(StandardSkin(), c.Slides));
-    s.Canvas().ExecuteCommand(3, 0, "");
-    s.Canvas().ExecuteCommand(50, c.Slide, "");
+    s.Canvas().ExecuteCommand(PSC_Pause, 0, "");
+    s.Canvas().ExecuteCommand(PSC_Slider, c.Slide, "");
     ASSERT_EQ(s.P().IndexOfVisibleSlide(), c.Slide);
     s.Tick();
     auto& slider = s.Item<TPSSlider>(7);
@@ -159,12 +159,12 @@ TEST(SkinSlider, GrabbedBarPausesAndSendsTheSlideOnEveryChange) {
     std::vector<Command> Sent;
     const char* What;
   } moves[] = {
-      {103, 85, {{50, 27, ""}}, "centre 100: trunc(43 * 91 / 140)"},
+      {103, 85, {{PSC_Slider, 27, ""}}, "centre 100: trunc(43 * 91 / 140)"},
       {103, 90, {}, "a vertical move does not move a horizontal bar"},
-      {104, 85, {{50, 28, ""}}, "centre 101"},
-      {400, 85, {{50, 43, ""}}, "past the end: the centre stops at 149"},
+      {104, 85, {{PSC_Slider, 28, ""}}, "centre 101"},
+      {400, 85, {{PSC_Slider, 43, ""}}, "past the end: the centre stops at 149"},
       {500, 85, {}, "still clamped: no change, no command"},
-      {-100, 85, {{50, 0, ""}}, "before the start: the centre stops at 9"},
+      {-100, 85, {{PSC_Slider, 0, ""}}, "before the start: the centre stops at 9"},
       {5, 55, {}, "over the next button: still clamped at the start, and no hover"},
   };
   for (const auto& m : moves) {
@@ -182,7 +182,7 @@ TEST(SkinSlider, GrabbedBarPausesAndSendsTheSlideOnEveryChange) {
   }
 
   s.Up(5, 55);  // over the next button: the release belongs to the slider
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{50, 0, ""}})) << "the release sends the slide once more";
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_Slider, 0, ""}})) << "the release sends the slide once more";
   EXPECT_FALSE(s.Canvas().MouseCaptured());
   EXPECT_FALSE(slider.Dragging());
   EXPECT_EQ(slider.GetSlideIndexFromBarDragPos(), 0);
@@ -208,13 +208,13 @@ TEST(SkinSlider, TrackPressMovesTheBarAndSendsTheSlideAtOnce) {
   EXPECT_EQ(s.Cursor, crHandPoint);
   s.Down(103, 85);  // track position 100
   EXPECT_TRUE(s.P().Paused());
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{50, 27, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_Slider, 27, ""}}));
   EXPECT_EQ(s.P().IndexSlideToPlay(), 27);
   EXPECT_EQ(slider.PosDrag(), 100);
   s.Move(113, 85);  // from the pressed point on: centre 110
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{50, 31, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_Slider, 31, ""}}));
   s.Up(113, 85);
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{50, 31, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_Slider, 31, ""}}));
   s.Tick();
   EXPECT_EQ(slider.RectAbsoluteBar().Left, 3 + (9 + 31 * 140 / 43) - 7);  // the bar now follows slide 31
 }
@@ -226,11 +226,11 @@ TEST(SkinSlider, SingleSlideNeverNamesASlidePastTheLast) {
 
   s.Move(151, 85);  // the last track position before the far end
   s.Down(151, 85);
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{50, 0, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_Slider, 0, ""}}));
   s.Move(400, 85);  // the far end itself would be slide 1
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{50, 0, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_Slider, 0, ""}}));
   s.Up(400, 85);
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{50, 0, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_Slider, 0, ""}}));
   EXPECT_EQ(s.P().IndexSlideToPlay(), 0);
   s.Tick();
   EXPECT_EQ(slider.RectAbsoluteBar().Left, 5);
@@ -266,7 +266,7 @@ TEST(SkinSlider, VerticalSliderDrawsAndDragsAlongItsHeight) {
   // 10 x 100 at panel (0, 0), shown at (10, 20); caps 4 high, gaps 5, a 6-pixel bar.
   constexpr uint32_t kBegin = 0xFF112233, kEnd = 0xFF332211, kMid = 0xFF00AA00;
   TPSSlider slider(nullptr, 0, 0, 9, 99);
-  slider.SetOrientation(1);
+  slider.SetOrientation(PSO_Vertical);
   slider.SetImageBeginning(Picture(10, 4, kBegin));
   slider.SetImageCentral(Picture(10, 2, kMid));
   slider.SetImageEnding(Picture(10, 4, kEnd));
@@ -311,7 +311,7 @@ TEST(SkinSlider, VerticalSliderDrawsAndDragsAlongItsHeight) {
 TEST(SkinInfoDlg, DrawsOnlyWhenOpenAndFindsItsButtonsInListOrder) {
   constexpr uint32_t kFirst = 0xFF0000FF, kSecond = 0xFFFF0000;
   TPSInfoDlg dlg(nullptr, 5, 5, Picture(10, 10, kDialog));
-  auto first = std::make_unique<TPSDlgButton>(nullptr, 6, 6, 0);
+  auto first = std::make_unique<TPSDlgButton>(nullptr, 6, 6, PSD_OK);
   auto second = std::make_unique<TPSDlgButton>(nullptr, 7, 7, 5);  // overlaps the first
   for (auto* b : {first.get(), second.get()}) {
     const uint32_t c = b == first.get() ? kFirst : kSecond;

@@ -61,7 +61,7 @@ TEST(PanelHitTest, FindsTheTopmostInteractiveControlAndReportsItsCursor) {
 
   // A press and release where the progress bar covers the pause button act on the button.
   s.Click(85, 55);
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{3, 0, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_Pause, 0, ""}}));
   EXPECT_TRUE(s.P().Paused());
 }
 
@@ -69,7 +69,7 @@ TEST(PanelDialog, InformationButtonOpensTheDialogAndIsLeftDrawnUp) {
   SkinSession s(SkinnedMovie(StandardSkin()));
   auto& info = s.Item<TPSButton>(1);
   s.Click(25, 55);
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{6, 0, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_InfoDialog, 0, ""}}));
   EXPECT_TRUE(s.Dialog().Visible());
   EXPECT_FALSE(s.P().Paused()) << "the dialog is the canvas's own business";
   EXPECT_EQ(info.PSBBS(), PSBBS_Up) << "the dialog now covers the mouse's way to it";
@@ -85,7 +85,7 @@ TEST(PanelDialog, InformationButtonOpensTheDialogAndIsLeftDrawnUp) {
 
 TEST(PanelDialog, OpenDialogIsModalAndItsCloseButtonClosesIt) {
   SkinSession s(SkinnedMovie(StandardSkin()));
-  s.Canvas().ExecuteCommand(6, 0, "");
+  s.Canvas().ExecuteCommand(PSC_InfoDialog, 0, "");
   s.TakeCommands();
   s.Tick();
 
@@ -145,12 +145,12 @@ TEST(PanelDialog, OpenDialogIsModalAndItsCloseButtonClosesIt) {
   EXPECT_EQ(s.Canvas().ItemFromPoint({75, 55}), s.Panel().GetItem(4));
   EXPECT_EQ(s.Canvas().ItemFromPoint({100, 60}), nullptr);
   s.Click(5, 55);
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{4, 0, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_NextSlide, 0, ""}}));
 }
 
 TEST(PanelDialog, ReleasingTheCloseButtonElsewhereKeepsTheDialogOpen) {
   SkinSession s(SkinnedMovie(StandardSkin()));
-  s.Canvas().ExecuteCommand(6, 0, "");
+  s.Canvas().ExecuteCommand(PSC_InfoDialog, 0, "");
   s.Tick();
   auto& close = *dynamic_cast<TPSDlgButton*>(s.Dialog().Items()[0].get());
   s.Move(65, 44);
@@ -189,7 +189,7 @@ TEST(PanelCapture, PressedButtonHoldsTheMouseUntilTheLeftRelease) {
 
   s.Up(6, 56);
   EXPECT_FALSE(s.Canvas().MouseCaptured());
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{4, 0, ""}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_NextSlide, 0, ""}}));
   EXPECT_EQ(next.PSBBS(), PSBBS_Over);
   EXPECT_TRUE(s.P().Paused());
   EXPECT_EQ(s.P().IndexSlideToPlay(), 1);
@@ -317,7 +317,7 @@ TEST(PanelLogo, PressOpensTheAddressOnlyWhenThereIsOne) {
 
   s.Move(45, 55);
   s.Down(45, 55);
-  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{51, 0, "https://example.com/tutorvane"}}));
+  EXPECT_EQ(s.TakeCommands(), (std::vector<Command>{{PSC_URL, 0, "https://example.com/tutorvane"}}));
   EXPECT_FALSE(s.Canvas().MouseCaptured()) << "the logo acts on the press and holds nothing";
   s.Up(45, 55);
   EXPECT_TRUE(s.Commands.empty());
@@ -347,7 +347,7 @@ TEST(PanelCommands, NumbersWithoutAMeaningDoNothing) {
   skin.InfoDlg.reset();
   SkinSession bare(SkinnedMovie(skin));
   bare.Click(25, 55);
-  EXPECT_EQ(bare.TakeCommands(), (std::vector<Command>{{6, 0, ""}}));
+  EXPECT_EQ(bare.TakeCommands(), (std::vector<Command>{{PSC_InfoDialog, 0, ""}}));
   EXPECT_EQ(bare.Panel().PSInfoDlg(), nullptr);
   EXPECT_FALSE(bare.P().Paused());
   EXPECT_EQ(bare.Item<TPSButton>(1).PSBBS(), PSBBS_Over);
@@ -355,7 +355,7 @@ TEST(PanelCommands, NumbersWithoutAMeaningDoNothing) {
 
 TEST(PanelCommands, CloseButtonAsksTheWindowToClose) {
   tvw::WSkin skin = StandardSkin();
-  skin.Items[0].Kind = 7;
+  skin.Items[0].Kind = PSC_Close;
   SkinSession s(SkinnedMovie(skin));
   int closes = 0;
   s.Host->OnCloseRequest = [&] { ++closes; };
@@ -389,12 +389,12 @@ TEST(PanelShow, ViewKindsPlaceAndPaintThePanel) {
     int TotalW, TotalH;
   };
   const Case cases[] = {
-      {0, 4, 3, TRc{0, H, W, P}, TRc{0, 0, W, H}, W, H + P},
-      {1, 4, 3, TRc{0, 0, P, H}, TRc{P, 0, W, H}, W + P, H},
-      {2, 4, 3, TRc{0, 0, W, P}, TRc{0, P, W, H}, W, H + P},
-      {3, 4, 3, TRc{W, 0, P, H}, TRc{0, 0, W, H}, W + P, H},
-      {4, 12, 8, TRc{W - 12, 0, 12, 8}, TRc{0, 0, W, H}, W, H},
-      {4, 50, 8, TRc{0, 0, 50, 8}, TRc{0, 0, W, H}, W, H},  // wider than the movie
+      {PSV_Below, 4, 3, TRc{0, H, W, P}, TRc{0, 0, W, H}, W, H + P},
+      {PSV_Left, 4, 3, TRc{0, 0, P, H}, TRc{P, 0, W, H}, W + P, H},
+      {PSV_Above, 4, 3, TRc{0, 0, W, P}, TRc{0, P, W, H}, W, H + P},
+      {PSV_Right, 4, 3, TRc{W, 0, P, H}, TRc{0, 0, W, H}, W + P, H},
+      {PSV_OverTopRight, 12, 8, TRc{W - 12, 0, 12, 8}, TRc{0, 0, W, H}, W, H},
+      {PSV_OverTopRight, 50, 8, TRc{0, 0, 50, 8}, TRc{0, 0, W, H}, W, H},  // wider than the movie
       {7, 12, 8, std::nullopt, TRc{0, 0, W, H}, W, H},
   };
   for (const Case& c : cases) {
@@ -403,7 +403,7 @@ TEST(PanelShow, ViewKindsPlaceAndPaintThePanel) {
     skin.PanelSize = P;
     skin.ImageBk = PatternPicture(c.BkW, c.BkH, bkColour);
     // A decorator at panel (1, 1) lands at the panel's corner plus (1, 1).
-    skin.Items.push_back(ImageItem(11200, 1, 1, Solid(1, 1, kDecorator)));
+    skin.Items.push_back(ImageItem(PST_Decorator, 1, 1, Solid(1, 1, kDecorator)));
     SkinSession s(SkinnedMovie(skin, 1, W, H));
     const std::string what = "view kind " + std::to_string(c.Kind) + ", background " + std::to_string(c.BkW);
     EXPECT_EQ(s.P().WidthTotal(), c.TotalW) << what;
@@ -417,7 +417,7 @@ TEST(PanelShow, ViewKindsPlaceAndPaintThePanel) {
     EXPECT_TRUE(ColorIs(s.Pixel(c.Movie.Left, c.Movie.Top + c.Movie.Height - 1), kMovie)) << what;
     EXPECT_TRUE(ColorIs(s.Pixel(c.Movie.Left + c.Movie.Width - 1, c.Movie.Top + c.Movie.Height - 1), kMovie)) << what;
     EXPECT_EQ(s.Item<TPSDecorator>(0).RectAbsolute(), (TRc{rc.Left + 1, rc.Top + 1, 1, 1})) << what;
-    if (c.Kind <= 3) {
+    if (c.Kind <= PSV_Right) {
       // Tiled over the whole panel from its corner.
       for (int y = 0; y < rc.Height; ++y)
         for (int x = 0; x < rc.Width; ++x) {

@@ -146,23 +146,23 @@ tvw::Bytes CornerMovie() {
   TMovieWriter mw(h);
   mw.AddScoringTexts(std::nullopt);
   WSkin skin;
-  skin.PanelViewKind = 2;
+  skin.PanelViewKind = PSV_Above;
   skin.PanelSize = -7;
   skin.ImageBk = WPicture{16, 4, {}};  // no pixels
   WSkinItem button;
-  button.Code = 10200;
+  button.Code = PST_Button;
   button.Kind = 9;                                                      // a command the panel does not know
   button.ImageUp = SolidPicture(3, 3, 0x00FFFFFF);                      // transparent white
   button.ImageOver = WPicture{-3, 5, PackedSolid32(3, 5, 0xFF00FF00)};  // a negative width: no pixels
   button.ImageDown = SolidPicture(3, 3, 0x80102030);
   skin.Items.push_back(button);
   WSkinItem hint;
-  hint.Code = 10500;
+  hint.Code = PST_Hint;
   hint.Left = -4;
   hint.Image = SolidPicture(5, 2, 0xFFABCDEF);
   skin.Items.push_back(hint);
   WSkinItem logo;
-  logo.Code = 11000;
+  logo.Code = PST_Logo;
   logo.Image = SolidPicture(2, 2, 0xFF000000);
   skin.Items.push_back(logo);
   WInfoDlg dlg;
@@ -177,75 +177,77 @@ tvw::Bytes CornerMovie() {
   mw.AddChkRadImages({WChkRadImage{16, 2, PackedSolid32(16, 2, 0xFF445566)}});
 
   WObject damaged;
-  damaged.Code = 12600, damaged.Handle = 3, damaged.Width = 4, damaged.Height = 4, damaged.CountFrames = 5;
+  damaged.Code = MOT_Note, damaged.Handle = 3, damaged.Width = 4, damaged.Height = 4, damaged.CountFrames = 5;
   damaged.Image = {1, 2, 3, 4, 5};  // not a zlib block
   WObject shortBlock = damaged;
   shortBlock.Handle = 4;
   shortBlock.Image = PackedSolid32(4, 3, 0xFF0000FF);  // a row short
   mw.AddObjectsFore({damaged, shortBlock});
   WObject teletype;
-  teletype.Code = 16700, teletype.Handle = 7, teletype.ColorBk = 0xFFEEDD;
+  teletype.Code = MOT_Teletype, teletype.Handle = 7, teletype.ColorBk = 0xFFEEDD;
   teletype.ListYsOfLines = {3, 9, 12};
   teletype.ListXsOfMarksOnLines = {{1, 2}, {}, {-5}};
   WObject foreMessage;
-  foreMessage.Code = 14100, foreMessage.Handle = 8;
-  foreMessage.Event = WEvent{true, 7, 0, ""};
+  foreMessage.Code = MOT_SuccessMessage, foreMessage.Handle = 8;
+  foreMessage.Event = WEvent{true, MEA_Close, 0, ""};
   mw.AddObjectsBack({teletype, foreMessage});
 
   WSlide kind2;
   kind2.Kind = 2;
   kind2.CountFrames = -3;
-  kind2.Event = WEvent{true, 3, 5, ""};
+  kind2.Event = WEvent{true, MEA_GoToSlide, 5, ""};
   kind2.CursorIndex = 0;
   kind2.CursorPosX = -2;
   kind2.MouseClickType = 200;
   mw.AddSlide(kind2);
 
   WSlide s;
-  s.Kind = 1;
+  s.Kind = MSK_PackedImage;
   Bytes slidePx = SolidPixels24(40, 30, 0x112233);
   slidePx[5] = 0x99;
   s.Image = Pack(slidePx);
   s.CountFrames = 50;
-  s.Event = WEvent{false, 6, 0, "https://example.org/?a=\"b\""};
+  s.Event = WEvent{false, MEA_OpenURL, 0, "https://example.org/?a=\"b\""};
   s.CursorIndex = 3;
   s.CursorPath = {{1, 2}, {300, -1}};
   WObject click;
-  click.Code = 13700, click.Handle = 1, click.Left = -10, click.Width = 5, click.Height = 5, click.CountFrames = 10;
+  click.Code = MOT_ClickArea, click.Handle = 1;
+  click.Left = -10, click.Width = 5, click.Height = 5, click.CountFrames = 10;
   click.HandleSuccessMessage = 2, click.HandlesErrorMessages = {99, 2}, click.Weight = -1, click.MouseButton = 2;
   click.ClickCount = 0;
   WObject early;
-  early.Code = 14300, early.Handle = 2, early.CountFrames = 1, early.HandleStopObject = 1;
-  early.Event = WEvent{true, 8, 0, ""};
+  early.Code = MOT_ErrorMessage, early.Handle = 2, early.CountFrames = 1, early.HandleStopObject = 1;
+  early.Event = WEvent{true, MEA_Empty, 0, ""};
   WObject threeChannels;
-  threeChannels.Code = 20000, threeChannels.Handle = 5, threeChannels.CountFrames = 4;
+  threeChannels.Code = MOT_Sound, threeChannels.Handle = 5, threeChannels.CountFrames = 4;
   threeChannels.NumChannels = 3, threeChannels.BitsPerSample = 24;
   threeChannels.Data = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   WObject oddMono;
-  oddMono.Code = 20000, oddMono.Handle = 6, oddMono.CountFrames = 4;
+  oddMono.Code = MOT_Sound, oddMono.Handle = 6, oddMono.CountFrames = 4;
   oddMono.NumChannels = 1, oddMono.BitsPerSample = 8;
   oddMono.Data = {0x80, 0x90, 0x70};
   WObject ownStrip;
-  ownStrip.Code = 17100, ownStrip.Handle = 9, ownStrip.Width = 2, ownStrip.Height = 2, ownStrip.CountFrames = 9;
+  ownStrip.Code = MOT_QuizButton, ownStrip.Handle = 9;
+  ownStrip.Width = 2, ownStrip.Height = 2, ownStrip.CountFrames = 9;
   ownStrip.Image = PackedSolid32(2, 2, 0xFF0000FF);
   ownStrip.OwnChkRadImage = true, ownStrip.ChkRadImageWidth = 8, ownStrip.ChkRadImageHeight = 1;
   ownStrip.ChkRadImage = PackedSolid32(8, 1, 0x7F00FF00);
   ownStrip.HandlesConnectionPartners = {10};
   ownStrip.QuizType = 3;
   WObject answer;
-  answer.Code = 17500, answer.Handle = 10, answer.HandleMasterObject = 9, answer.Correct = true;
+  answer.Code = MOT_QuizAnswer, answer.Handle = 10, answer.HandleMasterObject = 9, answer.Correct = true;
   answer.ChkRadImageLocations = {{0, -1}, {-32768, 5}};
   WObject textArea;
-  textArea.Code = 19800, textArea.Handle = 11, textArea.Texts = {"", "zwei", "drei ünd"};
+  textArea.Code = MOT_QuizTextArea, textArea.Handle = 11, textArea.Texts = {"", "zwei", "drei ünd"};
   WObject spikes;
-  spikes.Code = 18100, spikes.Handle = 12, spikes.FigureForm = 14;
+  spikes.Code = MOT_Shape, spikes.Handle = 12, spikes.FigureForm = MFF_DoubleArrow;
   spikes.Border = {{1, 1}, {-2, 3}};
   spikes.Spikes = {{{1, 2}, {3, 4}, {5, 6}, {7, 8}}};
   spikes.OutlineVisible = true, spikes.ThicknessOutline = -2, spikes.TransparencyBk = 255;
   WObject noBorder;
-  noBorder.Code = 18100, noBorder.Handle = 13, noBorder.FigureForm = 2;
+  noBorder.Code = MOT_Shape, noBorder.Handle = 13, noBorder.FigureForm = MFF_Polygon;
   WObject pointer;
-  pointer.Code = 10600, pointer.Handle = 14, pointer.FrameFirst = 7, pointer.CountFrames = 20;
+  pointer.Code = MOT_MouseCursorInfo, pointer.Handle = 14, pointer.FrameFirst = 7, pointer.CountFrames = 20;
   pointer.CountFramesWait = 3, pointer.CountFramesEffect = 2;
   WObject twin = click;  // a second object with the same handle
   twin.Left = 30;
@@ -256,28 +258,28 @@ tvw::Bytes CornerMovie() {
   // A slide container written byte by byte: a cut picture block, a rollover
   // and its popup, and a hyperlink without a picture.
   TByteWriter b;
-  b.U8(1);
+  b.U8(MSK_PackedImage);
   b.I32(3);
   b.U8(0x78), b.U8(0x9C), b.U8(0x01);  // a cut zlib block
-  b.U8(0), b.U8(8);                    // event: late, empty
+  b.U8(0), b.U8(MEA_Empty);            // event: late, empty
   b.I32(12);                           // frames
-  b.I16(-1);                           // no cursor
-  b.U16(18300), b.U32(21);             // rollover
+  b.I16(kNoCursorIndex);               // no cursor
+  b.U16(MOT_Rollover), b.U32(21);      // rollover
   b.U16(1), b.I16(0), b.I16(0), b.I16(6), b.I16(6), b.I32(0), b.I32(12);
   b.U32(22);
-  b.U16(18500), b.U32(22);  // popup
+  b.U16(MOT_Popup), b.U32(22);  // popup
   b.U16(2), b.I16(1), b.I16(1), b.I16(2), b.I16(1), b.I32(2), b.I32(3);
   const Bytes popupImage = PackedSolid32(2, 1, 0xFFFFFF00);
   b.I32(int32_t(popupImage.size()));
   b.Append(popupImage);
   b.U32(21);
-  b.U16(15100), b.U32(23);  // hyperlink without a picture
+  b.U16(MOT_Hyperlink), b.U32(23);  // hyperlink without a picture
   b.U16(3), b.I16(0), b.I16(0), b.I16(0), b.I16(0), b.I32(0), b.I32(1);
   b.I32(0);
   b.Text("mailto:someone@example.org");
-  b.U16(0);
+  b.U16(MOT_EndOfList);
   b.I32(0);  // no scope masters
-  mw.AddRawContainer(1, b.Data());
+  mw.AddRawContainer(MTC_Slide, b.Data());
   return mw.Finish();
 }
 
@@ -616,7 +618,7 @@ TEST(ToolAuthor, ExtractPrintsTheLoadersWarnings) {
   tvw::WSkin skin;
   skin.ImageBk = tvw::SolidPicture(4, 4, 0xFF000000);
   tvw::WSkinItem hint;
-  hint.Code = 10500;  // a hint before any button: dropped
+  hint.Code = PST_Hint;  // a hint before any button: dropped
   hint.Image = tvw::SolidPicture(2, 2, 0xFFFFFFFF);
   skin.Items.push_back(hint);
   w.AddSkin(skin);

@@ -13,12 +13,6 @@
 #include "tests/support/ToolRun.h"
 #include "tools/UCheck.h"
 
-// Codes of the movie stream this file uses.
-namespace {
-constexpr int32_t kActionGoToSlide = 3;
-constexpr int32_t kActionGoToURL = 6;
-}  // namespace
-
 namespace {
 
 // A clean movie of two slides: a click area with its two messages, then a
@@ -33,7 +27,7 @@ struct CheckMovieSpec {
     Header.Width = 80, Header.Height = 60;
     tvw::WSlide s0;
     s0.CountFrames = 20;
-    s0.Event.Action = kActionGoToSlide, s0.Event.SlideIndex = 1;
+    s0.Event.Action = MEA_GoToSlide, s0.Event.SlideIndex = 1;
     s0.Objects.push_back(Stop(MOT_ClickArea, 1, 2, 3));
     s0.Objects.push_back(Message(MOT_SuccessMessage, 2, 1));
     s0.Objects.push_back(Message(MOT_ErrorMessage, 3, 1));
@@ -42,7 +36,7 @@ struct CheckMovieSpec {
 
     tvw::WSlide s1;
     s1.CountFrames = 20;
-    s1.Event.Action = kActionGoToSlide, s1.Event.SlideIndex = 2;
+    s1.Event.Action = MEA_GoToSlide, s1.Event.SlideIndex = 2;
     tvw::WObject quiz = Stop(MOT_QuizButton, 4, 6, 7);
     quiz.HandlesConnectionPartners = {5};
     quiz.ChkRadImageIndex = 0;
@@ -128,7 +122,7 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
       {"goto-out-of-range", L::Error, "slides[1]", [](CheckMovieSpec& m) { m.Slides[1].Event.SlideIndex = 3; }},
       {"goto-out-of-range", L::Error, "slides[0].objects[1]",
        [](CheckMovieSpec& m) {
-         m.Obj(0, 2).Event.Action = kActionGoToSlide, m.Obj(0, 2).Event.SlideIndex = -1;
+         m.Obj(0, 2).Event.Action = MEA_GoToSlide, m.Obj(0, 2).Event.SlideIndex = -1;
        }},
       {"no-success-message", L::Error, "slides[0].objects[0]",
        [](CheckMovieSpec& m) { m.Obj(0, 1).HandleSuccessMessage = 0; }},
@@ -154,7 +148,7 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
       {"refused-url", L::Error, "slides[1].objects[4]",
        [](CheckMovieSpec& m) { m.Obj(1, 8).URL = "javascript:alert(1)"; }},
       {"refused-url", L::Error, "slides[0].objects[1]",
-       [](CheckMovieSpec& m) { m.Obj(0, 2).Event.Action = kActionGoToURL, m.Obj(0, 2).Event.URL = "http://"; }},
+       [](CheckMovieSpec& m) { m.Obj(0, 2).Event.Action = MEA_OpenURL, m.Obj(0, 2).Event.URL = "http://"; }},
       {"picture-over-budget", L::Error, "slides[1].objects[4]",
        [](CheckMovieSpec& m) {
          m.Header.Width = m.Header.Height = 10000;

@@ -17,13 +17,6 @@ extern "C" {
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolRun.h"
 
-// Codes of the movie stream this file uses.
-namespace {
-constexpr int32_t kActionGoToSlide = 3;
-constexpr int32_t kActionClose = 7;
-constexpr int32_t kActionEmpty = 8;
-}  // namespace
-
 using tvtest::Tool;
 using tvtest::ToolRun;
 
@@ -201,13 +194,13 @@ TEST(ToolExport, EndsWithTheMovieAndPadsOddSides) {
   // One slide of 10 frames shows them on ticks 1 to 11 and ends on tick 12,
   // whatever ends it: its go-to to the slide count pauses, an empty event
   // halts, a close closes.
-  for (int action : {kActionGoToSlide, kActionEmpty, kActionClose}) {
+  for (int action : {MEA_GoToSlide, MEA_Empty, MEA_Close}) {
     SCOPED_TRACE(action);
     tvw::WHeader h;
     h.Width = 41, h.Height = 31, h.ColorBk = 0x20C040;
     tvw::TMovieWriter w(h);
     tvw::WSlide s;
-    s.Kind = 1, s.Image = tvw::PackedSolid24(41, 31, 0xE03010);
+    s.Kind = MSK_PackedImage, s.Image = tvw::PackedSolid24(41, 31, 0xE03010);
     s.CountFrames = 10;
     s.Event.Action = uint8_t(action), s.Event.SlideIndex = 1;
     w.AddSlide(s);

@@ -55,7 +55,7 @@ TEST(ToolInfo, DescribesEveryRecordOfTheSampleMovie) {
   EXPECT_EQ(classes.size(), 27) << QStringList(classes.values()).join(",").toStdString();
 
   QJsonObject click = slides[0].toObject()["objects"].toArray()[1].toObject();
-  EXPECT_EQ(click["code"].toInt(), 13700);
+  EXPECT_EQ(click["code"].toInt(), MOT_ClickArea);
   EXPECT_EQ(click["HandlesErrorMessages"].toArray().size(), 2);
   EXPECT_EQ(click["Weight"].toInt(), 10);
   QJsonObject teletype;
@@ -66,7 +66,7 @@ TEST(ToolInfo, DescribesEveryRecordOfTheSampleMovie) {
   EXPECT_EQ(j["cursors"].toArray().size(), 2);
   EXPECT_EQ(j["chkrad"].toArray()[0].toObject()["Width"].toInt(), 160);
   QJsonObject skin = j["skin"].toObject();
-  EXPECT_EQ(skin["PanelViewKind"].toInt(), 4);
+  EXPECT_EQ(skin["PanelViewKind"].toInt(), PSV_OverTopRight);
   EXPECT_EQ(skin["ImageBk"].toObject()["SizeDataBitmap"].toInt(), 165 * 50 * 4);
   QJsonArray items = skin["items"].toArray();
   EXPECT_EQ(items.last().toObject()["class"].toString(), "TPSInfoDlg");

@@ -29,19 +29,19 @@ tvw::TMovieWriter AnswerMovie() {
   tvw::WSlide s;
   s.CountFrames = 10;
   tvw::WObject area;
-  area.Code = 13700, area.Handle = 7, area.Left = 0, area.Top = 0, area.Width = 20, area.Height = 20;
+  area.Code = MOT_ClickArea, area.Handle = 7, area.Left = 0, area.Top = 0, area.Width = 20, area.Height = 20;
   area.FrameFirst = 2, area.CountFrames = 3, area.HandleSuccessMessage = 8;
   s.Objects.push_back(area);
   tvw::WObject ok;
-  ok.Code = 14100, ok.Handle = 8, ok.CountFrames = 5, ok.HandleStopObject = 7;
-  ok.Event.ExecuteEarly = true, ok.Event.Action = 3, ok.Event.SlideIndex = 1;
+  ok.Code = MOT_SuccessMessage, ok.Handle = 8, ok.CountFrames = 5, ok.HandleStopObject = 7;
+  ok.Event.ExecuteEarly = true, ok.Event.Action = MEA_GoToSlide, ok.Event.SlideIndex = 1;
   s.Objects.push_back(ok);
   w.AddSlide(s);
   tvw::WSlide last;
-  last.Kind = 1;
+  last.Kind = MSK_PackedImage;
   last.Image = tvw::PackedSolid24(40, 30, 0x102030);
   last.CountFrames = 3;
-  last.Event.Action = 7;  // close
+  last.Event.Action = MEA_Close;  // close
   w.AddSlide(last);
   return w;
 }
