@@ -33,7 +33,7 @@ Bytes SmallClipMovie(const Bytes& swf) {
   WSlide s;
   s.CountFrames = 200;
   WObject clip;
-  clip.Code = 17900, clip.Handle = 1, clip.ZPos = 1;
+  clip.Code = MOT_SWFClip, clip.Handle = 1, clip.ZPos = 1;
   clip.Left = 10, clip.Top = 20, clip.Width = 280, clip.Height = 160;
   clip.FrameFirst = 0, clip.CountFrames = 200;
   clip.Data = swf;
@@ -54,7 +54,7 @@ Bytes HugeEffectsMovie() {
   s.CountFrames = 100;
   for (uint32_t i = 1; i <= 6; ++i) {
     WObject o;
-    o.Code = 16500, o.Handle = i, o.ZPos = uint16_t(i);
+    o.Code = MOT_Rubber, o.Handle = i, o.ZPos = uint16_t(i);
     o.Width = 8000, o.Height = 8000;
     o.FrameFirst = 0, o.CountFrames = 100;
     s.Objects.push_back(o);
@@ -82,12 +82,12 @@ Bytes EdgeMovie() {
   };
   WSlide pause;
   pause.CountFrames = 20;
-  pause.Event.Action = 3, pause.Event.SlideIndex = 1;
+  pause.Event.Action = MEA_GoToSlide, pause.Event.SlideIndex = 1;
   pause.Objects.push_back(obj(15300, 1, 10, 10, 30, 20, 1, 2147483647));
   mw.AddSlide(pause);
   WSlide stop;
   stop.CountFrames = 20;
-  stop.Event.Action = 3, stop.Event.SlideIndex = 0;
+  stop.Event.Action = MEA_GoToSlide, stop.Event.SlideIndex = 0;
   WObject area = obj(13700, 1, 10, 10, 30, 20, 0, 20);
   area.HandleSuccessMessage = 2;
   area.HandlesErrorMessages = {3};
@@ -187,10 +187,10 @@ int main(int argc, char** argv) {
     big.Width = 32, big.Height = 24;
     TMovieWriter large(big);
     WSlide s;
-    s.Kind = 1;
+    s.Kind = MSK_PackedImage;
     s.Image = PackedSolid24(32, 24, 0x808080);
     WObject sound;
-    sound.Code = 20000, sound.Handle = 1, sound.CountFrames = 5;
+    sound.Code = MOT_Sound, sound.Handle = 1, sound.CountFrames = 5;
     sound.Data.assign(64, 0x80);
     s.Objects.push_back(sound);
     large.AddSlide(s);

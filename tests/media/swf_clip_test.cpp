@@ -448,7 +448,7 @@ TEST(SwfClip, TheRealControlLoadsTheClipAndStepsItWithTheMovie) {
 TEST(SwfClip, EveryFlashControlAndTextFieldIsNamedInTheOrderItIsAskedFor) {
   auto text = [](uint32_t handle, int16_t l, int16_t t) {
     WObject o;
-    o.Code = 15700, o.Handle = handle;
+    o.Code = MOT_TextArea, o.Handle = handle;
     o.Left = l, o.Top = t, o.Width = 12, o.Height = 8;
     o.FrameFirst = 0, o.CountFrames = 20;
     o.Text = "x";

@@ -51,7 +51,7 @@ TMovieWriter QuizMovie(StripOf strip, uint8_t answerKind, uint8_t quizType = 1) 
   WSlide sl;
   sl.CountFrames = 100;
   WObject a;
-  a.Code = 17500, a.Handle = 10;
+  a.Code = MOT_QuizAnswer, a.Handle = 10;
   a.Left = kAnswerX, a.Top = kAnswerY, a.Width = 60, a.Height = 20;
   a.FrameFirst = 0, a.CountFrames = 100;
   a.Image = tvw::PackedSolid32(60, 20, kAnswerColor);
@@ -59,7 +59,7 @@ TMovieWriter QuizMovie(StripOf strip, uint8_t answerKind, uint8_t quizType = 1) 
   a.ChkRadImageLocations = {{4, 4}, {24, 4}};
   sl.Objects.push_back(a);
   WObject b;
-  b.Code = 17100, b.Handle = 20;
+  b.Code = MOT_QuizButton, b.Handle = 20;
   b.Left = 0, b.Top = 60, b.Width = 20, b.Height = 10;
   b.FrameFirst = 0, b.CountFrames = 100;
   b.Image = tvw::PackedSolid32(20, 10, 0xFFC0C0C0);
