@@ -4,7 +4,10 @@
 // at every tick. And a frame in which nothing changed composes nothing.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QImage>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <utility>
@@ -46,17 +49,17 @@ struct Playback {
 class Script {
  public:
   Script(uint32_t seed, int32_t w, int32_t h) : FRandom(seed), FW(w), FH(h) {}
-  void Step(Playback& a, Playback& b) {
+  void Step(std::initializer_list<Playback*> runs) {
     const int r = Pick(100);
     if (r < 30) {
       // The pointer wanders a little, or jumps.
       if (Pick(4) == 0) FPt = TPt{Pick(FW), Pick(FH)};
       else FPt = TPt{std::clamp(FPt.X + Pick(41) - 20, 0, FW - 1), std::clamp(FPt.Y + Pick(41) - 20, 0, FH - 1)};
-      for (Playback* run : {&a, &b}) run->Host.MouseMove({}, FPt);
+      for (Playback* run : runs) run->Host.MouseMove({}, FPt);
     } else if (r < 36) {
       const int clicks = Pick(3) == 0 ? 2 : 1;
       const TMouseButton button = Pick(5) == 0 ? TMouseButton::mbRight : TMouseButton::mbLeft;
-      for (Playback* run : {&a, &b})
+      for (Playback* run : runs)
         for (int i = 0; i < clicks; ++i) {
           run->Host.MouseDown(button, {}, FPt);
           run->Host.MouseUp(button, {}, FPt);
@@ -66,12 +69,12 @@ class Script {
       const uint16_t key = kKeys[Pick(6)];
       TShiftState shift;
       shift.Ctrl = Pick(3) == 0;
-      for (Playback* run : {&a, &b}) run->Host.KeyDown(key, shift);
+      for (Playback* run : runs) run->Host.KeyDown(key, shift);
     } else if (r < 40) {
       const bool bPause = Pick(2) == 0;
-      for (Playback* run : {&a, &b}) bPause ? run->Host.Player().Pause() : run->Host.Player().Continue();
+      for (Playback* run : runs) bPause ? run->Host.Player().Pause() : run->Host.Player().Continue();
     } else if (r < 41) {
-      for (Playback* run : {&a, &b}) run->Host.MouseLeave();
+      for (Playback* run : runs) run->Host.MouseLeave();
     }
   }
 
@@ -90,7 +93,7 @@ void ExpectSamePictures(const std::string& path, uint32_t seed, int ticks) {
   ASSERT_EQ(full.Problem, "");
   Script script(seed, tracked.Host.PictureWidth(), tracked.Host.PictureHeight());
   for (int t = 0; t < ticks; ++t) {
-    script.Step(tracked, full);
+    script.Step({&tracked, &full});
     tracked.Tick();
     full.Tick();
     const QImage& a = tracked.Host.Picture().Image();
@@ -178,6 +181,56 @@ TMovieWriter CrowdedMovie(uint32_t seed) {
     mw.AddSlide(slide);
   }
   return mw;
+}
+
+// SHA-256 of the picture's pixels, row by row without the row padding.
+std::string PictureDigest(const QImage& image) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (int y = 0; y < image.height(); ++y)
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4));
+  return hash.result().toHex().toStdString();
+}
+
+// The pictures of crowded translucent slides, recorded when every object was
+// drawn by the painter into a layer of its own and the layer then over the
+// slide: a faster composition must keep every pixel.
+TEST(Damage, CompositionKeepsTheRecordedPixels) {
+  struct Case {
+    const char* Name;
+    std::function<Bytes()> Movie;
+    uint32_t Seed;
+    std::vector<std::pair<int, const char*>> Digests;  // after tick N
+  };
+  const Case cases[] = {
+      {"crowded 11", [] { return CrowdedMovie(11).Finish(); }, 11,
+       {{40, "3dccf03fafa6c666d7bf2a57432cf4035bdd448dec278465cfbdc65d08f0fb95"},
+        {80, "6fac2212c8aa5e254ffc55bf4eec9ed4cea7c0bae27a61df9e70ba742562098b"},
+        {120, "04263246df830011ffcb488705f47212e51791f4e3ba90a30cdeca9ced2598a6"}}},
+      {"crowded 12", [] { return CrowdedMovie(12).Finish(); }, 12,
+       {{40, "a6aee83ec95a6112f3a338a642a2e19d488cd21284daaa4e6891a76299ec5153"},
+        {80, "ecaba87e631de0ea9b8f4418cc9ab7e5cb88f2ae7c504b160ba494a3cf506755"},
+        {120, "1f98bfb27baa4950f5b573c539af0f7b40e91dc5b2b88107df97048b48fb7ad0"}}},
+      {"crowded 14", [] { return CrowdedMovie(14).Finish(); }, 14,
+       {{40, "9378d8d4b85ca5f440d5791e62ede1f8e64539ffe7af1fe917405b925a523c82"},
+        {80, "8b677be15c61b28784c6da40dc5580c6f8a7f3c3d6844a7adb41dc44ef05406f"},
+        {120, "831f451f5b73a64bf4b1a3987cdbe9880f152099c65f548e8300201789b3213e"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    tvtest::TempFile file(c.Movie());
+    Playback run(file.Path(), true);
+    ASSERT_EQ(run.Problem, "");
+    Script script(c.Seed, run.Host.PictureWidth(), run.Host.PictureHeight());
+    size_t next = 0;
+    for (int t = 1; next < c.Digests.size(); ++t) {
+      script.Step({&run});
+      run.Tick();
+      if (t == c.Digests[next].first) {
+        EXPECT_EQ(PictureDigest(run.Host.Picture().Image()), c.Digests[next].second) << "tick " << t;
+        ++next;
+      }
+    }
+  }
 }
 
 TEST(Damage, InvisibleOnTheSampleMovieWithItsSkin) {
