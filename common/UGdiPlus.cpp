@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "common/UCompose.h"
 #include "common/UInflate.h"
 
 #if defined(__x86_64__)
@@ -239,6 +240,34 @@ Status TGPBitmap::UnlockBits(TBitmapData& data) {
   }
   data.Scan0 = nullptr;
   return Status::Ok;
+}
+
+TComposeView TGPBitmap::ComposeView() const {
+  if (FImage.isNull() || FnPixelFormat == PixelFormat24bppRGB) return TComposeView{TAlphaKind::Opaque, nullptr};
+  if (FnPixelFormat == PixelFormat32bppRGB) return TComposeView{TAlphaKind::Opaque, &FImage};
+  if (FnComposeGeneration != FnGeneration) {
+    FnComposeGeneration = FnGeneration;
+    bool bClear = false, bTranslucent = false;
+    for (int32_t y = 0; y < FImage.height() && !bTranslucent; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(FImage.constScanLine(y));
+      for (int32_t x = 0; x < FImage.width(); ++x) {
+        const uint32_t a = row[x] >> 24;
+        bClear = bClear || a == 0;
+        bTranslucent = bTranslucent || (a != 0 && a != 0xFF);
+      }
+    }
+    FComposeKind = bTranslucent ? TAlphaKind::Translucent : bClear ? TAlphaKind::OpaqueOrClear : TAlphaKind::Opaque;
+    if (bTranslucent) {
+      if (FPremultiplied.size() != FImage.size())
+        FPremultiplied = QImage(FImage.size(), QImage::Format_ARGB32_Premultiplied);
+      for (int32_t y = 0; y < FImage.height(); ++y)
+        PremultiplyRow(reinterpret_cast<const uint32_t*>(FImage.constScanLine(y)),
+                       reinterpret_cast<uint32_t*>(FPremultiplied.scanLine(y)), FImage.width());
+    } else {
+      FPremultiplied = QImage();
+    }
+  }
+  return TComposeView{FComposeKind, FComposeKind == TAlphaKind::Translucent ? &FPremultiplied : &FImage};
 }
 
 uint32_t TGPBitmap::GetPixel(int32_t x, int32_t y) const {
