@@ -248,9 +248,10 @@ TComposeView TGPBitmap::ComposeView() const {
   if (FnComposeGeneration != FnGeneration) {
     FnComposeGeneration = FnGeneration;
     bool bClear = false, bTranslucent = false;
-    for (int32_t y = 0; y < FImage.height() && !bTranslucent; ++y) {
+    const int32_t w = FImage.width(), h = FImage.height();
+    for (int32_t y = 0; y < h && !bTranslucent; ++y) {
       const uint32_t* row = reinterpret_cast<const uint32_t*>(FImage.constScanLine(y));
-      for (int32_t x = 0; x < FImage.width(); ++x) {
+      for (int32_t x = 0; x < w; ++x) {
         const uint32_t a = row[x] >> 24;
         bClear = bClear || a == 0;
         bTranslucent = bTranslucent || (a != 0 && a != 0xFF);
@@ -260,9 +261,9 @@ TComposeView TGPBitmap::ComposeView() const {
     if (bTranslucent) {
       if (FPremultiplied.size() != FImage.size())
         FPremultiplied = QImage(FImage.size(), QImage::Format_ARGB32_Premultiplied);
-      for (int32_t y = 0; y < FImage.height(); ++y)
+      for (int32_t y = 0; y < h; ++y)
         PremultiplyRow(reinterpret_cast<const uint32_t*>(FImage.constScanLine(y)),
-                       reinterpret_cast<uint32_t*>(FPremultiplied.scanLine(y)), FImage.width());
+                       reinterpret_cast<uint32_t*>(FPremultiplied.scanLine(y)), w);
     } else {
       FPremultiplied = QImage();
     }

@@ -8,10 +8,17 @@
 #include <QImage>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
+#include "canvas/UMovieCanvas.h"
+#include "objects/UMovieObjQuiz.h"
+#include "objects/UMovieObjShape.h"
 #include "player/UPlayerHost.h"
 #include "tests/support/TestSupport.h"
 #include "tools/UMovieWriter.h"
@@ -24,11 +31,12 @@ using namespace tvw;
 
 // One host on its own virtual clock.
 struct Playback {
-  explicit Playback(const std::string& path, bool bDamage) : Host(Platform) {
+  explicit Playback(const std::string& path, bool bDamage, int32_t nStartSlide = -1) : Host(Platform) {
     Host.SetDamageTracking(bDamage);
     Host.OnRepaintRect = [this](const TRc& rc) { Repainted.push_back(rc); };
     TStartOptions options;
     options.MovieFile = path;
+    options.IndexSlideStart = nStartSlide;
     Problem = Host.Start(std::string(), options);
   }
   void Tick() {
@@ -44,12 +52,17 @@ struct Playback {
   std::vector<TRc> TakeRepainted() { return std::exchange(Repainted, {}); }
 };
 
-// Input for both runs alike, drawn from a seeded generator: moves that
-// favour the places where objects lie, clicks, double clicks, keys, pauses.
+// Input for both runs alike, drawn from a seeded generator: moves, clicks,
+// double clicks, keys, pauses. A targeted script also moves to and clicks
+// on the objects that lie in the picture (answering stop points, opening
+// popups, checking quiz answers) and types into an open text field, so that
+// a scenario gets past its stop points and meets every kind.
 class Script {
  public:
-  Script(uint32_t seed, int32_t w, int32_t h) : FRandom(seed), FW(w), FH(h) {}
+  Script(uint32_t seed, int32_t w, int32_t h, bool bTargeted = false)
+      : FRandom(seed), FW(w), FH(h), FbTargeted(bTargeted) {}
   void Step(std::initializer_list<Playback*> runs) {
+    if (FbTargeted && Pick(100) < 20) return Targeted(runs);
     const int r = Pick(100);
     if (r < 30) {
       // The pointer wanders a little, or jumps.
@@ -79,19 +92,88 @@ class Script {
   }
 
  private:
+  void Targeted(std::initializer_list<Playback*> runs) {
+    Playback& first = **runs.begin();
+    if (TVirtualEdit* edit = first.Platform.FocusedEdit(); edit && Pick(3) == 0) {
+      // The answer the sample movie expects, or a wrong one; then Enter.
+      const std::string text = Pick(2) == 0 ? "Report" : "x";
+      for (Playback* run : runs)
+        if (TVirtualEdit* e = run->Platform.FocusedEdit()) {
+          e->SetText(text);
+          if (auto fn = e->OnKeyPress) fn(*e, U'\r');
+        }
+      return;
+    }
+    // A point inside an object that lies in the picture (all runs have the
+    // same objects in the same places).
+    std::vector<TRc> places;
+    TPlayer& player = first.Host.Player();
+    for (const TObjectRefList* list :
+         {&player.ListActiveObjDecorBack(), &player.ListActiveObjDecorSlide(), &player.ListActiveObjDecorFore()})
+      for (const TMovieObjDecoration* obj : *list)
+        if (obj->Active() && obj->RectAbsolute().Width > 0 && obj->RectAbsolute().Height > 0)
+          places.push_back(obj->RectAbsolute());
+    if (places.empty()) return;
+    const TRc& rc = places[size_t(Pick(int(places.size())))];
+    FPt = TPt{std::clamp(rc.Left + Pick(rc.Width), 0, FW - 1), std::clamp(rc.Top + Pick(rc.Height), 0, FH - 1)};
+    const int clicks = Pick(2);
+    for (Playback* run : runs) {
+      run->Host.MouseMove({}, FPt);
+      for (int i = 0; i < clicks; ++i) {
+        run->Host.MouseDown(TMouseButton::mbLeft, {}, FPt);
+        run->Host.MouseUp(TMouseButton::mbLeft, {}, FPt);
+      }
+    }
+  }
+
   int Pick(int n) { return int(FRandom() % uint32_t(n)); }
   std::mt19937 FRandom;
   int32_t FW, FH;
+  bool FbTargeted;
   TPt FPt{0, 0};
+};
+
+// What a scenario met: the kinds of objects that painted something at a
+// tick, and the states that only input brings about.
+struct Coverage {
+  std::set<std::string> Kinds;
+  bool Hover = false;    // a popup shown by its rollover, or a quiz answer under the pointer
+  bool Checked = false;  // a quiz answer checked by a click
+  bool Moved = false;    // an object that changed its place
+  std::map<const TMovieObjDecoration*, TRc> Places;
+
+  void Note(TPlayer& player) {
+    const TRc area = player.MovieCanvas()->Rc();
+    for (const TObjectRefList* list :
+         {&player.ListActiveObjDecorBack(), &player.ListActiveObjDecorSlide(), &player.ListActiveObjDecorFore()})
+      for (TMovieObjDecoration* obj : *list) {
+        if (!obj->Active()) continue;
+        const TRc rc = obj->PaintedRect(area.Left, area.Top);
+        if (rc.Width > 0 && rc.Height > 0) Kinds.insert(KindName(*obj));
+        if (auto it = Places.find(obj); it != Places.end() && !(it->second == rc)) Moved = true;
+        Places[obj] = rc;
+        if (dynamic_cast<TMovieObjPopup*>(obj)) Hover = true;
+        if (auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(obj)) {
+          Hover = Hover || answer->IndexUnderMouse() >= 0;
+          Checked = Checked || answer->IndexCheck() >= 0;
+        }
+      }
+  }
+  static std::string KindName(const TMovieObjDecoration& obj) {
+    std::string name = typeid(obj).name();
+    const size_t at = name.find("TMovieObj");
+    return at == std::string::npos ? name : name.substr(at + 9);
+  }
 };
 
 // Plays the movie in both ways with the same input and compares the
 // pictures after every tick, also after input between ticks.
-void ExpectSamePictures(const std::string& path, uint32_t seed, int ticks) {
-  Playback tracked(path, true), full(path, false);
+void ExpectSamePictures(const std::string& path, uint32_t seed, int ticks, Coverage* rCoverage = nullptr,
+                        int32_t nStartSlide = -1) {
+  Playback tracked(path, true, nStartSlide), full(path, false, nStartSlide);
   ASSERT_EQ(tracked.Problem, "");
   ASSERT_EQ(full.Problem, "");
-  Script script(seed, tracked.Host.PictureWidth(), tracked.Host.PictureHeight());
+  Script script(seed, tracked.Host.PictureWidth(), tracked.Host.PictureHeight(), true);
   for (int t = 0; t < ticks; ++t) {
     script.Step({&tracked, &full});
     tracked.Tick();
@@ -99,6 +181,7 @@ void ExpectSamePictures(const std::string& path, uint32_t seed, int ticks) {
     const QImage& a = tracked.Host.Picture().Image();
     const QImage& b = full.Host.Picture().Image();
     ASSERT_EQ(a, b) << "tick " << t << " seed " << seed;
+    if (rCoverage && tracked.Host.Player().MovieCanvas()) rCoverage->Note(tracked.Host.Player());
     if (t % 7 == 0) ASSERT_EQ(tracked.Host.Paint().Image(), full.Host.Paint().Image()) << "painted between ticks at " << t;
   }
 }
@@ -233,19 +316,44 @@ TEST(Damage, CompositionKeepsTheRecordedPixels) {
   }
 }
 
+// Whether the scenarios met each of these kinds, and moved or hovered.
+void ExpectMet(const Coverage& c, std::initializer_list<const char*> kinds) {
+  for (const char* kind : kinds) EXPECT_TRUE(c.Kinds.count(kind)) << "no scenario painted a " << kind;
+}
+
 TEST(Damage, InvisibleOnTheSampleMovieWithItsSkin) {
+  // From each of its slides, so that a learner who never gets past a stop
+  // point (or closes the player with the skin's button) still meets them all.
   tvtest::TempFile file(SampleMovie().Finish());
-  for (uint32_t seed : {1u, 2u, 3u}) ExpectSamePictures(file.Path(), seed, 260);
+  Coverage c;
+  for (int32_t start : {0, 1, 2})
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << "from slide " << start << ", seed " << seed);
+      ExpectSamePictures(file.Path(), seed, 260, &c, start);
+    }
+  ExpectMet(c, {"MouseCursorInfo", "Note", "Picture", "PauseButton", "AtAttractor", "TextObject", "Rubber", "Teletype",
+                "TeletypeStub", "DDSimulator", "SWFClip", "Shape", "Popup", "QuizQuestion", "QuizRatingHeader",
+                "QuizAnswer", "QuizButton"});
+  EXPECT_TRUE(c.Hover);
+  EXPECT_TRUE(c.Moved);
 }
 
 TEST(Damage, InvisibleOnCrowdedTranslucentSlides) {
   for (uint32_t seed : {11u, 12u, 13u, 14u}) {
     tvtest::TempFile file(CrowdedMovie(seed).Finish());
-    ExpectSamePictures(file.Path(), seed, 200);
+    Coverage c;
+    ExpectSamePictures(file.Path(), seed, 200, &c);
+    ExpectMet(c, {"MouseCursorInfo", "Note", "Balloon", "Picture", "TextObject", "QuizQuestion", "DDSimulator",
+                  "AtAttractor", "Rubber", "Teletype"});
+    EXPECT_TRUE(c.Moved);
   }
 }
 
-TEST(Damage, InvisibleOnTheDemo) { ExpectSamePictures(TV_DEMO_MOVIE, 5, 400); }
+TEST(Damage, InvisibleOnTheDemo) {
+  Coverage c;
+  ExpectSamePictures(TV_DEMO_MOVIE, 5, 400, &c);
+  EXPECT_TRUE(c.Hover);
+}
 
 TEST(Damage, AStillFrameComposesNothing) {
   // A slide with a note and nothing moving: after the first picture no tick
