@@ -416,7 +416,11 @@ void TGPGraphics::Clear(uint32_t clrARGB) {
   FPainter.save();
   FPainter.resetTransform();
   FPainter.setCompositionMode(QPainter::CompositionMode_Source);
-  FPainter.fillRect(QRect(0, 0, FPainter.device()->width(), FPainter.device()->height()), ToQColor(clrARGB));
+  // A few rows at a time: a fill of many rows goes to the painter's own
+  // threads, which costs more CPU time than it saves for an object's bitmap.
+  constexpr int kBandRows = 64;
+  const int w = FPainter.device()->width(), h = FPainter.device()->height();
+  for (int y = 0; y < h; y += kBandRows) FPainter.fillRect(QRect(0, y, w, std::min(kBandRows, h - y)), ToQColor(clrARGB));
   FPainter.restore();
 }
 
