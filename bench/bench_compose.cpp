@@ -1,13 +1,23 @@
 // Composing one 1920x1080 frame (the slide picture and 20 active objects of
-// mixed kinds) against a plain copy of the frame's pixels; and the CPU a
-// second of playback of the demo costs, headless.
+// mixed kinds) against a plain copy of the frame's pixels, in the CPU time
+// of the whole process (the painter may hand work to threads of its own);
+// the painter's way of composing the same frame, which the player's way must
+// match pixel for pixel; and the CPU a second of playback of the demo costs,
+// headless.
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "bench/UScreenPictures.h"
 #include "player/UPlayerHost.h"
+#include "tests/support/PainterFrame.h"
 #include "tools/UMovieWriter.h"
 #include "tools/USampleMovies.h"
 #include "tools/UVirtualPlatform.h"
@@ -93,23 +103,79 @@ struct Session {
   int64_t Ticks = 0;
 };
 
-void BM_ComposeFrame(benchmark::State& state) {
+[[noreturn]] void Fail(const std::string& s) {
+  std::fprintf(stderr, "bench_compose: %s\n", s.c_str());
+  std::exit(1);
+}
+
+// The scene composed by the player, checked against the painter's frame once.
+Session& ComposeScene() {
   static const std::string path = WriteTemp(ComposeMovie().Finish(), "compose");
-  Session s(path);
-  s.Tick();
-  s.Tick();
-  if (s.Host.Player().ListActiveObjDecorSlide().size() != 20) state.SkipWithError("objects not active");
-  for (auto _ : state) s.Host.Player().ShowFrame();
+  static Session s(path);
+  static const bool checked = [] {
+    s.Tick();
+    s.Tick();
+    TPlayer& player = s.Host.Player();
+    if (player.ListActiveObjDecorSlide().size() != 20) Fail("objects not active");
+    player.ShowFrame();
+    const QImage expected = tvtest::PainterFrame(player);
+    if (tvtest::ComposedFrame(player) != expected) Fail("the composed frame differs from the painter's");
+    return true;
+  }();
+  (void)checked;
+  return s;
+}
+
+void PlainCopy(std::vector<uint32_t>& to, const std::vector<uint32_t>& from) {
+  std::memcpy(to.data(), from.data(), from.size() * 4);
+  benchmark::DoNotOptimize(to.data());
+  benchmark::ClobberMemory();
+}
+
+void BM_ComposeFrame(benchmark::State& state) {
+  TPlayer& player = ComposeScene().Host.Player();
+  for (auto _ : state) player.ShowFrame();
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The same frame as the painter composes it (a layer of the objects, then the layer over the slide).
+void BM_ComposeFrame_Painter(benchmark::State& state) {
+  TPlayer& player = ComposeScene().Host.Player();
+  for (auto _ : state) benchmark::DoNotOptimize(tvtest::PainterFrame(player).constBits());
   state.SetItemsProcessed(state.iterations());
 }
 
 void BM_PlainCopyOfTheFrame(benchmark::State& state) {
   std::vector<uint32_t> from(size_t(1920) * 1080, 0xFF336699), to(from.size());
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * 4);
-    benchmark::DoNotOptimize(to.data());
-  }
+  for (auto _ : state) PlainCopy(to, from);
   state.SetItemsProcessed(state.iterations());
+}
+
+double ProcessCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// A full composition and a plain copy of the frame in turn, each in the CPU
+// time of all threads, so that the ratio is taken under the same load.
+void BM_Ratio_composeOverCopy(benchmark::State& state) {
+  TPlayer& player = ComposeScene().Host.Player();
+  std::vector<uint32_t> from(size_t(1920) * 1080, 0xFF336699), to(from.size());
+  double compose = 0, copy = 0;
+  for (auto _ : state) {
+    const double t0 = ProcessCpuMs();
+    player.ShowFrame();
+    const double t1 = ProcessCpuMs();
+    PlainCopy(to, from);
+    const double t2 = ProcessCpuMs();
+    compose += t1 - t0;
+    copy += t2 - t1;
+  }
+  const double n = double(state.iterations());
+  state.counters["compose_ms"] = compose / n;
+  state.counters["copy_ms"] = copy / n;
+  state.counters["compose_over_copy"] = copy > 0 ? compose / copy : 0;
 }
 
 // One second of playback: 33 ticks of 30 ms, each a step and a repaint.
@@ -128,7 +194,9 @@ void BM_PlaybackSecond(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopyOfTheFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ComposeFrame_Painter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PlainCopyOfTheFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ratio_composeOverCopy)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PlaybackSecond)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -2,8 +2,9 @@
 // screen-like slides of 3 s each, the pointer moving on every frame, a note
 // and a highlight on each slide; the last slide goes back to the first, so
 // that it plays as long as it is measured. With --stop the first slide
-// waits at a click area from its 40th frame on: the pointer and the
-// highlight have stopped, nothing moves.
+// waits at a click area from its 40th frame on: the pointer has stopped and
+// the highlight (a pulsing frame, which would go on pulsing while the slide
+// waits) has gone at frame 30, so nothing moves.
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
       tvw::WObject highlight;
       highlight.Code = 16500, highlight.Handle = 3, highlight.ZPos = 2;
       highlight.Left = int16_t(900 - 50 * i), highlight.Top = 300, highlight.Width = 400, highlight.Height = 200;
-      highlight.FrameFirst = 0, highlight.CountFrames = kFrames;
+      highlight.FrameFirst = 0, highlight.CountFrames = bStop && i == 0 ? 30 : kFrames;
       highlight.FigureForm = 1, highlight.Thickness = 4, highlight.Color = 0xFF0000;
       s.Objects.push_back(highlight);
       if (bStop && i == 0) {

@@ -1,7 +1,10 @@
 #include "canvas/UMovieCanvas.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
+#include "common/UCompose.h"
 #include "common/UErrors.h"
 #include "common/UPackedImage.h"
 #include "loader/UMovieLoader.h"
@@ -15,7 +18,6 @@
 #include "player/UPlayer.h"
 
 TMovieCanvas::~TMovieCanvas() {
-  FrGPBmpObjects.reset();
   FrGPBmpSlide.reset();
 }
 
@@ -26,7 +28,6 @@ void TMovieCanvas::SetPlayerCore(TPlayerCore* rPlayerCore) {
 
 void TMovieCanvas::CreateLayers() {
   FrGPBmpSlide = std::make_unique<TGPBitmap>(Frc.Width, Frc.Height, PixelFormat32bppRGB);
-  FrGPBmpObjects = std::make_unique<TGPBitmap>(Frc.Width, Frc.Height, PixelFormat32bppARGB);
   FrcGP = TGPRect{0, 0, Frc.Width, Frc.Height};
 }
 
@@ -115,24 +116,76 @@ void TMovieCanvas::CollectDamage(TDamage& rDamage) {
   FPainted = std::move(now);
 }
 
-void TMovieCanvas::Show(TGPGraphics& rBackBuf, const TDamage& rDamage) {
+namespace {
+
+// The part of an object's picture inside the movie area: where it lies in
+// the frame, and where that part starts in the picture.
+struct TPlaced {
+  TComposeView View;
+  TRc Rc;
+  int32_t SrcX = 0, SrcY = 0;
+};
+
+// Rows of the painter's layer drawn at a time.
+constexpr int32_t kLayerBandRows = 32;
+
+struct TSpan {
+  const TPlaced* Obj;
+  int32_t X0, X1;  // frame columns
+};
+
+// The objects' spans on row y between columns x0 and x1, in drawing order.
+void SpansOnRow(const std::vector<const TPlaced*>& objs, int32_t y, int32_t x0, int32_t x1, std::vector<TSpan>& spans) {
+  spans.clear();
+  for (const TPlaced* p : objs)
+    if (y >= p->Rc.Top && y < p->Rc.Top + p->Rc.Height) {
+      const int32_t l = std::max(x0, p->Rc.Left), r = std::min(x1, p->Rc.Left + p->Rc.Width);
+      if (l < r) spans.push_back(TSpan{p, l, r});
+    }
+}
+
+// Whether a translucent object lies over another one somewhere on the row.
+// The painter blends such pixels in a layer of straight pixels with 16-bit
+// arithmetic of its own, which only the painter gives exactly; every other
+// pixel comes out of the layer as one object's pixel, or the slide's, and
+// is composed straight into the frame.
+bool NeedsLayer(const std::vector<TSpan>& spans) {
+  for (size_t j = 1; j < spans.size(); ++j)
+    if (spans[j].Obj->View.Kind == TAlphaKind::Translucent)
+      for (size_t i = 0; i < j; ++i)
+        if (spans[i].X0 < spans[j].X1 && spans[j].X0 < spans[i].X1) return true;
+  return false;
+}
+
+// Draws the spans straight into the frame row: opaque pictures are copied,
+// the others composed over the row as the painter composes a single
+// picture's pixels.
+void DrawSpans(uint32_t* row, int32_t y, const std::vector<TSpan>& spans) {
+  for (const TSpan& sp : spans) {
+    const TPlaced& p = *sp.Obj;
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(p.View.Pixels->constScanLine(p.SrcY + y - p.Rc.Top)) +
+                          p.SrcX + (sp.X0 - p.Rc.Left);
+    const int32_t n = sp.X1 - sp.X0;
+    switch (p.View.Kind) {
+      case TAlphaKind::Opaque: std::memcpy(row + sp.X0, src, size_t(n) * 4); break;
+      case TAlphaKind::OpaqueOrClear: BlendRowOpaqueOnly(row + sp.X0, src, n); break;
+      case TAlphaKind::Translucent: BlendRowOver(row + sp.X0, src, n); break;
+    }
+  }
+}
+
+}  // namespace
+
+void TMovieCanvas::Show(TGPBitmap& rBackBuf, const TDamage& rDamage) {
   TPlayer* player = Player();
   if (!FrGPBmpSlide || !player) return;
-  const bool bPaint = !rDamage.Empty();
-  if (!bPaint && !FbShowPending) return;
+  if (rDamage.Empty() && !FbShowPending) return;
+  // Every object records where it lies (for the hit test, and text fields
+  // are placed), drawing nothing: what it draws, its active bitmap at its
+  // painted rectangle, is composed below.
   {
-    // The objects layer is cleared and drawn again only inside the damage;
-    // with nothing damaged the objects still record where they lie.
     TGPBitmap none(0, 0, PixelFormat32bppARGB);
-    TGPGraphics g(bPaint ? *FrGPBmpObjects : none);
-    if (bPaint) {
-      QPainter& p = g.Painter();
-      p.setClipRegion(rDamage.Region(-Frc.Left, -Frc.Top));
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      for (const TRc& rc : rDamage.Rects()) p.fillRect(QRect(rc.Left - Frc.Left, rc.Top - Frc.Top, rc.Width, rc.Height), Qt::transparent);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    g.TranslateTransform(float(-Frc.Left), float(-Frc.Top));
+    TGPGraphics g(none);
     for (const TObjectRefList* list :
          {&player->ListActiveObjDecorBack(), &player->ListActiveObjDecorSlide(), &player->ListActiveObjDecorFore()})
       for (TMovieObjDecoration* obj : *list)
@@ -140,13 +193,88 @@ void TMovieCanvas::Show(TGPGraphics& rBackBuf, const TDamage& rDamage) {
   }
   FbShowPending = false;
   FnSlideGenerationShown = FrGPBmpSlide->Generation();
-  // The slide and the objects over it, rectangle by rectangle.
-  for (const TRc& rc : rDamage.Rects()) {
-    const QRect movie = QRect(rc.Left, rc.Top, rc.Width, rc.Height) & QRect(Frc.Left, Frc.Top, Frc.Width, Frc.Height);
-    if (movie.isEmpty()) continue;
-    const TGPRect dst{movie.x(), movie.y(), movie.width(), movie.height()};
-    rBackBuf.DrawImage(*FrGPBmpSlide, dst, movie.x() - Frc.Left, movie.y() - Frc.Top, movie.width(), movie.height());
-    rBackBuf.DrawImage(*FrGPBmpObjects, dst, movie.x() - Frc.Left, movie.y() - Frc.Top, movie.width(), movie.height());
+  if (rDamage.Empty()) return;
+  QImage& frame = rBackBuf.Image();
+  const QImage& slide = std::as_const(*FrGPBmpSlide).Image();  // reading it is no change
+  if (frame.format() != QImage::Format_RGB32 || slide.format() != QImage::Format_RGB32) return;
+  const TRc area = RcIntersection(Frc, TRc{0, 0, frame.width(), frame.height()});
+  const std::vector<TPainted> painted = PaintedNow();
+  std::vector<TPlaced> placed;
+  for (const TPainted& p : painted) {
+    const TGPBitmap* bmp = p.Obj->GPBmpActive();
+    if (!bmp) continue;
+    const TComposeView view = bmp->ComposeView();
+    const TRc cut = RcIntersection(p.Rc, area);
+    if (view.Pixels && cut.Width > 0) placed.push_back(TPlaced{view, cut, cut.Left - p.Rc.Left, cut.Top - p.Rc.Top});
+  }
+  std::vector<TRc> rects;
+  for (const TRc& rc : rDamage.Rects())
+    if (const TRc cut = RcIntersection(rc, area); cut.Width > 0) rects.push_back(cut);
+
+  // The rows where the painter's layer is needed, over all damaged rectangles.
+  std::vector<TSpan> spans;
+  std::vector<std::vector<const TPlaced*>> objsOf(rects.size());
+  std::vector<bool> layerRow(size_t(frame.height()), false);
+  bool bAnyLayerRow = false;
+  for (size_t k = 0; k < rects.size(); ++k) {
+    const TRc& rc = rects[k];
+    for (const TPlaced& p : placed)
+      if (RcIntersection(p.Rc, rc).Width > 0) objsOf[k].push_back(&p);
+    for (int32_t y = rc.Top; y < rc.Top + rc.Height; ++y) {
+      if (layerRow[size_t(y)]) continue;
+      SpansOnRow(objsOf[k], y, rc.Left, rc.Left + rc.Width, spans);
+      if (NeedsLayer(spans)) layerRow[size_t(y)] = bAnyLayerRow = true;
+    }
+  }
+  if (bAnyLayerRow) {
+    // The objects layer, as the painter always made it, in those rows of the
+    // damage: cleared, then every object drawn into it in order.
+    if (!FrGPBmpObjects) FrGPBmpObjects = std::make_unique<TGPBitmap>(Frc.Width, Frc.Height, PixelFormat32bppARGB);
+    TGPGraphics g(*FrGPBmpObjects);
+    QPainter& painter = g.Painter();
+    const QRegion damage = rDamage.Region(-Frc.Left, -Frc.Top);
+    for (int32_t y = 0; y < frame.height();) {
+      if (!layerRow[size_t(y)]) {
+        ++y;
+        continue;
+      }
+      // A few rows at a time: the painter hands a drawing of many rows to
+      // threads of its own, which costs more CPU time than it saves here.
+      int32_t end = y;
+      while (end < frame.height() && end - y < kLayerBandRows && layerRow[size_t(end)]) ++end;
+      const QRegion clip = damage & QRect(0, y - Frc.Top, Frc.Width, end - y);
+      y = end;
+      if (clip.isEmpty()) continue;
+      painter.resetTransform();
+      painter.setClipRegion(clip);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      for (const QRect& r : clip) painter.fillRect(r, Qt::transparent);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      g.TranslateTransform(float(-Frc.Left), float(-Frc.Top));
+      for (const TPainted& p : painted)
+        if (const TGPBitmap* bmp = p.Obj->GPBmpActive(); bmp && p.Rc.Width > 0 && p.Rc.Height > 0)
+          g.DrawImage(*bmp, p.Rc.Left, p.Rc.Top);
+    }
+  }
+
+  // The slide and the objects over it, rectangle by rectangle, row by row.
+  for (size_t k = 0; k < rects.size(); ++k) {
+    const TRc& rc = rects[k];
+    const int32_t x0 = rc.Left, x1 = rc.Left + rc.Width;
+    for (int32_t y = rc.Top; y < rc.Top + rc.Height; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(frame.scanLine(y));
+      const uint32_t* slideRow = reinterpret_cast<const uint32_t*>(slide.constScanLine(y - Frc.Top)) - Frc.Left;
+      std::memcpy(row + x0, slideRow + x0, size_t(rc.Width) * 4);
+      if (layerRow[size_t(y)]) {
+        const QImage& layer = std::as_const(*FrGPBmpObjects).Image();
+        BlendRowStraightOver(row + x0,
+                             reinterpret_cast<const uint32_t*>(layer.constScanLine(y - Frc.Top)) + (x0 - Frc.Left),
+                             rc.Width);
+      } else {
+        SpansOnRow(objsOf[k], y, x0, x1, spans);
+        DrawSpans(row, y, spans);
+      }
+    }
   }
 }
 

@@ -40,8 +40,9 @@ class TMovieCanvas {
   // picture, objects shown or taken away, moved, restacked or redrawn.
   void CollectDamage(TDamage& rDamage);
   // Composes the damaged part of the movie area into the player's back
-  // buffer, the same pixels a composition of the whole area gives there.
-  void Show(TGPGraphics& rBackBuf, const TDamage& rDamage);
+  // buffer (a 32-bit RGB bitmap), the same pixels a composition of the whole
+  // area gives there.
+  void Show(TGPBitmap& rBackBuf, const TDamage& rDamage);
   TMovieObjDecoration* ItemFromPoint(const TPt& pt) const;
 
   void DoMouseIn(TMovieItem* rMovieItem, const TPt& pt, int32_t& cr) { cr = crArrow; }
@@ -69,6 +70,8 @@ class TMovieCanvas {
   TPlayerCore* FrPlayerCore = nullptr;
   TPlayer* FrPlayer = nullptr;  // the same, as the player it is
   std::unique_ptr<TGPBitmap> FrGPBmpSlide;
+  // The painter's layer of the objects, made only for the rows where
+  // translucent objects lie over one another.
   std::unique_ptr<TGPBitmap> FrGPBmpObjects;
   int32_t FnIndexSlideApplied = 0;
   std::vector<TPainted> FPainted;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "common/UCompose.h"
 #include "common/UInflate.h"
 
 #if defined(__x86_64__)
@@ -241,6 +242,35 @@ Status TGPBitmap::UnlockBits(TBitmapData& data) {
   return Status::Ok;
 }
 
+TComposeView TGPBitmap::ComposeView() const {
+  if (FImage.isNull() || FnPixelFormat == PixelFormat24bppRGB) return TComposeView{TAlphaKind::Opaque, nullptr};
+  if (FnPixelFormat == PixelFormat32bppRGB) return TComposeView{TAlphaKind::Opaque, &FImage};
+  if (FnComposeGeneration != FnGeneration) {
+    FnComposeGeneration = FnGeneration;
+    bool bClear = false, bTranslucent = false;
+    const int32_t w = FImage.width(), h = FImage.height();
+    for (int32_t y = 0; y < h && !bTranslucent; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(FImage.constScanLine(y));
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t a = row[x] >> 24;
+        bClear = bClear || a == 0;
+        bTranslucent = bTranslucent || (a != 0 && a != 0xFF);
+      }
+    }
+    FComposeKind = bTranslucent ? TAlphaKind::Translucent : bClear ? TAlphaKind::OpaqueOrClear : TAlphaKind::Opaque;
+    if (bTranslucent) {
+      if (FPremultiplied.size() != FImage.size())
+        FPremultiplied = QImage(FImage.size(), QImage::Format_ARGB32_Premultiplied);
+      for (int32_t y = 0; y < h; ++y)
+        PremultiplyRow(reinterpret_cast<const uint32_t*>(FImage.constScanLine(y)),
+                       reinterpret_cast<uint32_t*>(FPremultiplied.scanLine(y)), w);
+    } else {
+      FPremultiplied = QImage();
+    }
+  }
+  return TComposeView{FComposeKind, FComposeKind == TAlphaKind::Translucent ? &FPremultiplied : &FImage};
+}
+
 uint32_t TGPBitmap::GetPixel(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= FImage.width() || y >= FImage.height()) return 0;
   return FImage.pixel(x, y);
@@ -386,7 +416,11 @@ void TGPGraphics::Clear(uint32_t clrARGB) {
   FPainter.save();
   FPainter.resetTransform();
   FPainter.setCompositionMode(QPainter::CompositionMode_Source);
-  FPainter.fillRect(QRect(0, 0, FPainter.device()->width(), FPainter.device()->height()), ToQColor(clrARGB));
+  // A few rows at a time: a fill of many rows goes to the painter's own
+  // threads, which costs more CPU time than it saves for an object's bitmap.
+  constexpr int kBandRows = 64;
+  const int w = FPainter.device()->width(), h = FPainter.device()->height();
+  for (int y = 0; y < h; y += kBandRows) FPainter.fillRect(QRect(0, y, w, std::min(kBandRows, h - y)), ToQColor(clrARGB));
   FPainter.restore();
 }
 

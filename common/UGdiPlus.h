@@ -70,6 +70,21 @@ struct TBitmapData {
 // Converts n pixels of 24-bit blue, green, red into 32-bit 0xFFRRGGBB.
 void Convert24To32Row(const uint8_t* pSrc, uint32_t* pDst, int32_t n);
 
+// How a picture's alpha is spread, which decides how it is composed.
+enum class TAlphaKind {
+  Opaque,         // every pixel opaque
+  OpaqueOrClear,  // every pixel opaque or fully transparent
+  Translucent,    // some pixel in between
+};
+
+// A picture as composition reads it: 32-bit rows, premultiplied for a
+// translucent picture, straight (and so its own pixels) for the others; no
+// pixels for an empty or a 24-bit picture.
+struct TComposeView {
+  TAlphaKind Kind = TAlphaKind::Opaque;
+  const QImage* Pixels = nullptr;
+};
+
 class TGPBitmap {
  public:
   // A new bitmap, cleared to transparent black (ARGB) or opaque black (RGB).
@@ -112,6 +127,11 @@ class TGPBitmap {
   uint64_t Generation() const { return FnGeneration; }
   void Touch() { FnGeneration = NextGeneration(); }
 
+  // The picture for composition. A translucent picture is premultiplied
+  // once for each generation and kept, so a picture that does not change
+  // is converted once however often it is composed.
+  TComposeView ComposeView() const;
+
  private:
   static uint64_t NextGeneration();
 
@@ -119,6 +139,10 @@ class TGPBitmap {
   int32_t FnPixelFormat;
   Status FnStatus = Status::Ok;
   uint64_t FnGeneration = NextGeneration();
+  // What ComposeView found for generation FnComposeGeneration.
+  mutable uint64_t FnComposeGeneration = 0;
+  mutable TAlphaKind FComposeKind = TAlphaKind::Opaque;
+  mutable QImage FPremultiplied;
   // Lock state: a lock in a format other than the storage format goes
   // through a separate buffer that is converted on unlock.
   bool FbLocked = false;

@@ -27,6 +27,16 @@ struct TPt {
 
 inline bool PtInRc(const TRc& rc, const TPt& pt) { return rc.Contains(pt.X, pt.Y); }
 
+// The part two rectangles share; empty (all zero) when they share none.
+inline TRc RcIntersection(const TRc& a, const TRc& b) {
+  const int64_t l = a.Left > b.Left ? a.Left : b.Left, t = a.Top > b.Top ? a.Top : b.Top;
+  const int64_t ar = int64_t(a.Left) + a.Width, br = int64_t(b.Left) + b.Width;
+  const int64_t ab = int64_t(a.Top) + a.Height, bb = int64_t(b.Top) + b.Height;
+  const int64_t r = ar < br ? ar : br, bt = ab < bb ? ab : bb;
+  if (l >= r || t >= bt) return TRc{};
+  return TRc{int32_t(l), int32_t(t), int32_t(r - l), int32_t(bt - t)};
+}
+
 // Whether a 64-bit sum still fits 32 bits, and the nearest 32-bit value.
 inline bool FitsInt32(int64_t n) { return n >= INT32_MIN && n <= INT32_MAX; }
 inline int32_t ClampToInt32(int64_t n) { return int32_t(n < INT32_MIN ? INT32_MIN : n > INT32_MAX ? INT32_MAX : n); }

@@ -46,6 +46,8 @@ class TMovieObjDecoration : public TMovieItem {
   // Where Draw puts pixels, in the coordinates of the drawing with the given
   // offset: the active bitmap at the object's place for most kinds; empty
   // when nothing is painted. What lies outside it never changes with the object.
+  // Draw paints nothing but the active bitmap there: the movie canvas
+  // composes that bitmap into the frame itself.
   virtual TRc PaintedRect(int32_t nOffsetX, int32_t nOffsetY) const;
   const TGPRect& GPRectActive() const { return FrcGPActive; }
   const TRc& RectAbsolute() const { return FrcAbsolute; }

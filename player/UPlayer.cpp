@@ -462,9 +462,9 @@ void TPlayer::CollectDamage(TDamage& rDamage) {
 
 void TPlayer::ShowFrame(const TDamage& rDamage) {
   if (!FrGPBmpBackBuf) return;
-  TGPGraphics g(*FrGPBmpBackBuf);
-  if (FrMovieCanvas) FrMovieCanvas->Show(g, rDamage);
+  if (FrMovieCanvas) FrMovieCanvas->Show(*FrGPBmpBackBuf, rDamage);
   if (rDamage.Empty() || !FrPSPanel || !FrPSPanelCanvas) return;
+  TGPGraphics g(*FrGPBmpBackBuf);
   g.Painter().setClipRegion(rDamage.Region());
   FrPSPanelCanvas->Show(g);
 }

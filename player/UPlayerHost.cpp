@@ -151,10 +151,22 @@ TPt TPlayerHost::ToPicture(const TPt& ptClient) const {
 void TPlayerHost::DrawView(QPainter& rPainter, double dDevicePixelRatio) {
   const QImage& picture = Picture().Image();
   const double device = FView.Scale * dDevicePixelRatio;
+  const QRectF target(FView.OffsetX, FView.OffsetY, ClientWidth(), ClientHeight());
   rPainter.save();
   rPainter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(device - std::round(device)) > 1e-9);
-  rPainter.drawImage(QRectF(FView.OffsetX, FView.OffsetY, ClientWidth(), ClientHeight()), picture,
-                     QRectF(0, 0, picture.width(), picture.height()));
+  // A few rows at a time: the painter hands a drawing of many rows to
+  // threads of its own, which costs more CPU time than it saves for the
+  // small rectangles a frame repaints. Each row is drawn as it would be at
+  // once, so the pixels are the same.
+  const QRegion clip = rPainter.hasClipping() ? rPainter.clipRegion() : QRegion(target.toAlignedRect());
+  const QRect bounds = clip.boundingRect();
+  const int32_t band = std::max(1, int32_t(kPaintBandDeviceRows / std::max(1.0, dDevicePixelRatio)));
+  for (int32_t y = bounds.top(); y <= bounds.bottom(); y += band) {
+    const QRegion part = clip & QRect(bounds.left(), y, bounds.width(), band);
+    if (part.isEmpty()) continue;
+    rPainter.setClipRegion(part);
+    rPainter.drawImage(target, picture, QRectF(0, 0, picture.width(), picture.height()));
+  }
   rPainter.restore();
 }
 

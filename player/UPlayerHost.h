@@ -71,6 +71,8 @@ class TPlayerHost {
   static constexpr int32_t kDoubleClickMs = 300;
   static constexpr uint32_t kWindowColor = 0xFFF0F0F0;
   static constexpr const char* kCaption = "Tutorvane Player";
+  // Device rows the view is drawn in at a time (see DrawView).
+  static constexpr int32_t kPaintBandDeviceRows = 64;
 
   explicit TPlayerHost(TPlatform& rPlatform);
   ~TPlayerHost();

@@ -325,6 +325,65 @@ TMovieWriter ScoredEndMovie() {
   return mw;
 }
 
+// Three stop points in a row, each answered in its own way, then a red
+// slide: a click on the area at (20, 20, 60, 40), a double click on the area
+// at (120, 60, 60, 40), the text "abc" typed into the field at (20, 50) and
+// Enter. Each right answer shows its message (green, cyan, magenta at
+// (100, 10)) and the movie goes on; the waiting slides are blue, dark green
+// and grey.
+TMovieWriter AnswersMovie() {
+  WHeader h;
+  h.Width = 200;
+  h.Height = 120;
+  h.ScoringType = 1;
+  TMovieWriter mw(h);
+  const auto slide = [](uint32_t rgb, int32_t next) {
+    WSlide s;
+    s.Kind = MSK_PackedImage;
+    s.Image = PackedSolid24(200, 120, rgb);
+    s.CountFrames = 20;
+    s.Event.Action = MEA_GoToSlide;
+    s.Event.SlideIndex = next;
+    return s;
+  };
+  const auto message = [](uint32_t handle, uint32_t stopHandle, uint32_t argb) {
+    WObject ok = ImgObj(MOT_SuccessMessage, handle, 100, 10, 40, 30, 0, 100, argb);
+    ok.HandleStopObject = stopHandle;
+    return ok;
+  };
+  WSlide click = slide(0x2040C0, 1);
+  WObject area = Obj(MOT_ClickArea, 1, 20, 20, 60, 40, 0, 10);
+  area.HandleSuccessMessage = 2;
+  area.MaxAttempts = 9;
+  area.Weight = 1;
+  click.Objects.push_back(area);
+  click.Objects.push_back(message(2, 1, 0xFF00C000));
+  mw.AddSlide(click);
+  WSlide dbl = slide(0x204020, 2);
+  WObject twice = Obj(MOT_ClickArea, 1, 120, 60, 60, 40, 0, 10);
+  twice.ClickCount = MCC_DoubleClick;
+  twice.HandleSuccessMessage = 2;
+  twice.MaxAttempts = 9;
+  twice.Weight = 1;
+  dbl.Objects.push_back(twice);
+  dbl.Objects.push_back(message(2, 1, 0xFF00FFFF));
+  mw.AddSlide(dbl);
+  WSlide typed = slide(0x404040, 3);
+  WObject text = Obj(MOT_TextArea, 1, 20, 50, 100, 14, 0, 10);
+  text.Text = "abc";
+  text.MaxAttempts = 9;
+  text.Weight = 1;
+  text.HandleSuccessMessage = 2;
+  typed.Objects.push_back(text);
+  typed.Objects.push_back(message(2, 1, 0xFFFF00FF));
+  mw.AddSlide(typed);
+  WSlide last = slide(0xC02020, 0);
+  last.CountFrames = 100000;
+  last.Event = {};
+  mw.AddSlide(last);
+  return mw;
+}
+
 TMovieWriter KeysMovie() {
   WHeader h;
   h.Width = 200;

@@ -27,6 +27,9 @@ TMovieWriter LargeMovie();
 // (20, 20, 60, 40); the right click shows a green success message at
 // (100, 10) for 30 frames, then a red slide follows.
 TMovieWriter ClickAnswerMovie();
+// A click, a double click and a typed answer, each at its own stop point
+// (see USampleMovies.cpp for the places and colours); then a red slide.
+TMovieWriter AnswersMovie();
 
 // A movie for the player's own keys: a blue slide with a green picture at
 // (10, 10, 40, 30) while it plays; a grey slide with a white picture there

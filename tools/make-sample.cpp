@@ -13,10 +13,12 @@
 
 int main(int argc, char** argv) {
   const std::string kind = argc >= 3 ? argv[1] : "";
-  const bool ok = (argc == 2) || (argc == 3 && (kind == "--still" || kind == "--click" || kind == "--keys" || kind == "--large" || kind == "--scored")) ||
+  const bool ok = (argc == 2) ||
+                  (argc == 3 && (kind == "--still" || kind == "--click" || kind == "--answers" || kind == "--keys" ||
+                                 kind == "--large" || kind == "--scored")) ||
                   (argc == 4 && (kind == "--clip" || kind == "--sound"));
   if (!ok) {
-    std::fprintf(stderr, "usage: %s [--still | --click | --keys | --large | --scored | --clip SWF | --sound SECONDS] OUTPUT.udm\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--still | --click | --answers | --keys | --large | --scored | --clip SWF | --sound SECONDS] OUTPUT.udm\n", argv[0]);
     return 2;
   }
   try {
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
       tvw::SoundMovie(std::max(1, std::min(3600, std::atoi(argv[2])))).WriteFile(argv[3]);
     } else if (kind == "--still") tvw::StillMovie().WriteFile(argv[2]);
     else if (kind == "--click") tvw::ClickAnswerMovie().WriteFile(argv[2]);
+    else if (kind == "--answers") tvw::AnswersMovie().WriteFile(argv[2]);
     else if (kind == "--keys") tvw::KeysMovie().WriteFile(argv[2]);
     else if (kind == "--large") tvw::LargeMovie().WriteFile(argv[2]);
     else if (kind == "--scored") tvw::ScoredEndMovie().WriteFile(argv[2]);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # A learner answers in the real window: X input events from xdotool reach the
 # player, a wrong click shows the error message, the right click the success
-# message, and the movie goes on. Every wait is on a condition. With a view
-# (a factor, or "fullscreen") the same answers are given on the scaled picture.
+# message, and the movie goes on; then, in a second movie, a click, a double
+# click and a typed answer (the field focused by a click, Enter to end)
+# answer three stop points in a row. Every wait is on a condition. With a
+# view (a factor, or "fullscreen") the same answers are given on the scaled
+# picture.
 # Usage: window_answer.sh BUILD_DIR [FACTOR | fullscreen]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -18,6 +21,7 @@ trap cleanup EXIT
 export XDG_CONFIG_HOME=$work/config
 
 "$build/tv-make-sample" --click "$work/click.udm"
+"$build/tv-make-sample" --answers "$work/answers.udm"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
@@ -30,9 +34,13 @@ case "$view" in
   *) args=(--scale "$view"); scale=$view ;;
 esac
 cd "$work"
-"$build/tutorvane" "${args[@]}" "$work/click.udm" >/dev/null 2>&1 &
-player=$!
-win=$(timeout 20 xdotool search --sync --class tutorvane | head -n 1)
+# Starts the player on a movie and waits for its window.
+start() {
+  "$build/tutorvane" "${args[@]}" "$1" >/dev/null 2>&1 &
+  player=$!
+  win=$(timeout 20 xdotool search --sync --pid "$player" --class tutorvane | head -n 1)
+}
+start "$work/click.udm"
 # Where the movie's point (x, y) is shown in the window: at the factor, and
 # fullscreen centred on the 1024x768 screen.
 at() {
@@ -62,6 +70,11 @@ click() {
   read -r wx wy < <(at "$1" "$2")
   xdotool mousemove --window "$win" "$wx" "$wy" click 1
 }
+# Two presses well inside the player's double-click time.
+double_click() {
+  read -r wx wy < <(at "$1" "$2")
+  xdotool mousemove --window "$win" "$wx" "$wy" click --repeat 2 --delay 60 1
+}
 
 wait_for 150 100 2040C0 "the first slide"
 click 180 100   # beside the click area: wrong
@@ -70,4 +83,19 @@ wait_for 120 25 2040C0 "the error message ending"
 click 50 40     # inside: right
 wait_for 120 25 00C000 "the success message"
 wait_for 150 100 C02020 "the next slide"
-echo "answered wrong, then right, and the movie went on (view $view)"
+kill "$player"; wait "$player" 2>/dev/null || true
+
+start "$work/answers.udm"
+wait_for 150 100 2040C0 "the click's slide"
+click 50 40
+wait_for 120 25 00C000 "the click's success message"
+wait_for 60 100 204020 "the double click's slide"
+double_click 150 80
+wait_for 120 25 00FFFF "the double click's success message"
+wait_for 150 100 404040 "the typing's slide"
+click 60 56     # into the text field
+xdotool type --window "$win" abc
+xdotool key --window "$win" Return
+wait_for 120 25 FF00FF "the typed answer's success message"
+wait_for 150 100 C02020 "the last slide"
+echo "answered wrong, then right, then by a click, a double click and typing, and the movie went on (view $view)"

@@ -4,11 +4,21 @@
 // at every tick. And a frame in which nothing changed composes nothing.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QImage>
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
+#include <string>
+#include <typeinfo>
 #include <utility>
 
+#include "canvas/UMovieCanvas.h"
+#include "objects/UMovieObjQuiz.h"
+#include "objects/UMovieObjShape.h"
 #include "player/UPlayerHost.h"
 #include "tests/support/TestSupport.h"
 #include "tools/UMovieWriter.h"
@@ -21,11 +31,12 @@ using namespace tvw;
 
 // One host on its own virtual clock.
 struct Playback {
-  explicit Playback(const std::string& path, bool bDamage) : Host(Platform) {
+  explicit Playback(const std::string& path, bool bDamage, int32_t nStartSlide = -1) : Host(Platform) {
     Host.SetDamageTracking(bDamage);
     Host.OnRepaintRect = [this](const TRc& rc) { Repainted.push_back(rc); };
     TStartOptions options;
     options.MovieFile = path;
+    options.IndexSlideStart = nStartSlide;
     Problem = Host.Start(std::string(), options);
   }
   void Tick() {
@@ -41,22 +52,27 @@ struct Playback {
   std::vector<TRc> TakeRepainted() { return std::exchange(Repainted, {}); }
 };
 
-// Input for both runs alike, drawn from a seeded generator: moves that
-// favour the places where objects lie, clicks, double clicks, keys, pauses.
+// Input for both runs alike, drawn from a seeded generator: moves, clicks,
+// double clicks, keys, pauses. A targeted script also moves to and clicks
+// on the objects that lie in the picture (answering stop points, opening
+// popups, checking quiz answers) and types into an open text field, so that
+// a scenario gets past its stop points and meets every kind.
 class Script {
  public:
-  Script(uint32_t seed, int32_t w, int32_t h) : FRandom(seed), FW(w), FH(h) {}
-  void Step(Playback& a, Playback& b) {
+  Script(uint32_t seed, int32_t w, int32_t h, bool bTargeted = false)
+      : FRandom(seed), FW(w), FH(h), FbTargeted(bTargeted) {}
+  void Step(std::initializer_list<Playback*> runs) {
+    if (FbTargeted && Pick(100) < 20) return Targeted(runs);
     const int r = Pick(100);
     if (r < 30) {
       // The pointer wanders a little, or jumps.
       if (Pick(4) == 0) FPt = TPt{Pick(FW), Pick(FH)};
       else FPt = TPt{std::clamp(FPt.X + Pick(41) - 20, 0, FW - 1), std::clamp(FPt.Y + Pick(41) - 20, 0, FH - 1)};
-      for (Playback* run : {&a, &b}) run->Host.MouseMove({}, FPt);
+      for (Playback* run : runs) run->Host.MouseMove({}, FPt);
     } else if (r < 36) {
       const int clicks = Pick(3) == 0 ? 2 : 1;
       const TMouseButton button = Pick(5) == 0 ? TMouseButton::mbRight : TMouseButton::mbLeft;
-      for (Playback* run : {&a, &b})
+      for (Playback* run : runs)
         for (int i = 0; i < clicks; ++i) {
           run->Host.MouseDown(button, {}, FPt);
           run->Host.MouseUp(button, {}, FPt);
@@ -66,36 +82,106 @@ class Script {
       const uint16_t key = kKeys[Pick(6)];
       TShiftState shift;
       shift.Ctrl = Pick(3) == 0;
-      for (Playback* run : {&a, &b}) run->Host.KeyDown(key, shift);
+      for (Playback* run : runs) run->Host.KeyDown(key, shift);
     } else if (r < 40) {
       const bool bPause = Pick(2) == 0;
-      for (Playback* run : {&a, &b}) bPause ? run->Host.Player().Pause() : run->Host.Player().Continue();
+      for (Playback* run : runs) bPause ? run->Host.Player().Pause() : run->Host.Player().Continue();
     } else if (r < 41) {
-      for (Playback* run : {&a, &b}) run->Host.MouseLeave();
+      for (Playback* run : runs) run->Host.MouseLeave();
     }
   }
 
  private:
+  void Targeted(std::initializer_list<Playback*> runs) {
+    Playback& first = **runs.begin();
+    if (TVirtualEdit* edit = first.Platform.FocusedEdit(); edit && Pick(3) == 0) {
+      // The answer the sample movie expects, or a wrong one; then Enter.
+      const std::string text = Pick(2) == 0 ? "Report" : "x";
+      for (Playback* run : runs)
+        if (TVirtualEdit* e = run->Platform.FocusedEdit()) {
+          e->SetText(text);
+          if (auto fn = e->OnKeyPress) fn(*e, U'\r');
+        }
+      return;
+    }
+    // A point inside an object that lies in the picture (all runs have the
+    // same objects in the same places).
+    std::vector<TRc> places;
+    TPlayer& player = first.Host.Player();
+    for (const TObjectRefList* list :
+         {&player.ListActiveObjDecorBack(), &player.ListActiveObjDecorSlide(), &player.ListActiveObjDecorFore()})
+      for (const TMovieObjDecoration* obj : *list)
+        if (obj->Active() && obj->RectAbsolute().Width > 0 && obj->RectAbsolute().Height > 0)
+          places.push_back(obj->RectAbsolute());
+    if (places.empty()) return;
+    const TRc& rc = places[size_t(Pick(int(places.size())))];
+    FPt = TPt{std::clamp(rc.Left + Pick(rc.Width), 0, FW - 1), std::clamp(rc.Top + Pick(rc.Height), 0, FH - 1)};
+    const int clicks = Pick(2);
+    for (Playback* run : runs) {
+      run->Host.MouseMove({}, FPt);
+      for (int i = 0; i < clicks; ++i) {
+        run->Host.MouseDown(TMouseButton::mbLeft, {}, FPt);
+        run->Host.MouseUp(TMouseButton::mbLeft, {}, FPt);
+      }
+    }
+  }
+
   int Pick(int n) { return int(FRandom() % uint32_t(n)); }
   std::mt19937 FRandom;
   int32_t FW, FH;
+  bool FbTargeted;
   TPt FPt{0, 0};
+};
+
+// What a scenario met: the kinds of objects that painted something at a
+// tick, and the states that only input brings about.
+struct Coverage {
+  std::set<std::string> Kinds;
+  bool Hover = false;    // a popup shown by its rollover, or a quiz answer under the pointer
+  bool Checked = false;  // a quiz answer checked by a click
+  bool Moved = false;    // an object that changed its place
+  std::map<const TMovieObjDecoration*, TRc> Places;
+
+  void Note(TPlayer& player) {
+    const TRc area = player.MovieCanvas()->Rc();
+    for (const TObjectRefList* list :
+         {&player.ListActiveObjDecorBack(), &player.ListActiveObjDecorSlide(), &player.ListActiveObjDecorFore()})
+      for (TMovieObjDecoration* obj : *list) {
+        if (!obj->Active()) continue;
+        const TRc rc = obj->PaintedRect(area.Left, area.Top);
+        if (rc.Width > 0 && rc.Height > 0) Kinds.insert(KindName(*obj));
+        if (auto it = Places.find(obj); it != Places.end() && !(it->second == rc)) Moved = true;
+        Places[obj] = rc;
+        if (dynamic_cast<TMovieObjPopup*>(obj)) Hover = true;
+        if (auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(obj)) {
+          Hover = Hover || answer->IndexUnderMouse() >= 0;
+          Checked = Checked || answer->IndexCheck() >= 0;
+        }
+      }
+  }
+  static std::string KindName(const TMovieObjDecoration& obj) {
+    std::string name = typeid(obj).name();
+    const size_t at = name.find("TMovieObj");
+    return at == std::string::npos ? name : name.substr(at + 9);
+  }
 };
 
 // Plays the movie in both ways with the same input and compares the
 // pictures after every tick, also after input between ticks.
-void ExpectSamePictures(const std::string& path, uint32_t seed, int ticks) {
-  Playback tracked(path, true), full(path, false);
+void ExpectSamePictures(const std::string& path, uint32_t seed, int ticks, Coverage* rCoverage = nullptr,
+                        int32_t nStartSlide = -1) {
+  Playback tracked(path, true, nStartSlide), full(path, false, nStartSlide);
   ASSERT_EQ(tracked.Problem, "");
   ASSERT_EQ(full.Problem, "");
-  Script script(seed, tracked.Host.PictureWidth(), tracked.Host.PictureHeight());
+  Script script(seed, tracked.Host.PictureWidth(), tracked.Host.PictureHeight(), true);
   for (int t = 0; t < ticks; ++t) {
-    script.Step(tracked, full);
+    script.Step({&tracked, &full});
     tracked.Tick();
     full.Tick();
     const QImage& a = tracked.Host.Picture().Image();
     const QImage& b = full.Host.Picture().Image();
     ASSERT_EQ(a, b) << "tick " << t << " seed " << seed;
+    if (rCoverage && tracked.Host.Player().MovieCanvas()) rCoverage->Note(tracked.Host.Player());
     if (t % 7 == 0) ASSERT_EQ(tracked.Host.Paint().Image(), full.Host.Paint().Image()) << "painted between ticks at " << t;
   }
 }
@@ -180,19 +266,94 @@ TMovieWriter CrowdedMovie(uint32_t seed) {
   return mw;
 }
 
+// SHA-256 of the picture's pixels, row by row without the row padding.
+std::string PictureDigest(const QImage& image) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (int y = 0; y < image.height(); ++y)
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4));
+  return hash.result().toHex().toStdString();
+}
+
+// The pictures of crowded translucent slides, recorded when every object was
+// drawn by the painter into a layer of its own and the layer then over the
+// slide: a faster composition must keep every pixel.
+TEST(Damage, CompositionKeepsTheRecordedPixels) {
+  struct Case {
+    const char* Name;
+    std::function<Bytes()> Movie;
+    uint32_t Seed;
+    std::vector<std::pair<int, const char*>> Digests;  // after tick N
+  };
+  const Case cases[] = {
+      {"crowded 11", [] { return CrowdedMovie(11).Finish(); }, 11,
+       {{40, "3dccf03fafa6c666d7bf2a57432cf4035bdd448dec278465cfbdc65d08f0fb95"},
+        {80, "6fac2212c8aa5e254ffc55bf4eec9ed4cea7c0bae27a61df9e70ba742562098b"},
+        {120, "04263246df830011ffcb488705f47212e51791f4e3ba90a30cdeca9ced2598a6"}}},
+      {"crowded 12", [] { return CrowdedMovie(12).Finish(); }, 12,
+       {{40, "a6aee83ec95a6112f3a338a642a2e19d488cd21284daaa4e6891a76299ec5153"},
+        {80, "ecaba87e631de0ea9b8f4418cc9ab7e5cb88f2ae7c504b160ba494a3cf506755"},
+        {120, "1f98bfb27baa4950f5b573c539af0f7b40e91dc5b2b88107df97048b48fb7ad0"}}},
+      {"crowded 14", [] { return CrowdedMovie(14).Finish(); }, 14,
+       {{40, "9378d8d4b85ca5f440d5791e62ede1f8e64539ffe7af1fe917405b925a523c82"},
+        {80, "8b677be15c61b28784c6da40dc5580c6f8a7f3c3d6844a7adb41dc44ef05406f"},
+        {120, "831f451f5b73a64bf4b1a3987cdbe9880f152099c65f548e8300201789b3213e"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    tvtest::TempFile file(c.Movie());
+    Playback run(file.Path(), true);
+    ASSERT_EQ(run.Problem, "");
+    Script script(c.Seed, run.Host.PictureWidth(), run.Host.PictureHeight());
+    size_t next = 0;
+    for (int t = 1; next < c.Digests.size(); ++t) {
+      script.Step({&run});
+      run.Tick();
+      if (t == c.Digests[next].first) {
+        EXPECT_EQ(PictureDigest(run.Host.Picture().Image()), c.Digests[next].second) << "tick " << t;
+        ++next;
+      }
+    }
+  }
+}
+
+// Whether the scenarios met each of these kinds, and moved or hovered.
+void ExpectMet(const Coverage& c, std::initializer_list<const char*> kinds) {
+  for (const char* kind : kinds) EXPECT_TRUE(c.Kinds.count(kind)) << "no scenario painted a " << kind;
+}
+
 TEST(Damage, InvisibleOnTheSampleMovieWithItsSkin) {
+  // From each of its slides, so that a learner who never gets past a stop
+  // point (or closes the player with the skin's button) still meets them all.
   tvtest::TempFile file(SampleMovie().Finish());
-  for (uint32_t seed : {1u, 2u, 3u}) ExpectSamePictures(file.Path(), seed, 260);
+  Coverage c;
+  for (int32_t start : {0, 1, 2})
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << "from slide " << start << ", seed " << seed);
+      ExpectSamePictures(file.Path(), seed, 260, &c, start);
+    }
+  ExpectMet(c, {"MouseCursorInfo", "Note", "Picture", "PauseButton", "AtAttractor", "TextObject", "Rubber", "Teletype",
+                "TeletypeStub", "DDSimulator", "SWFClip", "Shape", "Popup", "QuizQuestion", "QuizRatingHeader",
+                "QuizAnswer", "QuizButton"});
+  EXPECT_TRUE(c.Hover);
+  EXPECT_TRUE(c.Moved);
 }
 
 TEST(Damage, InvisibleOnCrowdedTranslucentSlides) {
   for (uint32_t seed : {11u, 12u, 13u, 14u}) {
     tvtest::TempFile file(CrowdedMovie(seed).Finish());
-    ExpectSamePictures(file.Path(), seed, 200);
+    Coverage c;
+    ExpectSamePictures(file.Path(), seed, 200, &c);
+    ExpectMet(c, {"MouseCursorInfo", "Note", "Balloon", "Picture", "TextObject", "QuizQuestion", "DDSimulator",
+                  "AtAttractor", "Rubber", "Teletype"});
+    EXPECT_TRUE(c.Moved);
   }
 }
 
-TEST(Damage, InvisibleOnTheDemo) { ExpectSamePictures(TV_DEMO_MOVIE, 5, 400); }
+TEST(Damage, InvisibleOnTheDemo) {
+  Coverage c;
+  ExpectSamePictures(TV_DEMO_MOVIE, 5, 400, &c);
+  EXPECT_TRUE(c.Hover);
+}
 
 TEST(Damage, AStillFrameComposesNothing) {
   // A slide with a note and nothing moving: after the first picture no tick
