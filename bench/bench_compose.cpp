@@ -38,7 +38,7 @@ tvw::TMovieWriter ComposeMovie() {
   h.Height = 1080;
   tvw::TMovieWriter w(h);
   tvw::WSlide s;
-  s.Kind = 1;
+  s.Kind = MSK_PackedImage;
   s.Image = tvw::Pack(tvbench::ScreenPixels24({}));
   s.CountFrames = 100000;
   for (uint32_t i = 0; i < 20; ++i) {
@@ -57,8 +57,8 @@ tvw::TMovieWriter ComposeMovie() {
         o.Image = tvw::PackedSolid32(300, 160, i % 5 ? 0xC0FFFFE0 : 0xFFFFFFC0);
         break;
       case 2:
-        o.Code = 18100;
-        o.FigureForm = 1;
+        o.Code = MOT_Shape;
+        o.FigureForm = MFF_Rectangle;
         o.ColorBk = 0x3060FF;
         o.TransparencyBk = 60;
         o.OutlineVisible = true;
@@ -66,13 +66,13 @@ tvw::TMovieWriter ComposeMovie() {
         o.ThicknessOutline = 3;
         break;
       case 3:
-        o.Code = 16500;
-        o.FigureForm = 0;
+        o.Code = MOT_Rubber;
+        o.FigureForm = MFF_Ellipse;
         o.Thickness = 4;
         o.Color = 0xFF0000;
         break;
       default:
-        o.Code = 16100;
+        o.Code = MOT_AtAttractor;
         o.Direction = 0;
         o.LinesCount = 6;
         o.Thickness = 4;

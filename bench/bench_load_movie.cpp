@@ -98,7 +98,7 @@ TMovieFile& Movie() {
     f.SmallestImage = INT64_MAX;
     for (int i = 0; i < kSlides; ++i) {
       tvw::WSlide slide;
-      slide.Kind = 1;
+      slide.Kind = MSK_PackedImage;
       slide.Image = pictures[size_t(i % kDistinctPictures)];
       const int64_t n = int64_t(slide.Image.size());
       f.SmallestImage = std::min(f.SmallestImage, n);

@@ -37,12 +37,12 @@ int main(int argc, char** argv) {
     mw.AddCursors({tvw::WCursor{32, 32, 0, 0, tvw::Pack(arrow)}});
     for (int i = 0; i < kSlides; ++i) {
       tvw::WSlide s;
-      s.Kind = 1;
+      s.Kind = MSK_PackedImage;
       tvbench::TScreenLayout layout;
       layout.Seed = uint32_t(i + 1);
       s.Image = tvw::Pack(tvbench::ScreenPixels24(layout));
       s.CountFrames = kFrames;
-      s.Event.Action = 3;
+      s.Event.Action = MEA_GoToSlide;
       s.Event.SlideIndex = (i + 1) % kSlides;
       s.CursorIndex = 0;
       // A new point every frame, along a wide arc over the screen.
@@ -52,25 +52,25 @@ int main(int argc, char** argv) {
       }
       s.CursorPosX = s.CursorPath[0].first, s.CursorPosY = s.CursorPath[0].second;
       tvw::WObject cursor;
-      cursor.Code = 10600, cursor.Handle = 1, cursor.ZPos = 3;
+      cursor.Code = MOT_MouseCursorInfo, cursor.Handle = 1, cursor.ZPos = 3;
       cursor.Left = s.CursorPosX, cursor.Top = s.CursorPosY, cursor.Width = 32, cursor.Height = 32;
       cursor.FrameFirst = 0, cursor.CountFrames = kFrames;
       s.Objects.push_back(cursor);
       tvw::WObject note;
-      note.Code = 12600, note.Handle = 2, note.ZPos = 1;
+      note.Code = MOT_Note, note.Handle = 2, note.ZPos = 1;
       note.Left = int16_t(200 + 100 * i), note.Top = 700, note.Width = 360, note.Height = 120;
       note.FrameFirst = 0, note.CountFrames = kFrames;
       note.Image = tvw::PackedSolid32(360, 120, 0xE0FFFFC0);
       s.Objects.push_back(note);
       tvw::WObject highlight;
-      highlight.Code = 16500, highlight.Handle = 3, highlight.ZPos = 2;
+      highlight.Code = MOT_Rubber, highlight.Handle = 3, highlight.ZPos = 2;
       highlight.Left = int16_t(900 - 50 * i), highlight.Top = 300, highlight.Width = 400, highlight.Height = 200;
       highlight.FrameFirst = 0, highlight.CountFrames = bStop && i == 0 ? 30 : kFrames;
-      highlight.FigureForm = 1, highlight.Thickness = 4, highlight.Color = 0xFF0000;
+      highlight.FigureForm = MFF_Rectangle, highlight.Thickness = 4, highlight.Color = 0xFF0000;
       s.Objects.push_back(highlight);
       if (bStop && i == 0) {
         tvw::WObject area;
-        area.Code = 13700, area.Handle = 4, area.ZPos = 4;
+        area.Code = MOT_ClickArea, area.Handle = 4, area.ZPos = 4;
         area.Left = 100, area.Top = 100, area.Width = 200, area.Height = 100;
         area.FrameFirst = 40, area.CountFrames = 10, area.MaxAttempts = 1;
         s.Objects.push_back(area);
