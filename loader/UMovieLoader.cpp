@@ -59,6 +59,19 @@ void TMovieLoader::Warn(std::string sText) {
 
 // ---- Finding and opening the movie ----
 
+namespace {
+
+// The sentinel as the scan compares it, kept out of the program's own bytes:
+// a player whose code held those four bytes at a 4-aligned offset, with the
+// signature somewhere after them, would find a movie in itself. The compiler
+// cannot fold the mask of a volatile back into an immediate.
+uint32_t MovieSentinel() {
+  static volatile const uint32_t kMasked = ~kMovieSentinel;
+  return ~kMasked;
+}
+
+}  // namespace
+
 bool TMovieLoader::CheckForMovie(const std::string& sFullName) {
   struct stat st {};
   if (::stat(sFullName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -69,6 +82,7 @@ bool TMovieLoader::CheckForMovie(const std::string& sFullName) {
     return false;
   }
   std::vector<uint8_t> block(0x10000);
+  const uint32_t nSentinel = MovieSentinel();
   bool bSentinelSeen = false;
   int64_t nnBlockStart = 0;
   for (;;) {
@@ -78,7 +92,7 @@ bool TMovieLoader::CheckForMovie(const std::string& sFullName) {
       const uint32_t v = uint32_t(block[size_t(off)]) | (uint32_t(block[size_t(off) + 1]) << 8) |
                          (uint32_t(block[size_t(off) + 2]) << 16) | (uint32_t(block[size_t(off) + 3]) << 24);
       if (!bSentinelSeen) {
-        bSentinelSeen = v == kMovieSentinel;
+        bSentinelSeen = v == nSentinel;
       } else if (v == kMovieSignature) {
         stream->Seek(nnBlockStart + off);
         FrStream = std::move(stream);
