@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 std::unique_ptr<TSdlAudioDevice> TSdlAudioDevice::Open(std::string& sError) {
+  // SDL would otherwise take SIGTERM and SIGINT for a quit event that nobody
+  // reads, and the player could not be stopped by them; the window handles them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     sError = SDL_GetError();
     return nullptr;

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
@@ -9,11 +10,43 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include "app/MainUnit.h"
 #include "app/UShortcuts.h"
 #include "player/USession.h"
 
 namespace {
+
+// SIGTERM and SIGINT (a logout, kill, Ctrl+C in the terminal) close the
+// window as its close button does, so that the results file and the place to
+// continue from are written. The handler only writes a byte to a pipe; the
+// main loop reads it.
+int gSignalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+  const char c = 1;
+  [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
+}
+
+void CloseOnTerminate(QWidget& window) {
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminate;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    char c;
+    while (::read(gSignalPipe[0], &c, 1) > 0) {
+    }
+    window.close();
+  });
+}
 
 constexpr const char* kUsage =
     "Usage: tutorvane [MOVIE] [SLIDE_INDEX=N] [PREVIEW]\n"
@@ -166,6 +199,7 @@ int main(int argc, char** argv) {
   for (const QString& file : QDir(QStringLiteral(":/icons")).entryList()) icon.addFile(QStringLiteral(":/icons/") + file);
   QApplication::setWindowIcon(icon);
   TMainForm form(options, QCoreApplication::applicationFilePath());
+  CloseOnTerminate(form);
   form.show();
   if (countTicksSeconds > 0) {
     const int64_t ticksBefore = form.TickCount();

@@ -122,4 +122,17 @@ wait "$player" || code=$?
 player=
 grep -q "tutorvane: $work/gone/results.json: cannot write the results: " "$work/player.log" && [ "$code" = 1 ] ||
   { echo "results not written at close: exit $code, said: $(grep -v ALSA "$work/player.log")"; exit 1; }
-echo "left on slide 3, offered back above the movie, results beside the window; --results written, no offer"
+# 5. SIGTERM (a logout, kill) closes the window as its close button does:
+# the player ends by itself, with the session written.
+start --results "$work/term.json"
+wait_for 10 10 20A040 "the second slide"
+kill -TERM "$player"
+for _ in $(seq 200); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$player" 2>/dev/null; then echo "SIGTERM did not end the player"; exit 1; fi
+code=0
+wait "$player" || code=$?
+player=
+[ "$code" = 0 ] && [ -s "$work/term.json" ] ||
+  { echo "after SIGTERM: exit $code, results $(ls "$work")"; exit 1; }
+python3 -c 'import json, sys; r = json.load(open(sys.argv[1])); assert r["finished"] is False and r["slide"] == 1, r' "$work/term.json"
+echo "left on slide 3, offered back above the movie, results beside the window; --results written, no offer; SIGTERM closes the window"
