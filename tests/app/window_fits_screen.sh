@@ -3,23 +3,10 @@
 # largest zoom step that fits (2/3: 1280x720), centred in the screen.
 # Usage: window_fits_screen.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-display=:$((300 + RANDOM % 100))
-cleanup() {
-  [ -n "${player:-}" ] && kill "$player" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# The learner's settings (the control strip, recent files) of this run only.
-export XDG_CONFIG_HOME=$work/config
+source "$(dirname "$0")/window-common.sh" "$1"
 
 "$build/tv-make-sample" --large "$work/large.udm"
-Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1366x768
 cd "$work"
 "$build/tutorvane" "$work/large.udm" >/dev/null 2>&1 &
 player=$!

@@ -5,17 +5,7 @@
 # factor, the window at that view against render --scale.
 # Usage: window_matches_render.sh BUILD_DIR [SWF | -] [FACTOR]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-cleanup() {
-  [ -n "${player:-}" ] && kill "$player" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# The learner's settings (the control strip, recent files) of this run only.
-export XDG_CONFIG_HOME=$work/config
+source "$(dirname "$0")/window-common.sh" "$1"
 
 if [ $# -ge 2 ] && [ "$2" != - ]; then
   "$build/tv-make-sample" --clip "$2" "$work/still.udm"
@@ -26,10 +16,7 @@ scale=${3:-1}
 expected=$(python3 -c "import sys; f = float(sys.argv[1]); print(f'{round(300 * f)}x{round(200 * f)}')" "$scale")
 "$build/tutorvane-tool" render "$work/still.udm" --ticks 20 --frames "$work/frames" --at 20 --scale "$scale"
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1024x768
 
 cd "$work"
 "$build/tutorvane" --scale "$scale" "$work/still.udm" >/dev/null 2>&1 &

@@ -4,17 +4,7 @@
 # pixel, what the headless renderer writes for the same frame of the movie.
 # Usage: window_packed.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-cleanup() {
-  [ -n "${player:-}" ] && kill "$player" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# The learner's settings (the control strip, recent files) of this run only.
-export XDG_CONFIG_HOME=$work/config
+source "$(dirname "$0")/window-common.sh" "$1"
 
 "$build/tv-make-sample" --still "$work/still.udm"
 "$build/tutorvane-tool" pack "$work/still.udm" -o "$work/still-tutorial"
@@ -22,10 +12,7 @@ export XDG_CONFIG_HOME=$work/config
 rm "$work/still.udm"
 mkdir "$work/empty"
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1024x768
 
 cd "$work/empty"
 "$work/still-tutorial" >"$work/player.log" 2>&1 &

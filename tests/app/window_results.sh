@@ -9,17 +9,7 @@
 # said not to be, with exit code 1).
 # Every wait is on a condition. Usage: window_results.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-display=:$((200 + RANDOM % 100))
-cleanup() {
-  [ -n "${player:-}" ] && kill "$player" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export XDG_CONFIG_HOME="$work/config"
+source "$(dirname "$0")/window-common.sh" "$1"
 
 "$build/tv-make-sample" --scored "$work/scored.udm"
 # A results file that cannot be written is said at once, before any window.
@@ -28,10 +18,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$build/tutorvane" --results "$work/no/such/re
   >/dev/null 2>"$work/err.txt" || code=$?
 [ "$code" = 1 ] && [ "$(cat "$work/err.txt")" = "tutorvane: $work/no/such/results.json: cannot write the results: No such file or directory" ] ||
   { echo "an unwritable results file: exit $code, said: $(cat "$work/err.txt")"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1024x768
 cd "$work"
 
 start() {

@@ -4,23 +4,9 @@
 # device the player still plays, with one warning line.
 # Usage: window_sound.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-cleanup() {
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# The learner's settings (the control strip, recent files) of this run only.
-export XDG_CONFIG_HOME=$work/config
+source "$(dirname "$0")/window-common.sh" "$1"
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-# Under the sanitizers: what system libraries leak is not ours to report.
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1024x768
 
 # Four seconds of the demo: its first slide speaks from the start.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" \

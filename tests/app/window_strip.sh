@@ -6,23 +6,10 @@
 # user's settings. Every wait is on a condition.
 # Usage: window_strip.sh BUILD_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-display=:$((200 + RANDOM % 100))
-cleanup() {
-  [ -n "${player:-}" ] && kill "$player" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export XDG_CONFIG_HOME=$work/config
+source "$(dirname "$0")/window-common.sh" "$1"
 
 "$build/tv-make-sample" --keys "$work/keys.udm"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1024x768
 cd "$work"
 
 # The movie is 200x120; the strip is 32 pixels high, its square 28-pixel

@@ -4,24 +4,11 @@
 # rounding of Qt's premultiplied alpha).
 # Usage: window_icon.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/../app/window-common.sh" "$1"
 source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-cleanup() {
-  [ -n "${player:-}" ] && kill "$player" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# The learner's settings of this run only.
-export XDG_CONFIG_HOME=$work/config
 
 "$build/tv-make-sample" --still "$work/still.udm"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1024x768
 
 SDL_AUDIODRIVER=dummy "$build/tutorvane" "$work/still.udm" >"$work/player.log" 2>&1 &
 player=$!
