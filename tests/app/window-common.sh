@@ -8,8 +8,13 @@ work=$(mktemp -d)
 export XDG_CONFIG_HOME=$work/config
 # Under the sanitizers: what system libraries leak is not ours to report.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# A player that is still running closes on SIGTERM and writes its settings
+# on the way out: it is waited for before its folder goes.
 cleanup() {
-  [ -n "${player:-}" ] && kill "$player" 2>/dev/null || true
+  if [ -n "${player:-}" ] && kill "$player" 2>/dev/null; then
+    for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$player" 2>/dev/null || true
+  fi
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
