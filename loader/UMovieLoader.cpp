@@ -61,12 +61,12 @@ void TMovieLoader::Warn(std::string sText) {
 
 namespace {
 
-// The sentinel as the scan compares it, kept out of the program's own bytes:
+// The sentinel as the scan compares it, kept out of the program's own code:
 // a player whose code held those four bytes at a 4-aligned offset, with the
 // signature somewhere after them, would find a movie in itself. The compiler
 // cannot fold the mask of a volatile back into an immediate.
-uint32_t MovieSentinel() {
-  static volatile const uint32_t kMasked = ~kMovieSentinel;
+uint32_t ScannedSentinel() {
+  static volatile const uint32_t kMasked = kMovieSentinelMasked;
   return ~kMasked;
 }
 
@@ -82,7 +82,7 @@ bool TMovieLoader::CheckForMovie(const std::string& sFullName) {
     return false;
   }
   std::vector<uint8_t> block(0x10000);
-  const uint32_t nSentinel = MovieSentinel();
+  const uint32_t nSentinel = ScannedSentinel();
   bool bSentinelSeen = false;
   int64_t nnBlockStart = 0;
   for (;;) {

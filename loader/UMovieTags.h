@@ -5,7 +5,12 @@
 #include <cstdint>
 
 constexpr uint32_t kMovieSignature = 0x464D4455;  // "UDMF"
-constexpr uint32_t kMovieSentinel = 0x3E3E2D3E;   // ">->>"
+// The sentinel ">->>" before a movie appended to a program, kept masked: a
+// constant holding its four bytes would stand in the debug information of
+// every program built with this header, where the player, scanning its own
+// file for an appended movie, would find them.
+constexpr uint32_t kMovieSentinelMasked = ~uint32_t(0x3E3E2D3E);
+constexpr uint32_t MovieSentinel() { return ~kMovieSentinelMasked; }
 constexpr uint32_t kMovieVersionMax = 1;
 constexpr uint64_t kInMemoryDataSizeLimit = 0x2800000;  // 40 MiB
 constexpr int32_t kSlideImageLimit = 0x20000;

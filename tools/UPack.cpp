@@ -217,8 +217,8 @@ int RunPack(const TPackOptions& options) {
   if (!CopyFrom(player, 0, out, why)) return why.empty() ? writeFail() : fail(player, why);
   static const uint8_t zeros[4] = {};
   if (!out.Write(zeros, size_t((4 - out.Size() % 4) % 4))) return writeFail();
-  const uint8_t sentinel[4] = {uint8_t(kMovieSentinel), uint8_t(kMovieSentinel >> 8), uint8_t(kMovieSentinel >> 16),
-                               uint8_t(kMovieSentinel >> 24)};
+  const uint8_t sentinel[4] = {uint8_t(MovieSentinel()), uint8_t(MovieSentinel() >> 8), uint8_t(MovieSentinel() >> 16),
+                               uint8_t(MovieSentinel() >> 24)};
   if (!out.Write(sentinel, 4)) return writeFail();
   const int64_t signatureAt = out.Size();
   if (!CopyFrom(options.Movie, movieStart, out, why)) return why.empty() ? writeFail() : fail(options.Movie, why);

@@ -90,9 +90,9 @@ TEST(ToolPack, TheProgramIsThePlayerThenTheMovieAndGivesItBack) {
   const Case cases[] = {
       {"aligned", FakePlayer(4096)},
       {"unaligned", FakePlayer(4097)},
-      {"sentinel off the grid", FakePlayer(4099, {{1001, kMovieSentinel}, {2000, kMovieSignature}})},
-      {"sentinel alone", FakePlayer(4098, {{1000, kMovieSentinel}})},
-      {"signature before the sentinel", FakePlayer(4096, {{1000, kMovieSignature}, {2000, kMovieSentinel}})},
+      {"sentinel off the grid", FakePlayer(4099, {{1001, MovieSentinel()}, {2000, kMovieSignature}})},
+      {"sentinel alone", FakePlayer(4098, {{1000, MovieSentinel()}})},
+      {"signature before the sentinel", FakePlayer(4096, {{1000, kMovieSignature}, {2000, MovieSentinel()}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,7 +147,7 @@ TEST(ToolPack, RefusesWhatWouldNotPlay) {
   tvw::WriteBytes(player, FakePlayer(4096));
   // A player that already holds a movie: the sentinel and, later, the
   // signature both on the 4-byte grid, adjacent or not.
-  tvw::WriteBytes(held, FakePlayer(4096, {{1000, kMovieSentinel}, {3000, kMovieSignature}}));
+  tvw::WriteBytes(held, FakePlayer(4096, {{1000, MovieSentinel()}, {3000, kMovieSignature}}));
   tvtest::Bytes noSlides = tvtest::Header(0, 0);
   const std::vector<uint8_t> cutShort(movie.begin(), movie.end() - 10);
   tvw::WriteBytes(dir + "/noslides.udm", noSlides);
