@@ -18,12 +18,12 @@ namespace {
 // A clean movie of two slides: a click area with its two messages, then a
 // quiz with its answer and messages, a link and a short sound; the last
 // slide's go-to to the slide count ends the movie.
-struct CheckMovieSpec {
+struct TwoSlideMovie {
   tvw::WHeader Header;
   std::vector<tvw::WSlide> Slides;
   std::vector<tvw::WChkRadImage> Strips;
 
-  CheckMovieSpec() {
+  TwoSlideMovie() {
     Header.Width = 80, Header.Height = 60;
     tvw::WSlide s0;
     s0.CountFrames = 20;
@@ -94,8 +94,8 @@ struct CheckMovieSpec {
   }
 };
 
-std::vector<TCheckFinding> Findings(const CheckMovieSpec& spec) {
-  const tvtest::Loaded l = tvtest::LoadBytes(spec.Bytes());
+std::vector<TCheckFinding> Findings(const TwoSlideMovie& movie) {
+  const tvtest::Loaded l = tvtest::LoadBytes(movie.Bytes());
   EXPECT_TRUE(l.M());
   return l.M() ? CheckMovie(*l.Movie) : std::vector<TCheckFinding>{};
 }
@@ -114,60 +114,60 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
     const char* kind;
     L level;
     const char* where;
-    std::function<void(CheckMovieSpec&)> flaw;
+    std::function<void(TwoSlideMovie&)> flaw;
   };
   const Case cases[] = {
       {"unreachable-slide", L::Warning, "slides[1]",
-       [](CheckMovieSpec& m) { m.Slides[0].Event.SlideIndex = 2; }},
-      {"goto-out-of-range", L::Error, "slides[1]", [](CheckMovieSpec& m) { m.Slides[1].Event.SlideIndex = 3; }},
+       [](TwoSlideMovie& m) { m.Slides[0].Event.SlideIndex = 2; }},
+      {"goto-out-of-range", L::Error, "slides[1]", [](TwoSlideMovie& m) { m.Slides[1].Event.SlideIndex = 3; }},
       {"goto-out-of-range", L::Error, "slides[0].objects[1]",
-       [](CheckMovieSpec& m) {
+       [](TwoSlideMovie& m) {
          m.Obj(0, 2).Event.Action = MEA_GoToSlide, m.Obj(0, 2).Event.SlideIndex = -1;
        }},
       {"no-success-message", L::Error, "slides[0].objects[0]",
-       [](CheckMovieSpec& m) { m.Obj(0, 1).HandleSuccessMessage = 0; }},
+       [](TwoSlideMovie& m) { m.Obj(0, 1).HandleSuccessMessage = 0; }},
       {"no-error-message", L::Error, "slides[1].objects[0]",
-       [](CheckMovieSpec& m) { m.Obj(1, 4).HandlesErrorMessages.clear(); }},
+       [](TwoSlideMovie& m) { m.Obj(1, 4).HandlesErrorMessages.clear(); }},
       {"message-on-other-slide", L::Error, "slides[0].objects[0]",
-       [](CheckMovieSpec& m) { m.Obj(0, 1).HandlesErrorMessages = {7}; }},
+       [](TwoSlideMovie& m) { m.Obj(0, 1).HandlesErrorMessages = {7}; }},
       {"dangling-handle", L::Error, "slides[0].objects[0]",
-       [](CheckMovieSpec& m) { m.Obj(0, 1).HandleSuccessMessage = 99; }},
+       [](TwoSlideMovie& m) { m.Obj(0, 1).HandleSuccessMessage = 99; }},
       {"dangling-handle", L::Error, "slides[1].objects[1]",
-       [](CheckMovieSpec& m) { m.Obj(1, 5).HandleMasterObject = 98; }},
+       [](TwoSlideMovie& m) { m.Obj(1, 5).HandleMasterObject = 98; }},
       {"quiz-without-partners", L::Error, "slides[1].objects[0]",
-       [](CheckMovieSpec& m) { m.Obj(1, 4).HandlesConnectionPartners.clear(); }},
-      {"cursor-out-of-range", L::Error, "slides[0]", [](CheckMovieSpec& m) { m.Slides[0].CursorIndex = 0; }},
+       [](TwoSlideMovie& m) { m.Obj(1, 4).HandlesConnectionPartners.clear(); }},
+      {"cursor-out-of-range", L::Error, "slides[0]", [](TwoSlideMovie& m) { m.Slides[0].CursorIndex = 0; }},
       {"box-strip-out-of-range", L::Error, "slides[1].objects[0]",
-       [](CheckMovieSpec& m) { m.Obj(1, 4).ChkRadImageIndex = 1; }},
-      {"outside-movie", L::Warning, "slides[1].objects[4]", [](CheckMovieSpec& m) { m.Obj(1, 8).Left = 61; }},
-      {"outside-movie", L::Warning, "slides[0].objects[0]", [](CheckMovieSpec& m) { m.Obj(0, 1).Top = -1; }},
-      {"empty-frames", L::Warning, "slides[1].objects[4]", [](CheckMovieSpec& m) { m.Obj(1, 8).CountFrames = 0; }},
-      {"empty-frames", L::Warning, "slides[1].objects[4]", [](CheckMovieSpec& m) { m.Obj(1, 8).FrameFirst = 21; }},
+       [](TwoSlideMovie& m) { m.Obj(1, 4).ChkRadImageIndex = 1; }},
+      {"outside-movie", L::Warning, "slides[1].objects[4]", [](TwoSlideMovie& m) { m.Obj(1, 8).Left = 61; }},
+      {"outside-movie", L::Warning, "slides[0].objects[0]", [](TwoSlideMovie& m) { m.Obj(0, 1).Top = -1; }},
+      {"empty-frames", L::Warning, "slides[1].objects[4]", [](TwoSlideMovie& m) { m.Obj(1, 8).CountFrames = 0; }},
+      {"empty-frames", L::Warning, "slides[1].objects[4]", [](TwoSlideMovie& m) { m.Obj(1, 8).FrameFirst = 21; }},
       {"sound-longer-than-frames", L::Warning, "slides[1].objects[5]",
-       [](CheckMovieSpec& m) { m.Obj(1, 9).Data.assign(44100 * 2 * 2, 0); }},
+       [](TwoSlideMovie& m) { m.Obj(1, 9).Data.assign(44100 * 2 * 2, 0); }},
       {"refused-url", L::Error, "slides[1].objects[4]",
-       [](CheckMovieSpec& m) { m.Obj(1, 8).URL = "javascript:alert(1)"; }},
+       [](TwoSlideMovie& m) { m.Obj(1, 8).URL = "javascript:alert(1)"; }},
       {"refused-url", L::Error, "slides[0].objects[1]",
-       [](CheckMovieSpec& m) { m.Obj(0, 2).Event.Action = MEA_OpenURL, m.Obj(0, 2).Event.URL = "http://"; }},
+       [](TwoSlideMovie& m) { m.Obj(0, 2).Event.Action = MEA_OpenURL, m.Obj(0, 2).Event.URL = "http://"; }},
       {"picture-over-budget", L::Error, "slides[1].objects[4]",
-       [](CheckMovieSpec& m) {
+       [](TwoSlideMovie& m) {
          m.Header.Width = m.Header.Height = 10000;
          m.Obj(1, 8).Code = MOT_Picture, m.Obj(1, 8).Width = m.Obj(1, 8).Height = 9000;
        }},
-      {"loader-warning", L::Warning, "movie", [](CheckMovieSpec& m) { m.Slides[0].ScopeMasters.push_back({2, 99}); }},
-      {"slide-count", L::Warning, "movie", [](CheckMovieSpec& m) {
+      {"loader-warning", L::Warning, "movie", [](TwoSlideMovie& m) { m.Slides[0].ScopeMasters.push_back({2, 99}); }},
+      {"slide-count", L::Warning, "movie", [](TwoSlideMovie& m) {
          m.Header.SlidesTotal = 3;
          m.Slides[1].Event.SlideIndex = 3;
        }},
   };
 
-  const std::vector<TCheckFinding> clean = Findings(CheckMovieSpec());
+  const std::vector<TCheckFinding> clean = Findings(TwoSlideMovie());
   EXPECT_TRUE(clean.empty()) << Describe(clean);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " at " + c.where);
-    CheckMovieSpec spec;
-    c.flaw(spec);
-    const std::vector<TCheckFinding> found = Findings(spec);
+    TwoSlideMovie movie;
+    c.flaw(movie);
+    const std::vector<TCheckFinding> found = Findings(movie);
     ASSERT_EQ(found.size(), 1u) << Describe(found);
     EXPECT_EQ(found[0].Kind, c.kind) << Describe(found);
     EXPECT_EQ(found[0].Level, c.level);
@@ -178,7 +178,7 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
 
 TEST(ToolCheck, ExitCodesAndJson) {
   // Clean: 0, and the JSON holds an empty list.
-  tvtest::TempFile clean(CheckMovieSpec().Bytes());
+  tvtest::TempFile clean(TwoSlideMovie().Bytes());
   tvtest::ToolRun r = tvtest::Tool({"check", clean.Path(), "--json"});
   EXPECT_EQ(r.code, 0) << r.err;
   QJsonObject j = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
@@ -186,14 +186,14 @@ TEST(ToolCheck, ExitCodesAndJson) {
   EXPECT_TRUE(j["findings"].toArray().isEmpty());
 
   // A warning alone still exits 0; an error exits 3, in both forms.
-  CheckMovieSpec warned;
+  TwoSlideMovie warned;
   warned.Obj(1, 8).Left = 70;
   tvtest::TempFile warnedFile(warned.Bytes());
   r = tvtest::Tool({"check", warnedFile.Path()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("warning: slides[1].objects[4]: "), std::string::npos) << r.out;
 
-  CheckMovieSpec flawed;
+  TwoSlideMovie flawed;
   flawed.Obj(0, 1).HandleSuccessMessage = 99;
   tvtest::TempFile flawedFile(flawed.Bytes());
   r = tvtest::Tool({"check", flawedFile.Path(), "--json"});
