@@ -12,6 +12,24 @@ WPicture SolidPicture(int w, int h, uint32_t argb) { return WPicture{int16_t(w),
 
 namespace {
 
+// A slide of one colour for nFrames frames that goes on to slide nNext, or
+// carries no event when nNext is negative.
+WSlide SolidSlide(int w, int h, uint32_t rgb, int32_t nFrames, int32_t nNext = -1) {
+  WSlide s;
+  s.Kind = MSK_PackedImage;
+  s.Image = PackedSolid24(w, h, rgb);
+  s.CountFrames = nFrames;
+  if (nNext >= 0) {
+    s.Event.Action = MEA_GoToSlide;
+    s.Event.SlideIndex = nNext;
+  }
+  return s;
+}
+
+}  // namespace
+
+namespace {
+
 WObject Obj(uint16_t code, uint32_t handle, int16_t l, int16_t t, int16_t w, int16_t h, int32_t first, int32_t count) {
   WObject o;
   o.Code = code;
@@ -292,11 +310,7 @@ TMovieWriter ClickAnswerMovie() {
   err.HandleStopObject = 1;
   s.Objects.push_back(err);
   mw.AddSlide(s);
-  WSlide next;
-  next.Kind = MSK_PackedImage;
-  next.Image = PackedSolid24(200, 120, 0xC02020);
-  next.CountFrames = 100000;
-  mw.AddSlide(next);
+  mw.AddSlide(SolidSlide(200, 120, 0xC02020, 100000));
   return mw;
 }
 
@@ -313,15 +327,8 @@ TMovieWriter ScoredEndMovie() {
     uint32_t rgb;
     int32_t frames;
   } slides[] = {{0x2040C0, 33}, {0x20A040, 33}, {0xC02020, 200}, {0x808080, 33}};
-  for (size_t i = 0; i < std::size(slides); ++i) {
-    WSlide s;
-    s.Kind = MSK_PackedImage;
-    s.Image = PackedSolid24(h.Width, h.Height, slides[i].rgb);
-    s.CountFrames = slides[i].frames;
-    s.Event.Action = MEA_GoToSlide;
-    s.Event.SlideIndex = int32_t(i + 1);
-    mw.AddSlide(s);
-  }
+  for (size_t i = 0; i < std::size(slides); ++i)
+    mw.AddSlide(SolidSlide(h.Width, h.Height, slides[i].rgb, slides[i].frames, int32_t(i + 1)));
   return mw;
 }
 
@@ -337,15 +344,7 @@ TMovieWriter AnswersMovie() {
   h.Height = 120;
   h.ScoringType = 1;
   TMovieWriter mw(h);
-  const auto slide = [](uint32_t rgb, int32_t next) {
-    WSlide s;
-    s.Kind = MSK_PackedImage;
-    s.Image = PackedSolid24(200, 120, rgb);
-    s.CountFrames = 20;
-    s.Event.Action = MEA_GoToSlide;
-    s.Event.SlideIndex = next;
-    return s;
-  };
+  const auto slide = [](uint32_t rgb, int32_t next) { return SolidSlide(200, 120, rgb, 20, next); };
   const auto message = [](uint32_t handle, uint32_t stopHandle, uint32_t argb) {
     WObject ok = ImgObj(MOT_SuccessMessage, handle, 100, 10, 40, 30, 0, 100, argb);
     ok.HandleStopObject = stopHandle;
@@ -377,10 +376,7 @@ TMovieWriter AnswersMovie() {
   typed.Objects.push_back(text);
   typed.Objects.push_back(message(2, 1, 0xFFFF00FF));
   mw.AddSlide(typed);
-  WSlide last = slide(0xC02020, 0);
-  last.CountFrames = 100000;
-  last.Event = {};
-  mw.AddSlide(last);
+  mw.AddSlide(SolidSlide(200, 120, 0xC02020, 100000));
   return mw;
 }
 
@@ -391,20 +387,12 @@ TMovieWriter KeysMovie() {
   h.ColorBk = 0x2040C0;
   h.ScoringType = 1;
   TMovieWriter mw(h);
-  const auto slide = [](uint32_t rgb, int32_t frames) {
-    WSlide s;
-    s.Kind = MSK_PackedImage;
-    s.Image = PackedSolid24(200, 120, rgb);
-    s.CountFrames = frames;
-    return s;
-  };
+  const auto slide = [](uint32_t rgb, int32_t frames) { return SolidSlide(200, 120, rgb, frames); };
   // A picture over the slide while it plays; pausing shows the slide alone.
   WSlide playing = slide(0x2040C0, 100000);
   playing.Objects.push_back(ImgObj(MOT_Note, 1, 10, 10, 40, 30, 0, 100000, 0xFF00C000));
   mw.AddSlide(playing);
-  WSlide key = slide(0x404040, 40);
-  key.Event.Action = MEA_GoToSlide;
-  key.Event.SlideIndex = 2;
+  WSlide key = SolidSlide(200, 120, 0x404040, 40, 2);
   key.Objects.push_back(ImgObj(MOT_Note, 1, 10, 10, 40, 30, 0, 40, 0xFFFFFFFF));
   WObject area = Obj(MOT_KeyArea, 2, 0, 0, 0, 0, 0, 10);
   area.KeyCode = 32;
@@ -416,9 +404,7 @@ TMovieWriter KeysMovie() {
   keyOk.HandleStopObject = 2;
   key.Objects.push_back(keyOk);
   mw.AddSlide(key);
-  WSlide typed = slide(0x204020, 40);
-  typed.Event.Action = MEA_GoToSlide;
-  typed.Event.SlideIndex = 3;
+  WSlide typed = SolidSlide(200, 120, 0x204020, 40, 3);
   WObject text = Obj(MOT_TextArea, 1, 20, 50, 100, 14, 0, 10);
   text.Text = "abc";
   text.MaxAttempts = 9;
