@@ -8,7 +8,6 @@
 // Input: the movie file, then the script bytes, then one byte giving the
 // script's length. The split is taken from the end, so that mutations inside
 // the movie leave the script as it was.
-#include <QGuiApplication>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/UOffscreenApp.h"
 #include "fuzz/UPlayScript.h"
 #include "objects/UMovieObjDecoration.h"
 #include "player/UPlayerHost.h"
@@ -188,12 +188,7 @@ class TPlayRun {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // Text in Flash clips is laid out with the system's fonts: one GUI
-  // application for the whole run, never a window.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  static int qtArgc = 1;
-  static QGuiApplication app(qtArgc, *argv);
+  StartOffscreenApp(*argv);
   return 0;
 }
 

@@ -1,21 +1,16 @@
 // Feeds arbitrary bytes to the Flash control's renderer: the display list,
 // every character kind, pictures and video, drawn small so that each run is
 // quick.
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/UOffscreenApp.h"
 #include "swf/USwfPlayer.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // Edit text is laid out with the system's fonts, as in the player: one GUI
-  // application for the whole run, never a window.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  static int qtArgc = 1;
-  static QGuiApplication app(qtArgc, *argv);
+  StartOffscreenApp(*argv);
   return 0;
 }
 
