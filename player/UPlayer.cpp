@@ -495,7 +495,9 @@ void TPlayer::ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect) {
   auto* stop = QueryInterface<IMovieStopObject>(rObj);
   TMovieObjMessage* message = nullptr;
   if (bCorrect) {
-    if (auto* scored = QueryInterface<IMovieObjectWithScore>(rObj)) FnScoreRaw += scored->GetWeight();
+    // Weights come from the file: the sum stops at the ends of its range.
+    if (auto* scored = QueryInterface<IMovieObjectWithScore>(rObj))
+      FnScoreRaw = int32_t(std::clamp<int64_t>(int64_t(FnScoreRaw) + scored->GetWeight(), INT32_MIN, INT32_MAX));
     if (stop) message = stop->GetSuccessMessage();
   } else if (stop) {
     const int32_t a = stop->GetAttempts(), n = stop->GetErrorMessagesCount();

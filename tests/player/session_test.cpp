@@ -247,6 +247,23 @@ TEST(Session, ARightAnswerGivenTwiceCountsOnce) {
   EXPECT_EQ(points, (std::vector<int32_t>{7, 0, 0}));
 }
 
+// Weights near the ends of their range: each sum stops at the end, in the
+// raw score as in the session's.
+TEST(Session, HugeWeightsStopAtTheEndsOfTheRange) {
+  for (const int32_t weight : {2000000000, -2000000000}) {
+    SCOPED_TRACE(weight);
+    PlayerSession s(ScoredMovie(1, 7, weight, 0));
+    s.RunTo(4);
+    s.Host.KeyDown(kVkS, kCtrl);
+    s.RunTo(40);
+    ASSERT_EQ(s.P().IndexSlideActive(), 0);
+    s.Host.KeyDown(kVkS, kCtrl);
+    const int32_t end = weight > 0 ? INT32_MAX : INT32_MIN;
+    EXPECT_EQ(s.P().ScoreRaw(), end);
+    EXPECT_EQ(s.Host.Session().Score(), weight);
+  }
+}
+
 TEST(Session, DurationsAndLabels) {
   EXPECT_EQ(FormatDuration(0), "0:00");
   EXPECT_EQ(FormatDuration(59999), "0:59");
