@@ -154,18 +154,18 @@ void TPlayerHost::DrawView(QPainter& rPainter, double dDevicePixelRatio) {
   const QRectF target(FView.OffsetX, FView.OffsetY, ClientWidth(), ClientHeight());
   rPainter.save();
   rPainter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(device - std::round(device)) > 1e-9);
-  // A few rows at a time: the painter hands a drawing of many rows to
-  // threads of its own, which costs more CPU time than it saves for the
-  // small rectangles a frame repaints. Each row is drawn as it would be at
-  // once, so the pixels are the same.
+  // One rectangle of the region and a few rows at a time: the painter hands
+  // a drawing of many spans to threads of its own, which costs more CPU time
+  // than it saves for the small rectangles a frame repaints. The region's
+  // rectangles do not overlap and each row is drawn as it would be at once,
+  // so the pixels are the same.
   const QRegion clip = rPainter.hasClipping() ? rPainter.clipRegion() : QRegion(target.toAlignedRect());
-  const QRect bounds = clip.boundingRect();
   const int32_t band = std::max(1, int32_t(kPaintBandDeviceRows / std::max(1.0, dDevicePixelRatio)));
-  for (int32_t y = bounds.top(); y <= bounds.bottom(); y += band) {
-    const QRegion part = clip & QRect(bounds.left(), y, bounds.width(), band);
-    if (part.isEmpty()) continue;
-    rPainter.setClipRegion(part);
-    rPainter.drawImage(target, picture, QRectF(0, 0, picture.width(), picture.height()));
+  for (const QRect& rect : clip) {
+    for (int32_t y = rect.top(); y <= rect.bottom(); y += band) {
+      rPainter.setClipRect(QRect(rect.left(), y, rect.width(), std::min(band, rect.bottom() + 1 - y)));
+      rPainter.drawImage(target, picture, QRectF(0, 0, picture.width(), picture.height()));
+    }
   }
   rPainter.restore();
 }
