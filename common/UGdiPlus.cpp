@@ -443,12 +443,41 @@ void TGPGraphics::DrawLine(const TGPPen& pen, int32_t x1, int32_t y1, int32_t x2
   FPainter.restore();
 }
 
+// The painter hands a drawing of many spans to threads of its own, which
+// costs more CPU time than it saves for an object's bitmap, and the outline
+// of a highlight is drawn anew on every frame. Drawn in bands of a few rows,
+// each clipped to its band, an outline stays below that number of spans;
+// clipping leaves every pixel as the drawing at once gives it. Only the rows
+// the figure (x, y, w, h) and its pen can touch are drawn.
+template <class FDraw>
+void TGPGraphics::InBands(int64_t x, int64_t y, int64_t w, int64_t h, float fPenWidth, FDraw&& draw) {
+  constexpr int kBandRows = 12;
+  const int width = FPainter.device()->width(), height = FPainter.device()->height();
+  const QTransform t = FPainter.transform();
+  const QRectF figure = t.mapRect(QRectF(double(x), double(y), double(w), double(h)).normalized());
+  const double reach = double(fPenWidth) / 2 + 2;  // a pen's half width, antialiasing and joins
+  const int first = int(std::clamp(std::floor(figure.top() - reach), 0.0, double(height)));
+  const int end = int(std::clamp(std::ceil(figure.bottom() + reach), 0.0, double(height)));
+  // A context that clips already (a repaint of damaged rectangles) draws at once.
+  if (end - first <= kBandRows || FPainter.hasClipping()) {
+    draw();
+    return;
+  }
+  for (int top = first; top < end; top += kBandRows) {
+    FPainter.setTransform(QTransform());
+    FPainter.setClipRect(QRect(0, top, width, std::min(kBandRows, end - top)));
+    FPainter.setTransform(t);
+    draw();
+  }
+  FPainter.setClipping(false);
+}
+
 void TGPGraphics::DrawRectangle(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!IsValid()) return;
   TGPGridShift shift(*this);
   FPainter.setPen(pen.ToQPen());
   FPainter.setBrush(Qt::NoBrush);
-  FPainter.drawRect(x, y, w, h);
+  InBands(x, y, w, h, pen.Width(), [&] { FPainter.drawRect(x, y, w, h); });
 }
 
 void TGPGraphics::DrawEllipse(const TGPPen& pen, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -456,7 +485,7 @@ void TGPGraphics::DrawEllipse(const TGPPen& pen, int32_t x, int32_t y, int32_t w
   TGPGridShift shift(*this);
   FPainter.setPen(pen.ToQPen());
   FPainter.setBrush(Qt::NoBrush);
-  FPainter.drawEllipse(x, y, w, h);
+  InBands(x, y, w, h, pen.Width(), [&] { FPainter.drawEllipse(x, y, w, h); });
 }
 
 void TGPGraphics::FillRectangle(const TGPBrush& brush, float x, float y, float w, float h) {

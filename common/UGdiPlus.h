@@ -260,6 +260,8 @@ class TGPGraphics {
 
  private:
   friend class TGPGridShift;
+  template <class FDraw>
+  void InBands(int64_t x, int64_t y, int64_t w, int64_t h, float fPenWidth, FDraw&& draw);
   QPainter FPainter;
   int32_t FnPixelOffsetMode = PixelOffsetModeHalf;
 };

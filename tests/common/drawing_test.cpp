@@ -2,6 +2,9 @@
 // and regions, checked pixel by pixel on small bitmaps.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -619,6 +622,49 @@ TEST(DrawingGraphics, EllipsesStayInTheirBox) {
     for (uint32_t px : AllPixels(ring)) drawn += px != 0;
     EXPECT_GT(drawn, 12);
   }
+}
+
+// Tall outlines are drawn a few rows at a time; the pixels are the painter's
+// own of the figure drawn at once: rectangles and ellipses, aliased and
+// smoothed, on both pixel grids, pens thin and wide, inside the bitmap, over
+// its edges and far beyond them.
+TEST(DrawingGraphics, TallOutlinesAreThePaintersDrawnAtOnce) {
+  struct Figure {
+    bool ellipse;
+    int32_t x, y, w, h;
+  };
+  const Figure figures[] = {{false, 3, 4, 90, 150}, {true, 3, 4, 90, 150},  {false, -20, -30, 140, 260},
+                            {true, 10, 40, 70, 41}, {false, 5, 170, 60, 9}, {true, -5000, -9000, 20000, 30000},
+                            {false, 40, -100, 30, 1000}};
+  for (const Figure& f : figures)
+    for (const int32_t smoothing : {SmoothingModeNone, SmoothingModeAntiAlias})
+      for (const int32_t grid : {PixelOffsetModeNone, PixelOffsetModeHalf})
+        for (const float width : {1.0f, 3.0f, 4.0f, 11.0f}) {
+          SCOPED_TRACE(testing::Message() << (f.ellipse ? "ellipse " : "rectangle ") << f.x << "," << f.y << " "
+                                          << f.w << "x" << f.h << (smoothing == SmoothingModeNone ? " aliased" : " smoothed")
+                                          << (grid == PixelOffsetModeNone ? " on centres" : " on corners") << " pen "
+                                          << width);
+          const TGPPen pen(0xFF2050E0, width);
+          TGPBitmap bmp(100, 180, PixelFormat32bppARGB);
+          {
+            TGPGraphics g(bmp);
+            g.SetSmoothingMode(smoothing);
+            g.SetPixelOffsetMode(grid);
+            if (f.ellipse) g.DrawEllipse(pen, f.x, f.y, f.w, f.h);
+            else g.DrawRectangle(pen, f.x, f.y, f.w, f.h);
+          }
+          QImage once(100, 180, QImage::Format_ARGB32);
+          once.fill(0);
+          {
+            QPainter p(&once);
+            p.setRenderHint(QPainter::Antialiasing, smoothing == SmoothingModeAntiAlias);
+            if (smoothing == SmoothingModeAntiAlias && grid == PixelOffsetModeNone) p.translate(0.5, 0.5);
+            p.setPen(pen.ToQPen());
+            if (f.ellipse) p.drawEllipse(f.x, f.y, f.w, f.h);
+            else p.drawRect(f.x, f.y, f.w, f.h);
+          }
+          EXPECT_EQ(bmp.Image(), once);
+        }
 }
 
 // A texture brush tiles its bitmap, starting from its translated origin.
