@@ -438,6 +438,45 @@ TEST(SwfFeatureEditText, BordersAreOnePixelLinesOnPixelEdges) {
     }
 }
 
+// A field whose bounds reach billions of pixels past the picture, as a clip
+// with a stage of one pixel shown in an object of 100 x 100 pixels puts
+// them: what lies in the picture is drawn as for any field, the lines
+// beyond it are not.
+TEST(SwfFeatureEditText, BordersFarBeyondThePictureDrawWhatLiesInIt) {
+  struct TCase {
+    const char* Name;
+    TRect Bounds;  // twips; -1 and 1 stand for an edge that far before or past the stage
+    std::vector<TProbe> Probes;
+  };
+  const TCase cases[] = {
+      {"left edge far", {-1, 6, 2, 8},  // x ..30, y 10..40
+       {{30, 25, kBlack, 0}, {15, 10, kBlack, 0}, {15, 40, kBlack, 0}, {29, 40, kBlack, 0}, {0, 10, kBlack, 0},
+        {15, 25, kWhite, 0}, {0, 25, kWhite, 0}, {30, 40, kNone, 0}, {31, 25, kNone, 0}, {15, 9, kNone, 0}}},
+      {"right edge far", {2, 1, 2, 8},  // x 10.., y 10..40
+       {{10, 25, kBlack, 0}, {10, 40, kBlack, 0}, {99, 10, kBlack, 0}, {99, 40, kBlack, 0}, {90, 25, kWhite, 0},
+        {99, 25, kWhite, 0}, {9, 25, kNone, 0}, {90, 41, kNone, 0}}},
+      {"every edge far", {-1, 1, -1, 1},
+       {{0, 0, kWhite, 0}, {99, 0, kWhite, 0}, {0, 99, kWhite, 0}, {99, 99, kWhite, 0}, {50, 50, kWhite, 0}}},
+  };
+  // In pixels at 5 a twip: 1.5, 2.5 and 5.4 billion.
+  for (const int32_t far : {300000000, 500000000, (1 << 30) - 1})
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " by " + std::to_string(far) + " twips");
+      auto at = [far](int32_t v) { return v == -1 ? -far : v == 1 ? far : v; };
+      TEditText e;
+      e.Bounds = {at(c.Bounds.XMin), at(c.Bounds.XMax), at(c.Bounds.YMin), at(c.Bounds.YMax)};
+      e.Border = true;
+      TSwf swf;
+      swf.Stage = {0, 20, 0, 20};
+      swf.Tags.Tag(kDefineEditText, DefineEditTextBody(1, e)).Tag(kPlaceObject2, Place(1, 1));
+      swf.Tags.ShowFrame().End();
+      const TData file = swf.Build();
+      TSwfPlayer player;
+      player.Load(file.data(), file.size());
+      ExpectPixels(player.Render(100, 100), c.Probes);
+    }
+}
+
 namespace {
 
 // A font whose 'A' is a square of 768 units standing on the baseline, with
