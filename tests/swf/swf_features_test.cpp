@@ -1191,6 +1191,44 @@ TEST(SwfFeatureSprite, NestedSpritesComposeTheirMatrices) {
   ExpectPixels(run.Image, {{52, 52, kRed}, {70, 70, kRed}, {88, 88, kRed}, {47, 47, kNone}, {92, 92, kNone}});
 }
 
+// Colour transforms compose through nested sprites: a factor of 64 on red
+// at every one of six levels makes 64^6, which saturates the channel as a
+// single factor of 64 does; a negative factor an odd number of times takes
+// it to 0. Green keeps its value, blue is multiplied by 0.
+TEST(SwfFeatureSprite, NestedColourTransformsSaturate) {
+  struct TCase {
+    int Levels;
+    int32_t MultRed;  // 8.8 fixed point
+    uint32_t Expected;
+  };
+  const TCase cases[] = {{1, 16383, 0xffff8000u},
+                         {6, 16383, 0xffff8000u},
+                         {5, -16384, 0xff008000u},
+                         {6, -16384, 0xffff8000u}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Levels) + " levels of " + std::to_string(c.MultRed));
+    TCxform cx;
+    cx.Mult[0] = c.MultRed, cx.Mult[2] = 0;
+    TSwf swf;
+    swf.Tags.Tag(kDefineShape3, SolidBoxBody(10, 0xff808080u, 0, 0, 100 * P, 100 * P));
+    uint16_t inner = 10;
+    // Each sprite places the one before it with the transform; the stage places the last.
+    for (int level = 1; level < c.Levels; ++level) {
+      TPlace place;
+      place.CharId = inner, place.Cxform = cx;
+      TTags sprite;
+      sprite.Tag(kPlaceObject2, PlaceObject2Body(place)).ShowFrame().End();
+      inner = uint16_t(100 + level);
+      swf.Tags.Tag(kDefineSprite, SpriteBody(inner, sprite));
+    }
+    TPlace place;
+    place.CharId = inner, place.Cxform = cx;
+    swf.Tags.Tag(kPlaceObject2, PlaceObject2Body(place)).ShowFrame().End();
+    const TRun run = Play(swf.Build());
+    ExpectPixels(run.Image, {{50, 50, c.Expected}});
+  }
+}
+
 // Hostile nesting ends: a sprite of three frames placing itself twice, and
 // a chain of 20 sprites. Both finish with a warning; what lies within the
 // nesting limit is drawn.
