@@ -312,6 +312,18 @@ void TMovieCanvas::UpdateRollovers(const TPt& pt) {
   }
 }
 
+namespace {
+
+// A point relative to where an object was drawn. A click arrives where the
+// button was released, which may lie anywhere in 32 bits: the mouse was
+// last seen over the object, not necessarily there.
+TPt PointIn(const TMovieObjDecoration& rObj, const TPt& pt) {
+  const TRc& rc = rObj.RectAbsolute();
+  return TPt{ClampToInt32(int64_t(pt.X) - rc.Left), ClampToInt32(int64_t(pt.Y) - rc.Top)};
+}
+
+}  // namespace
+
 void TMovieCanvas::DoMouseMove(TMovieItem* rMovieItem, const TPt& pt, int32_t& cr) {
   cr = crArrow;
   TPlayer* player = Player();
@@ -326,7 +338,7 @@ void TMovieCanvas::DoMouseMove(TMovieItem* rMovieItem, const TPt& pt, int32_t& c
     if (auto* button = dynamic_cast<TMovieObjQuizButton*>(answer->GetMasterObject())) {
       if (button->QuizType() == MQT_Choice) answer->SetIndexUnderMouse(0);
       else if (button->QuizType() == MQT_Rating)
-        answer->SetIndexUnderMouse(TPt{pt.X - answer->RectAbsolute().Left, pt.Y - answer->RectAbsolute().Top});
+        answer->SetIndexUnderMouse(PointIn(*answer, pt));
     }
   }
 }
@@ -364,7 +376,7 @@ void TMovieCanvas::DoMouseClicked(TMovieItem* rMovieItem, TMouseButton Button, c
     if (auto* button = dynamic_cast<TMovieObjQuizButton*>(answer->GetMasterObject())) {
       if (button->QuizType() == MQT_Choice) answer->SetIndexCheck(answer->IndexCheck() == 0 ? -1 : 0);
       else if (button->QuizType() == MQT_Rating)
-        answer->SetIndexCheck(TPt{pt.X - answer->RectAbsolute().Left, pt.Y - answer->RectAbsolute().Top});
+        answer->SetIndexCheck(PointIn(*answer, pt));
     }
   } else if (auto* button = dynamic_cast<TMovieObjQuizButton*>(rMovieItem)) {
     player->ShowStopObjectMessage(button, button->CheckCorrectness());

@@ -49,7 +49,12 @@ struct TSwfCxform {
   uint32_t Apply(uint32_t argb) const {
     const int c[4] = {int((argb >> 16) & 255), int((argb >> 8) & 255), int(argb & 255), int(argb >> 24)};
     int o[4];
-    for (int i = 0; i < 4; ++i) o[i] = std::clamp(int(c[i] * Mult[i] + Add[i]), 0, 255);
+    // Cut to a channel's range before it becomes an integer: the transforms
+    // of nested sprites multiply, so a few levels pass any integer's range.
+    for (int i = 0; i < 4; ++i) {
+      const float v = c[i] * Mult[i] + Add[i];
+      o[i] = v >= 255 ? 255 : v > 0 ? int(v) : 0;
+    }
     return uint32_t(o[3]) << 24 | uint32_t(o[0]) << 16 | uint32_t(o[1]) << 8 | uint32_t(o[2]);
   }
 };

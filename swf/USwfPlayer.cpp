@@ -1410,8 +1410,13 @@ void DrawFieldBorder(QPainter& p, const QRectF& bounds, const QTransform& m, con
     return;
   }
   const QRectF r = m.mapRect(bounds);
-  const int x0 = int(std::lround(r.left())), y0 = int(std::lround(r.top()));
-  const int x1 = int(std::lround(r.right())), y1 = int(std::lround(r.bottom()));
+  // Edges beyond the picture are taken a pixel beyond it, where their lines
+  // show nothing: bounds and scales from the clip may put them billions of
+  // pixels away, past what a pixel position or a width can hold.
+  const int w = p.device()->width(), h = p.device()->height();
+  auto edge = [](double v, int nLast) { return v > nLast + 1 ? nLast + 1 : v > -1 ? int(std::lround(v)) : -1; };
+  const int x0 = edge(r.left(), w), y0 = edge(r.top(), h);
+  const int x1 = edge(r.right(), w), y1 = edge(r.bottom(), h);
   p.save();
   p.resetTransform();
   p.setRenderHint(QPainter::Antialiasing, false);

@@ -363,6 +363,42 @@ TEST(Answers, MultipleChoiceRatingAndOtherQuizzes) {
   }
 }
 
+// A right button released at the far ends of the coordinates (a script of
+// the render tool can name any point) while the mouse was last over a
+// rating answer: the click lies beside its boxes and unchecks it, as a
+// click beside them does.
+TEST(Answers, RatingClickAtTheEndsOfTheCoordinatesLiesBesideTheBoxes) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  for (const TPt far : {TPt{kMin, 15}, TPt{15, kMin}, TPt{kMax, 15}, TPt{kMin, kMax}}) {
+    SCOPED_TRACE(testing::Message() << far.X << ", " << far.Y);
+    WHeader h;
+    h.Width = 200, h.Height = 100;
+    TMovieWriter w(h);
+    w.AddChkRadImages({tvw::WChkRadImage{80, 10, tvw::PackedSolid32(80, 10, 0xFF000000)}});
+    WSlide sl;
+    sl.CountFrames = 30;
+    WObject a = Obj(MOT_QuizAnswer, 10, 10, 10, 100, 16, 0, 30);
+    a.HandleMasterObject = 20;
+    a.ChkRadImageLocations = {{2, 2}, {20, 2}};
+    WObject button = Obj(MOT_QuizButton, 20, 150, 80, 40, 16, 0, 30);
+    button.HandlesConnectionPartners = {10};
+    button.QuizType = MQT_Rating;
+    sl.Objects = {a, button};
+    w.AddSlide(sl);
+    PlayerSession s(w);
+    s.RunTo(2);
+    s.Click(15, 15);  // the first box
+    s.Wait(300);
+    auto* answer = dynamic_cast<TMovieObjQuizAnswer*>(s.P().SlideActive()->GetObjectByHandle(10));
+    ASSERT_NE(answer, nullptr);
+    ASSERT_EQ(answer->IndexCheck(), 0);
+    s.Host.MouseDown(TMouseButton::mbRight, {}, far);
+    s.Host.MouseUp(TMouseButton::mbRight, {}, far);
+    EXPECT_EQ(answer->IndexCheck(), -1);
+    EXPECT_TRUE(s.Notices.empty());
+  }
+}
+
 namespace {
 
 // Two slides: slide 0 of `frames` frames whose event goes to slide 1, which

@@ -438,6 +438,45 @@ TEST(SwfFeatureEditText, BordersAreOnePixelLinesOnPixelEdges) {
     }
 }
 
+// A field whose bounds reach billions of pixels past the picture, as a clip
+// with a stage of one pixel shown in an object of 100 x 100 pixels puts
+// them: what lies in the picture is drawn as for any field, the lines
+// beyond it are not.
+TEST(SwfFeatureEditText, BordersFarBeyondThePictureDrawWhatLiesInIt) {
+  struct TCase {
+    const char* Name;
+    TRect Bounds;  // twips; -1 and 1 stand for an edge that far before or past the stage
+    std::vector<TProbe> Probes;
+  };
+  const TCase cases[] = {
+      {"left edge far", {-1, 6, 2, 8},  // x ..30, y 10..40
+       {{30, 25, kBlack, 0}, {15, 10, kBlack, 0}, {15, 40, kBlack, 0}, {29, 40, kBlack, 0}, {0, 10, kBlack, 0},
+        {15, 25, kWhite, 0}, {0, 25, kWhite, 0}, {30, 40, kNone, 0}, {31, 25, kNone, 0}, {15, 9, kNone, 0}}},
+      {"right edge far", {2, 1, 2, 8},  // x 10.., y 10..40
+       {{10, 25, kBlack, 0}, {10, 40, kBlack, 0}, {99, 10, kBlack, 0}, {99, 40, kBlack, 0}, {90, 25, kWhite, 0},
+        {99, 25, kWhite, 0}, {9, 25, kNone, 0}, {90, 41, kNone, 0}}},
+      {"every edge far", {-1, 1, -1, 1},
+       {{0, 0, kWhite, 0}, {99, 0, kWhite, 0}, {0, 99, kWhite, 0}, {99, 99, kWhite, 0}, {50, 50, kWhite, 0}}},
+  };
+  // In pixels at 5 a twip: 1.5, 2.5 and 5.4 billion.
+  for (const int32_t far : {300000000, 500000000, (1 << 30) - 1})
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + " by " + std::to_string(far) + " twips");
+      auto at = [far](int32_t v) { return v == -1 ? -far : v == 1 ? far : v; };
+      TEditText e;
+      e.Bounds = {at(c.Bounds.XMin), at(c.Bounds.XMax), at(c.Bounds.YMin), at(c.Bounds.YMax)};
+      e.Border = true;
+      TSwf swf;
+      swf.Stage = {0, 20, 0, 20};
+      swf.Tags.Tag(kDefineEditText, DefineEditTextBody(1, e)).Tag(kPlaceObject2, Place(1, 1));
+      swf.Tags.ShowFrame().End();
+      const TData file = swf.Build();
+      TSwfPlayer player;
+      player.Load(file.data(), file.size());
+      ExpectPixels(player.Render(100, 100), c.Probes);
+    }
+}
+
 namespace {
 
 // A font whose 'A' is a square of 768 units standing on the baseline, with
@@ -1150,6 +1189,44 @@ TEST(SwfFeatureSprite, NestedSpritesComposeTheirMatrices) {
                                   {kDefineSprite, SpriteBody(3, s3)},
                                   {kPlaceObject2, Place(3, 1, TMatrix::Translate(10 * P, 10 * P))}}));
   ExpectPixels(run.Image, {{52, 52, kRed}, {70, 70, kRed}, {88, 88, kRed}, {47, 47, kNone}, {92, 92, kNone}});
+}
+
+// Colour transforms compose through nested sprites: a factor of 64 on red
+// at every one of six levels makes 64^6, which saturates the channel as a
+// single factor of 64 does; a negative factor an odd number of times takes
+// it to 0. Green keeps its value, blue is multiplied by 0.
+TEST(SwfFeatureSprite, NestedColourTransformsSaturate) {
+  struct TCase {
+    int Levels;
+    int32_t MultRed;  // 8.8 fixed point
+    uint32_t Expected;
+  };
+  const TCase cases[] = {{1, 16383, 0xffff8000u},
+                         {6, 16383, 0xffff8000u},
+                         {5, -16384, 0xff008000u},
+                         {6, -16384, 0xffff8000u}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Levels) + " levels of " + std::to_string(c.MultRed));
+    TCxform cx;
+    cx.Mult[0] = c.MultRed, cx.Mult[2] = 0;
+    TSwf swf;
+    swf.Tags.Tag(kDefineShape3, SolidBoxBody(10, 0xff808080u, 0, 0, 100 * P, 100 * P));
+    uint16_t inner = 10;
+    // Each sprite places the one before it with the transform; the stage places the last.
+    for (int level = 1; level < c.Levels; ++level) {
+      TPlace place;
+      place.CharId = inner, place.Cxform = cx;
+      TTags sprite;
+      sprite.Tag(kPlaceObject2, PlaceObject2Body(place)).ShowFrame().End();
+      inner = uint16_t(100 + level);
+      swf.Tags.Tag(kDefineSprite, SpriteBody(inner, sprite));
+    }
+    TPlace place;
+    place.CharId = inner, place.Cxform = cx;
+    swf.Tags.Tag(kPlaceObject2, PlaceObject2Body(place)).ShowFrame().End();
+    const TRun run = Play(swf.Build());
+    ExpectPixels(run.Image, {{50, 50, c.Expected}});
+  }
 }
 
 // Hostile nesting ends: a sprite of three frames placing itself twice, and
