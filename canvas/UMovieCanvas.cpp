@@ -88,6 +88,22 @@ std::vector<TMovieCanvas::TPainted> TMovieCanvas::PaintedNow() const {
   return painted;
 }
 
+bool TMovieCanvas::AddNarrowedChange(const TPainted& was, const TPainted& is, TDamage& rDamage) {
+  const TGPBitmap* bmp = is.Obj->GPBmpActive();
+  if (!bmp || was.Rc != is.Rc || bmp->LastChange().empty() || was.Generation != bmp->GenerationBefore() ||
+      is.Rc.Width != bmp->GetWidth() || is.Rc.Height != bmp->GetHeight())
+    return false;
+  for (const TGPRect& r : bmp->LastChange()) {
+    // Cut to the picture, then placed where it lies.
+    const int32_t l = std::clamp(r.X, 0, is.Rc.Width), t = std::clamp(r.Y, 0, is.Rc.Height);
+    const int32_t w = int32_t(std::clamp<int64_t>(int64_t(r.X) + r.Width, 0, is.Rc.Width)) - l;
+    const int32_t h = int32_t(std::clamp<int64_t>(int64_t(r.Y) + r.Height, 0, is.Rc.Height)) - t;
+    if (w > 0 && h > 0)
+      rDamage.Add(TRc{ClampToInt32(int64_t(is.Rc.Left) + l), ClampToInt32(int64_t(is.Rc.Top) + t), w, h});
+  }
+  return true;
+}
+
 void TMovieCanvas::CollectDamage(TDamage& rDamage) {
   TPlayer* player = Player();
   if (!FrGPBmpSlide || !player) return;
@@ -107,11 +123,21 @@ void TMovieCanvas::CollectDamage(TDamage& rDamage) {
     for (const TPainted& p : FPainted) rDamage.Add(p.Rc);
     for (const TPainted& p : now) rDamage.Add(p.Rc);
   } else {
-    // Whatever appeared, went or changed damages where it was and where it is.
+    // Whatever appeared, went or changed damages where it was and where it
+    // is; a picture whose only change since it was shown says what it
+    // touched damages just that.
+    std::vector<const TMovieObjDecoration*> narrowed;
+    for (const TPainted& p : now) {
+      const auto old = std::find_if(FPainted.begin(), FPainted.end(), [&](const TPainted& q) { return q.Obj == p.Obj; });
+      if (old != FPainted.end() && *old != p && AddNarrowedChange(*old, p, rDamage)) narrowed.push_back(p.Obj);
+    }
+    const auto wasNarrowed = [&](const TPainted& p) {
+      return std::find(narrowed.begin(), narrowed.end(), p.Obj) != narrowed.end();
+    };
     for (const TPainted& p : FPainted)
-      if (std::find(now.begin(), now.end(), p) == now.end()) rDamage.Add(p.Rc);
+      if (std::find(now.begin(), now.end(), p) == now.end() && !wasNarrowed(p)) rDamage.Add(p.Rc);
     for (const TPainted& p : now)
-      if (std::find(FPainted.begin(), FPainted.end(), p) == FPainted.end()) rDamage.Add(p.Rc);
+      if (std::find(FPainted.begin(), FPainted.end(), p) == FPainted.end() && !wasNarrowed(p)) rDamage.Add(p.Rc);
   }
   FPainted = std::move(now);
 }

@@ -64,6 +64,9 @@ class TMovieCanvas {
     bool operator==(const TPainted&) const = default;
   };
   std::vector<TPainted> PaintedNow() const;
+  // Adds what an object's picture touched since it was painted as `was`, if
+  // the picture says so and lies where it lay; false if the whole is damaged.
+  static bool AddNarrowedChange(const TPainted& was, const TPainted& is, TDamage& rDamage);
 
   TRc Frc;
   TGPRect FrcGP;

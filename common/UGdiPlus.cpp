@@ -424,6 +424,19 @@ void TGPGraphics::Clear(uint32_t clrARGB) {
   FPainter.restore();
 }
 
+void TGPGraphics::Clear(uint32_t clrARGB, const TGPRect& rc) {
+  if (!IsValid()) return;
+  const QRect r = QRect(rc.X, rc.Y, rc.Width, rc.Height) & QRect(0, 0, FPainter.device()->width(), FPainter.device()->height());
+  if (r.isEmpty()) return;
+  FPainter.save();
+  FPainter.resetTransform();
+  FPainter.setCompositionMode(QPainter::CompositionMode_Source);
+  constexpr int kBandRows = 64;  // see Clear above
+  for (int y = r.top(); y <= r.bottom(); y += kBandRows)
+    FPainter.fillRect(QRect(r.left(), y, r.width(), std::min(kBandRows, r.bottom() + 1 - y)), ToQColor(clrARGB));
+  FPainter.restore();
+}
+
 void TGPGraphics::DrawLine(const TGPPen& pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (!IsValid()) return;
   TGPGridShift shift(*this);

@@ -125,7 +125,18 @@ class TGPBitmap {
   // on it and at each lock for writing. Two looks at a bitmap that see the
   // same number see the same pixels, so the number stands for the contents.
   uint64_t Generation() const { return FnGeneration; }
-  void Touch() { FnGeneration = NextGeneration(); }
+  void Touch() {
+    FnGenerationBefore = FnGeneration;
+    FnGeneration = NextGeneration();
+    FChanged.clear();
+  }
+  // What the newest change touched, when its maker knows it to be less than
+  // the whole picture: rectangles in the bitmap's coordinates, against the
+  // generation before that change. Empty for the whole picture, which is
+  // what every change is until NarrowLastChange says otherwise.
+  void NarrowLastChange(std::vector<TGPRect> rects) { FChanged = std::move(rects); }
+  uint64_t GenerationBefore() const { return FnGenerationBefore; }
+  const std::vector<TGPRect>& LastChange() const { return FChanged; }
 
   // The picture for composition. A translucent picture is premultiplied
   // once for each generation and kept, so a picture that does not change
@@ -139,6 +150,8 @@ class TGPBitmap {
   int32_t FnPixelFormat;
   Status FnStatus = Status::Ok;
   uint64_t FnGeneration = NextGeneration();
+  uint64_t FnGenerationBefore = 0;
+  std::vector<TGPRect> FChanged;
   // What ComposeView found for generation FnComposeGeneration.
   mutable uint64_t FnComposeGeneration = 0;
   mutable TAlphaKind FComposeKind = TAlphaKind::Opaque;
@@ -240,6 +253,9 @@ class TGPGraphics {
   void SetPixelOffsetMode(int32_t nMode) { FnPixelOffsetMode = nMode; }
   void TranslateTransform(float dx, float dy);
   void Clear(uint32_t clrARGB);
+  // Sets the pixels of a rectangle (in the bitmap's coordinates, whatever the
+  // transform) to the colour; the part outside the bitmap is left out.
+  void Clear(uint32_t clrARGB, const TGPRect& rc);
 
   // A line with the pen's own start and end caps. Equal flat, square or round
   // caps go through the painter's stroker; different caps and triangle caps

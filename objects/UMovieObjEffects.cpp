@@ -1,6 +1,7 @@
 #include "objects/UMovieObjEffects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "loader/UMovieTags.h"
@@ -99,21 +100,59 @@ void TMovieObjRubber::AdvanceToFrame(int32_t nFrameIndex) {
   }
 }
 
+namespace {
+
+// The four sides of a rectangle's outline drawn with a pen of the given
+// width, each a band wide enough for the pen, its smoothing and the half
+// pixel of the grid, cut to the bitmap: every pixel the outline touches lies
+// in one of them.
+std::vector<TGPRect> OutlineSides(int64_t x, int64_t y, int64_t w, int64_t h, float fPenWidth, const TGPBitmap& bmp) {
+  const int64_t r = int64_t(std::ceil(fPenWidth / 2)) + 2;
+  const int64_t W = bmp.GetWidth(), H = bmp.GetHeight();
+  const auto cut = [&](int64_t l, int64_t t, int64_t rr, int64_t b) {
+    l = std::clamp<int64_t>(l, 0, W), rr = std::clamp<int64_t>(rr, 0, W);
+    t = std::clamp<int64_t>(t, 0, H), b = std::clamp<int64_t>(b, 0, H);
+    return TGPRect{int32_t(l), int32_t(t), int32_t(std::max<int64_t>(rr - l, 0)), int32_t(std::max<int64_t>(b - t, 0))};
+  };
+  return {cut(x - r, y - r, x + w + r + 1, y + r + 1), cut(x - r, y + h - r, x + w + r + 1, y + h + r + 1),
+          cut(x - r, y - r, x + r + 1, y + h + r + 1), cut(x + w - r, y - r, x + w + r + 1, y + h + r + 1)};
+}
+
+}  // namespace
+
 void TMovieObjRubber::RenderBitmap() {
   TGPBitmap* bmp = GPBmpActive();
   if (!bmp) return;
+  // The bitmap holds this object's last rectangle and nothing else: only
+  // where its sides lay needs clearing, and only they and the new sides change.
+  const bool bLastSidesOnly = !FLastSides.empty() && bmp->Generation() == FnLastSidesGeneration;
   TGPGraphics g(*bmp);
   g.SetSmoothingMode(SmoothingModeAntiAlias);
   g.SetPixelOffsetMode(PixelOffsetModeNone);
-  g.Clear(0);
+  if (bLastSidesOnly) {
+    for (const TGPRect& side : FLastSides) g.Clear(0, side);
+  } else {
+    g.Clear(0);
+  }
+  std::vector<TGPRect> changed = bLastSidesOnly ? std::move(FLastSides) : std::vector<TGPRect>();
+  FLastSides.clear();
   const TGPPen pen(ColorOpaque(Fclr), OutlineWidth(FnThickness));
   const int64_t s = FnStepNumber;
   const int64_t x = FnDeltaL + s, y = FnDeltaT + s;
   const int64_t w = int64_t(Width()) - 2 * s - FnDeltaL - FnDeltaR;
   const int64_t h = int64_t(Height()) - 2 * s - FnDeltaT - FnDeltaB;
-  if (!FitsInt32(w) || !FitsInt32(h)) return;
-  if (FnFigureForm == MFF_Ellipse) g.DrawEllipse(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
-  else if (FnFigureForm == MFF_Rectangle) g.DrawRectangle(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+  if (FitsInt32(w) && FitsInt32(h)) {
+    if (FnFigureForm == MFF_Ellipse) g.DrawEllipse(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+    else if (FnFigureForm == MFF_Rectangle) {
+      g.DrawRectangle(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+      if (w >= 0 && h >= 0) FLastSides = OutlineSides(x, y, w, h, pen.Width(), *bmp);
+    }
+  }
+  if (bLastSidesOnly) {
+    changed.insert(changed.end(), FLastSides.begin(), FLastSides.end());
+    bmp->NarrowLastChange(std::move(changed));
+  }
+  FnLastSidesGeneration = bmp->Generation();
 }
 
 bool TMovieObjRubber::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {

@@ -2,8 +2,10 @@
 // teletype cover and its still stub, frame by frame and pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "loader/UMovieTags.h"
 #include "objects/UMovieObjEffects.h"
@@ -153,6 +155,50 @@ TEST(ObjRubber, EachStepDrawsTheShrunkenOutline) {
       EXPECT_EQ(bmp.GetPixel(101 - s, 30), 0u);
       EXPECT_EQ(bmp.GetPixel(50, s - 1), 0u);
       EXPECT_EQ(bmp.GetPixel(50, 61 - s), 0u);
+    }
+  }
+}
+
+// A rectangle's next outline is drawn after clearing only where the last one
+// lay: each step's picture is the one drawn on a clear bitmap, and every
+// pixel that changed lies where the bitmap says the step changed it.
+TEST(ObjRubber, EachStepRedrawsOnlyWhereTheOutlinesLie) {
+  struct TProbe : TMovieObjRubber {
+    using TMovieObjRubber::TMovieObjRubber;
+    using TMovieObjRubber::RenderBitmap;
+  };
+  struct Case {
+    int32_t W, H, Thickness;
+  };
+  const Case cases[] = {{100, 60, 1}, {100, 60, 2}, {90, 70, 3}, {81, 47, 4}, {64, 64, 5},
+                        {120, 40, 7}, {50, 30, 0},  {50, 30, -3}, {60, 50, 40}, {12, 200, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << ", thickness " << c.Thickness);
+    TProbe r(7, nullptr, nullptr);
+    r.SetCommonProps(0, 0, 0, c.W, c.H, 0, 1000);
+    r.SetFigureForm(MFF_Rectangle);
+    r.SetThickness(c.Thickness);
+    r.SetColor(kColor);
+    r.Activate(kTargetSlide);
+    TGPBitmap& bmp = *r.GPBmpActive();
+    QImage before = std::as_const(bmp).Image().copy();
+    for (int32_t k = 0; k < 2 * r.Steps() + 3; ++k) {
+      r.AdvanceToFrame(k);
+      SCOPED_TRACE("frame " + std::to_string(k) + ", step " + std::to_string(r.StepNumber()));
+      const QImage stepped = std::as_const(bmp).Image().copy();
+      const std::vector<TGPRect> changed = bmp.LastChange();
+      for (int32_t y = 0; y < c.H; ++y)
+        for (int32_t x = 0; x < c.W; ++x)
+          if (stepped.pixel(x, y) != before.pixel(x, y) && !changed.empty()) {
+            const bool inside = std::any_of(changed.begin(), changed.end(), [&](const TGPRect& rc) {
+              return x >= rc.X && x < rc.X + rc.Width && y >= rc.Y && y < rc.Y + rc.Height;
+            });
+            ASSERT_TRUE(inside) << "pixel " << x << ", " << y << " changed outside the change";
+          }
+      bmp.Touch();  // forgets the last outline: the next drawing clears everything
+      r.RenderBitmap();
+      ASSERT_EQ(stepped, std::as_const(bmp).Image());
+      before = stepped;
     }
   }
 }
