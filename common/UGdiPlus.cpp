@@ -242,31 +242,59 @@ Status TGPBitmap::UnlockBits(TBitmapData& data) {
   return Status::Ok;
 }
 
+namespace {
+
+// Counts a pixel's alpha into the picture's tally of clear and translucent pixels.
+void CountAlpha(uint32_t nAlpha, int64_t nSign, int64_t& nnClear, int64_t& nnTranslucent) {
+  if (nAlpha == 0) nnClear += nSign;
+  else if (nAlpha != 0xFF) nnTranslucent += nSign;
+}
+
+}  // namespace
+
 TComposeView TGPBitmap::ComposeView() const {
   if (FImage.isNull() || FnPixelFormat == PixelFormat24bppRGB) return TComposeView{TAlphaKind::Opaque, nullptr};
   if (FnPixelFormat == PixelFormat32bppRGB) return TComposeView{TAlphaKind::Opaque, &FImage};
   if (FnComposeGeneration != FnGeneration) {
-    FnComposeGeneration = FnGeneration;
-    bool bClear = false, bTranslucent = false;
     const int32_t w = FImage.width(), h = FImage.height();
-    for (int32_t y = 0; y < h && !bTranslucent; ++y) {
-      const uint32_t* row = reinterpret_cast<const uint32_t*>(FImage.constScanLine(y));
-      for (int32_t x = 0; x < w; ++x) {
-        const uint32_t a = row[x] >> 24;
-        bClear = bClear || a == 0;
-        bTranslucent = bTranslucent || (a != 0 && a != 0xFF);
+    if (FComposeKind == TAlphaKind::Translucent && FnComposeGeneration == FnGenerationBefore && !FChanged.empty() &&
+        FPremultiplied.size() == FImage.size()) {
+      // Only the rectangles the change touched: their old alphas are still in
+      // the premultiplied copy, so the tallies move by what changed there. A
+      // pixel in two rectangles is found unchanged the second time.
+      for (const TGPRect& r : FChanged) {
+        const int32_t l = std::clamp(r.X, 0, w), t = std::clamp(r.Y, 0, h);
+        const int32_t rr = int32_t(std::clamp<int64_t>(int64_t(r.X) + r.Width, 0, w));
+        const int32_t b = int32_t(std::clamp<int64_t>(int64_t(r.Y) + r.Height, 0, h));
+        for (int32_t y = t; y < b && l < rr; ++y) {
+          const uint32_t* row = reinterpret_cast<const uint32_t*>(FImage.constScanLine(y)) + l;
+          uint32_t* pm = reinterpret_cast<uint32_t*>(FPremultiplied.scanLine(y)) + l;
+          for (int32_t x = 0; x < rr - l; ++x) {
+            CountAlpha(pm[x] >> 24, -1, FnnComposeClear, FnnComposeTranslucent);
+            CountAlpha(row[x] >> 24, +1, FnnComposeClear, FnnComposeTranslucent);
+          }
+          PremultiplyRow(row, pm, rr - l);
+        }
+      }
+    } else {
+      FnnComposeClear = FnnComposeTranslucent = 0;
+      for (int32_t y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(FImage.constScanLine(y));
+        for (int32_t x = 0; x < w; ++x) CountAlpha(row[x] >> 24, +1, FnnComposeClear, FnnComposeTranslucent);
+      }
+      if (FnnComposeTranslucent > 0) {
+        if (FPremultiplied.size() != FImage.size())
+          FPremultiplied = QImage(FImage.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int32_t y = 0; y < h; ++y)
+          PremultiplyRow(reinterpret_cast<const uint32_t*>(FImage.constScanLine(y)),
+                         reinterpret_cast<uint32_t*>(FPremultiplied.scanLine(y)), w);
       }
     }
-    FComposeKind = bTranslucent ? TAlphaKind::Translucent : bClear ? TAlphaKind::OpaqueOrClear : TAlphaKind::Opaque;
-    if (bTranslucent) {
-      if (FPremultiplied.size() != FImage.size())
-        FPremultiplied = QImage(FImage.size(), QImage::Format_ARGB32_Premultiplied);
-      for (int32_t y = 0; y < h; ++y)
-        PremultiplyRow(reinterpret_cast<const uint32_t*>(FImage.constScanLine(y)),
-                       reinterpret_cast<uint32_t*>(FPremultiplied.scanLine(y)), w);
-    } else {
-      FPremultiplied = QImage();
-    }
+    FnComposeGeneration = FnGeneration;
+    FComposeKind = FnnComposeTranslucent > 0 ? TAlphaKind::Translucent
+                   : FnnComposeClear > 0     ? TAlphaKind::OpaqueOrClear
+                                             : TAlphaKind::Opaque;
+    if (FComposeKind != TAlphaKind::Translucent) FPremultiplied = QImage();
   }
   return TComposeView{FComposeKind, FComposeKind == TAlphaKind::Translucent ? &FPremultiplied : &FImage};
 }

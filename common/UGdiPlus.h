@@ -155,6 +155,7 @@ class TGPBitmap {
   // What ComposeView found for generation FnComposeGeneration.
   mutable uint64_t FnComposeGeneration = 0;
   mutable TAlphaKind FComposeKind = TAlphaKind::Opaque;
+  mutable int64_t FnnComposeClear = 0, FnnComposeTranslucent = 0;  // pixels of each alpha kind then
   mutable QImage FPremultiplied;
   // Lock state: a lock in a format other than the storage format goes
   // through a separate buffer that is converted on unlock.

@@ -6,8 +6,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <iterator>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -134,6 +136,38 @@ TEST(Compose, ABitmapSaysHowItsAlphaIsSpreadAndKeepsItsPremultipliedPixels) {
   EXPECT_EQ(bmp.ComposeView().Pixels->constBits(), bits);
   // A 24-bit picture is not composed from.
   EXPECT_EQ(TGPBitmap(2, 2, PixelFormat24bppRGB).ComposeView().Pixels, nullptr);
+}
+
+// A change that says which rectangles it touched is converted there only;
+// the picture for composition is the one a full look at the bitmap gives,
+// through changes that make it opaque, opaque or clear, or translucent again,
+// and through rectangles that overlap or reach beyond the bitmap.
+TEST(Compose, ANarrowedChangeComposesAsAFullLook) {
+  std::mt19937 rnd(5);
+  const auto pick = [&](uint32_t n) { return int32_t(rnd() % n); };
+  const uint32_t alphas[] = {0x00, 0xFF, 0x80, 0x01, 0xFE};
+  TGPBitmap bmp(23, 17, PixelFormat32bppARGB);
+  for (int32_t step = 0; step < 300; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    (void)bmp.ComposeView();  // seen before the change, as the frame sees it
+    const int32_t kind = pick(4);  // what the change paints: one alpha for all, or any
+    const uint32_t alpha = alphas[pick(5)];
+    std::vector<TGPRect> rects;
+    QImage& image = bmp.Image();  // the change
+    for (int32_t n = 1 + pick(3); n > 0; --n) {
+      // Now and then all of it, so that the alphas that made it translucent can go.
+      const TGPRect r = pick(6) == 0 ? TGPRect{-2, -2, 30, 25} : TGPRect{pick(30) - 4, pick(24) - 4, pick(14), pick(12)};
+      rects.push_back(r);
+      for (int32_t y = std::max(r.Y, 0); y < std::min(r.Y + r.Height, 17); ++y)
+        for (int32_t x = std::max(r.X, 0); x < std::min(r.X + r.Width, 23); ++x)
+          image.setPixel(x, y, ((kind == 0 ? alphas[pick(5)] : alpha) << 24) | (rnd() & 0xFFFFFF));
+    }
+    bmp.NarrowLastChange(rects);
+    TGPBitmap fresh(image.copy());
+    const TComposeView got = bmp.ComposeView(), want = fresh.ComposeView();
+    ASSERT_EQ(got.Kind, want.Kind);
+    ASSERT_TRUE(*got.Pixels == *want.Pixels);
+  }
 }
 
 }  // namespace
