@@ -1732,14 +1732,14 @@ void TSwfTimeline::DrawObject(QPainter& p, TDisplayObject& o, const QTransform& 
       p.setTransform(QTransform::fromScale(20, 20) * m);
       p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && ctx.Smoothing);
       if (cx.IsIdentity()) {
-        p.drawImage(QPointF(0, 0), *img);
+        DrawPicture(p, QPointF(0, 0), *img);
       } else if (cx.IsAlphaOnly()) {
         const double opacity = p.opacity();
         p.setOpacity(opacity * std::clamp(double(cx.Mult[3]), 0.0, 1.0));
-        p.drawImage(QPointF(0, 0), *img);
+        DrawPicture(p, QPointF(0, 0), *img);
         p.setOpacity(opacity);
       } else {
-        p.drawImage(QPointF(0, 0), ApplyCxform(*img, cx));
+        DrawPicture(p, QPointF(0, 0), ApplyCxform(*img, cx));
       }
       break;
     }

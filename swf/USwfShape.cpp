@@ -653,7 +653,7 @@ void FillPathWith(QPainter& p, const QPainterPath& path, const TSwfFillStyle& f,
     p.save();
     p.setClipPath(path, Qt::IntersectClip);
     p.setTransform(f.Matrix.ToQt(), true);
-    p.drawImage(QPointF(origin), *img);
+    DrawPicture(p, QPointF(origin), *img);
     p.restore();
   }
   p.setOpacity(opacity);
@@ -876,6 +876,22 @@ void DrawShape(QPainter& p, const TSwfShapeDraw& shape, const TSwfDrawContext& c
       StrokePath(p, l.Path, pen);
     }
   }
+}
+
+void DrawPicture(QPainter& p, const QPointF& at, const QImage& img) {
+  const QTransform t = p.combinedTransform();
+  if (t.type() <= QTransform::TxScale && (t.m11() < 0 || t.m22() < 0)) {
+    const QRectF r = t.mapRect(QRectF(at, QSizeF(img.size())));
+    // Whether some k + 0.5 lies in [from, to) within the device's n pixels.
+    const auto holdsCentre = [](double from, double to, int n) {
+      from = std::max(from, 0.0), to = std::min(to, double(n));
+      return std::ceil(from - 0.5) < to - 0.5;
+    };
+    if (!holdsCentre(r.left(), r.right(), p.device()->width()) ||
+        !holdsCentre(r.top(), r.bottom(), p.device()->height()))
+      return;
+  }
+  p.drawImage(at, img);
 }
 
 QImage ApplyCxform(const QImage& premultiplied, const TSwfCxform& cx) {

@@ -116,3 +116,9 @@ void DrawShape(QPainter& p, const TSwfShapeDraw& shape, const TSwfDrawContext& c
 
 // A copy of a premultiplied picture with a colour transform applied.
 QImage ApplyCxform(const QImage& premultiplied, const TSwfCxform& cx);
+
+// Draws a picture at a point through the painter's transform. Scaled with a
+// flip, the painter reads far outside a picture whose device rectangle holds
+// no pixel centre of the device; it samples pixel centres, so such a picture
+// shows nothing and is left out.
+void DrawPicture(QPainter& p, const QPointF& at, const QImage& img);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QTransform>
 #include <QRect>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "swf/USwfPlayer.h"
+#include "swf/USwfShape.h"
 #include "tests/support/ToolRun.h"
 
 namespace {
@@ -232,6 +235,50 @@ TEST(SwfRender, AgreesWithTheIndependentReferenceRenderer) {
               for (int x = cx; x < cx + 6; ++x)
                 ASSERT_EQ(ours.pixel(x, y), ours.pixel(cx, cy)) << "cell at (" << cx << ", " << cy << ") is not one colour";
       }
+    }
+  }
+}
+
+// Pictures scaled with a flip whose device rectangle ends within a pixel of
+// the device's edge: the painter read far outside the picture when that
+// rectangle held no pixel centre (a fuzzed clip crashed the player that way).
+// Those show nothing and are left out; the others are drawn as the painter
+// draws them.
+TEST(SwfRender, FlippedPicturesAtTheEdgeDrawAsThePainterOrNotAtAll) {
+  QImage picture(176, 128, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(0xFF20A040u);
+  struct Case {
+    double m11, m22, dx, dy;
+    bool shows;
+  };
+  const Case cases[] = {
+      {0.22727948969060724, -0.31818181818181818, 0, 0.45454545454545325, false},  // the fuzzed clip's
+      {0.22727948969060724, -0.2, 0, 0.49, false},
+      {-0.2, 0.3, 0.4, 0, false},
+      {0.22727948969060724, -0.31818181818181818, 0, 0.7, true},
+      {-0.2, -0.3, 35.4, 30.6, true},
+      {0.5, -0.5, 3, 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.m11 << " " << c.m22 << " " << c.dx << " " << c.dy);
+    QImage drawn(40, 30, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(0);
+    {
+      QPainter p(&drawn);
+      p.setTransform(QTransform(c.m11, 0, 0, c.m22, c.dx, c.dy));
+      DrawPicture(p, QPointF(0, 0), picture);
+    }
+    QImage empty(40, 30, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(0);
+    EXPECT_EQ(drawn != empty, c.shows);
+    if (c.shows) {
+      QImage painter(40, 30, QImage::Format_ARGB32_Premultiplied);
+      painter.fill(0);
+      QPainter p(&painter);
+      p.setTransform(QTransform(c.m11, 0, 0, c.m22, c.dx, c.dy));
+      p.drawImage(QPointF(0, 0), picture);
+      p.end();
+      EXPECT_EQ(drawn, painter);
     }
   }
 }
