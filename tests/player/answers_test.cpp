@@ -208,11 +208,17 @@ TEST(Answers, TypedTextIsJudgedOnEnter) {
   EXPECT_EQ(s.Platform.FocusedEdit(), nullptr);  // the field went with the area
 }
 
-TEST(Answers, SingleChoiceQuiz) {
+// A 200x100 movie with one check/radio strip of 80x10, for the quizzes.
+TMovieWriter QuizMovie(uint8_t nScoringType = 0) {
   WHeader h;
-  h.Width = 200, h.Height = 100, h.ScoringType = 1;
+  h.Width = 200, h.Height = 100, h.ScoringType = nScoringType;
   TMovieWriter w(h);
   w.AddChkRadImages({tvw::WChkRadImage{80, 10, tvw::PackedSolid32(80, 10, 0xFF000000)}});
+  return w;
+}
+
+TEST(Answers, SingleChoiceQuiz) {
+  TMovieWriter w = QuizMovie(1);
   WSlide sl;
   sl.CountFrames = 30;
   for (uint32_t i = 0; i < 3; ++i) {
@@ -331,10 +337,7 @@ TEST(Answers, MultipleChoiceRatingAndOtherQuizzes) {
       {7, {false, false, false}, {{}}, true},
   };
   for (const Case& c : cases) {
-    WHeader h;
-    h.Width = 200, h.Height = 100;
-    TMovieWriter w(h);
-    w.AddChkRadImages({tvw::WChkRadImage{80, 10, tvw::PackedSolid32(80, 10, 0xFF000000)}});
+    TMovieWriter w = QuizMovie();
     WSlide sl;
     sl.CountFrames = 30;
     for (uint32_t i = 0; i < 3; ++i) {
@@ -371,10 +374,7 @@ TEST(Answers, RatingClickAtTheEndsOfTheCoordinatesLiesBesideTheBoxes) {
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
   for (const TPt far : {TPt{kMin, 15}, TPt{15, kMin}, TPt{kMax, 15}, TPt{kMin, kMax}}) {
     SCOPED_TRACE(testing::Message() << far.X << ", " << far.Y);
-    WHeader h;
-    h.Width = 200, h.Height = 100;
-    TMovieWriter w(h);
-    w.AddChkRadImages({tvw::WChkRadImage{80, 10, tvw::PackedSolid32(80, 10, 0xFF000000)}});
+    TMovieWriter w = QuizMovie();
     WSlide sl;
     sl.CountFrames = 30;
     WObject a = Obj(MOT_QuizAnswer, 10, 10, 10, 100, 16, 0, 30);
