@@ -497,16 +497,22 @@ void TGPGraphics::InBands(int64_t x, int64_t y, int64_t w, int64_t h, float fPen
   const QTransform t = FPainter.transform();
   const QRectF figure = t.mapRect(QRectF(double(x), double(y), double(w), double(h)).normalized());
   const double reach = double(fPenWidth) / 2 + 2;  // a pen's half width, antialiasing and joins
-  const int first = int(std::clamp(std::floor(figure.top() - reach), 0.0, double(height)));
-  const int end = int(std::clamp(std::ceil(figure.bottom() + reach), 0.0, double(height)));
-  // A context that clips already (a repaint of damaged rectangles) draws at once.
-  if (end - first <= kBandRows || FPainter.hasClipping()) {
+  const double top = figure.top() - reach, bottom = figure.bottom() + reach;
+  // A context that clips already (a repaint of damaged rectangles) draws at
+  // once, and so does a figure or pen that is no number.
+  if (FPainter.hasClipping() || !std::isfinite(top) || !std::isfinite(bottom)) {
     draw();
     return;
   }
-  for (int top = first; top < end; top += kBandRows) {
+  const int first = int(std::clamp(std::floor(top), 0.0, double(height)));
+  const int end = int(std::clamp(std::ceil(bottom), 0.0, double(height)));
+  if (end - first <= kBandRows) {
+    draw();
+    return;
+  }
+  for (int band = first; band < end; band += kBandRows) {
     FPainter.setTransform(QTransform());
-    FPainter.setClipRect(QRect(0, top, width, std::min(kBandRows, end - top)));
+    FPainter.setClipRect(QRect(0, band, width, std::min(kBandRows, end - band)));
     FPainter.setTransform(t);
     draw();
   }
