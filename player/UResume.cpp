@@ -75,14 +75,14 @@ std::optional<TSessionPlace> TResumeStore::Find(const std::string& sKey) const {
   if (!(slide >= 0 && slide <= INT32_MAX)) return std::nullopt;
   TSessionPlace place;
   place.IndexSlide = int32_t(slide);
-  place.TimeSpentMs = std::max<qint64>(0, o["time_spent"].toInteger());
+  place.TimeSpentMs = std::clamp<qint64>(o["time_spent"].toInteger(), 0, kMaxTimeMs);
   const QJsonArray answers = o["answers"].toArray();
   for (qsizetype i = 0; i < answers.size() && i < kMaxAnswers; ++i) {
     const QJsonObject a = answers[i].toObject();
     const qint64 handle = a["handle"].toInteger(-1);
     if (handle < 0 || handle > qint64(UINT32_MAX)) continue;
     place.Answers.push_back(TSessionAnswer{uint32_t(handle), a["correct"].toBool(),
-                                           std::max<qint64>(0, a["t"].toInteger()),
+                                           std::clamp<qint64>(a["t"].toInteger(), 0, kMaxTimeMs),
                                            int32_t(std::clamp<qint64>(a["points"].toInteger(), 0, INT32_MAX))});
   }
   return place;

@@ -19,6 +19,9 @@ class TResumeStore {
   static constexpr int kMaxMovies = 100;
   // At most this many answers of one movie are kept.
   static constexpr int kMaxAnswers = 10000;
+  // Times kept (time spent, each answer's time) stop at a century of play:
+  // more is damage, and the session adds its own time to them.
+  static constexpr int64_t kMaxTimeMs = int64_t(100) * 366 * 24 * 3600 * 1000;
 
   explicit TResumeStore(std::string sFile = DefaultFile());
   // The settings file under XDG_CONFIG_HOME (or ~/.config when it is unset).

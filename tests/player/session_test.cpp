@@ -430,6 +430,23 @@ TEST_F(Settings, DamagedSettingsHoldNothing) {
     DemoRun run(movie, TStartOptions{.RememberPlace = true});
     EXPECT_FALSE(run.Host.ResumeOffer());
   }
+  // Times beyond any sitting stop at a century, and play continues from them.
+  {
+    const std::string huge = "9223372036854775807";
+    const std::string text = "{\"movies\": {\"" + key + "\": {\"slide\": 2, \"time_spent\": " + huge +
+                             ", \"answers\": [{\"handle\": 3, \"correct\": true, \"t\": " + huge +
+                             ", \"points\": 1}]}}}";
+    tvw::WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+    DemoRun run(movie, TStartOptions{.RememberPlace = true});
+    ASSERT_TRUE(run.Host.ResumeOffer());
+    EXPECT_EQ(run.Host.ResumeOffer()->TimeSpentMs, TResumeStore::kMaxTimeMs);
+    EXPECT_EQ(run.Host.ResumeOffer()->Answers.at(0).T, TResumeStore::kMaxTimeMs);
+    run.RunTo(1);
+    run.Host.AcceptResume();
+    run.RunTo(40);
+    EXPECT_EQ(run.Host.Session().TimeSpentBeforeMs(), TResumeStore::kMaxTimeMs);
+    EXPECT_GT(run.Host.Session().TimeAt(run.Platform.NowMs()), TResumeStore::kMaxTimeMs);
+  }
   // And a damaged file is put right by the next place kept.
   LeaveDemoOnSlide3(movie);
   DemoRun run(movie, TStartOptions{.RememberPlace = true});
