@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "canvas/UMovieCanvas.h"
+#include "common/UGlobal.h"
 #include "loader/UMovieLoader.h"
 #include "loader/UMovieTags.h"
 #include "loader/UPSTags.h"
@@ -497,7 +498,7 @@ void TPlayer::ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect) {
   if (bCorrect) {
     // Weights come from the file: the sum stops at the ends of its range.
     if (auto* scored = QueryInterface<IMovieObjectWithScore>(rObj))
-      FnScoreRaw = int32_t(std::clamp<int64_t>(int64_t(FnScoreRaw) + scored->GetWeight(), INT32_MIN, INT32_MAX));
+      FnScoreRaw = ClampToInt32(int64_t(FnScoreRaw) + scored->GetWeight());
     if (stop) message = stop->GetSuccessMessage();
   } else if (stop) {
     const int32_t a = stop->GetAttempts(), n = stop->GetErrorMessagesCount();

@@ -10,12 +10,13 @@
 #include <climits>
 #include <cstdio>
 
+#include "common/UGlobal.h"
 #include "model/UMovie.h"
 
 int32_t TSessionPlace::Score() const {
   int64_t sum = 0;
   for (const TSessionAnswer& a : Answers) sum += a.Points;
-  return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+  return ClampToInt32(sum);
 }
 
 void TSession::Begin(int64_t nnNowMs) {
@@ -40,7 +41,7 @@ void TSession::Restore(const TSessionPlace& place) {
   for (TSessionAnswer& a : answers) {
     const bool bFirstRight = a.Correct && FCredited.insert(a.Handle).second;
     if (!bFirstRight) a.Points = 0;
-    FnScore = int32_t(std::clamp<int64_t>(int64_t(FnScore) + a.Points, INT32_MIN, INT32_MAX));
+    FnScore = ClampToInt32(int64_t(FnScore) + a.Points);
   }
   FAnswers = std::move(answers);
   FnFurthestSlide = std::max(FnFurthestSlide, place.IndexSlide);
@@ -50,7 +51,7 @@ void TSession::Answer(uint32_t nELH, bool bCorrect, int32_t nWeight, int64_t nnN
   TSessionAnswer a{nELH, bCorrect, TimeAt(nnNowMs), 0};
   if (bCorrect && FCredited.insert(nELH).second) {
     a.Points = nWeight;
-    FnScore = int32_t(std::clamp<int64_t>(int64_t(FnScore) + nWeight, INT32_MIN, INT32_MAX));
+    FnScore = ClampToInt32(int64_t(FnScore) + nWeight);
   }
   FAnswers.push_back(a);
 }
