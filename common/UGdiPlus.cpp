@@ -440,16 +440,7 @@ void TGPGraphics::TranslateTransform(float dx, float dy) {
 }
 
 void TGPGraphics::Clear(uint32_t clrARGB) {
-  if (!IsValid()) return;
-  FPainter.save();
-  FPainter.resetTransform();
-  FPainter.setCompositionMode(QPainter::CompositionMode_Source);
-  // A few rows at a time: a fill of many rows goes to the painter's own
-  // threads, which costs more CPU time than it saves for an object's bitmap.
-  constexpr int kBandRows = 64;
-  const int w = FPainter.device()->width(), h = FPainter.device()->height();
-  for (int y = 0; y < h; y += kBandRows) FPainter.fillRect(QRect(0, y, w, std::min(kBandRows, h - y)), ToQColor(clrARGB));
-  FPainter.restore();
+  if (IsValid()) Clear(clrARGB, TGPRect{0, 0, FPainter.device()->width(), FPainter.device()->height()});
 }
 
 void TGPGraphics::Clear(uint32_t clrARGB, const TGPRect& rc) {
@@ -459,7 +450,9 @@ void TGPGraphics::Clear(uint32_t clrARGB, const TGPRect& rc) {
   FPainter.save();
   FPainter.resetTransform();
   FPainter.setCompositionMode(QPainter::CompositionMode_Source);
-  constexpr int kBandRows = 64;  // see Clear above
+  // A few rows at a time: a fill of many rows goes to the painter's own
+  // threads, which costs more CPU time than it saves for an object's bitmap.
+  constexpr int kBandRows = 64;
   for (int y = r.top(); y <= r.bottom(); y += kBandRows)
     FPainter.fillRect(QRect(r.left(), y, r.width(), std::min(kBandRows, r.bottom() + 1 - y)), ToQColor(clrARGB));
   FPainter.restore();
