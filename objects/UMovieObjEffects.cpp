@@ -129,12 +129,13 @@ void TMovieObjRubber::RenderBitmap() {
   TGPGraphics g(*bmp);
   g.SetSmoothingMode(SmoothingModeAntiAlias);
   g.SetPixelOffsetMode(PixelOffsetModeNone);
+  std::vector<TGPRect> changed;
   if (bLastSidesOnly) {
     for (const TGPRect& side : FLastSides) g.Clear(0, side);
+    changed = std::move(FLastSides);
   } else {
     g.Clear(0);
   }
-  std::vector<TGPRect> changed = bLastSidesOnly ? std::move(FLastSides) : std::vector<TGPRect>();
   FLastSides.clear();
   const TGPPen pen(ColorOpaque(Fclr), OutlineWidth(FnThickness));
   const int64_t s = FnStepNumber;
