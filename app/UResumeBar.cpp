@@ -15,6 +15,7 @@ TResumeBar::TResumeBar(QWidget* rParent, const QString& sText, const QString& sA
   FrText->setTextFormat(Qt::PlainText);
   FrAccept->setObjectName(QStringLiteral("ResumeAccept"));
   FrDecline->setObjectName(QStringLiteral("ResumeDecline"));
+  FrAccept->setVisible(!sAccept.isEmpty());
   // The bar's buttons take no keys: keys belong to the movie and the player.
   FrAccept->setFocusPolicy(Qt::NoFocus);
   FrDecline->setFocusPolicy(Qt::NoFocus);

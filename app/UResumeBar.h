@@ -1,6 +1,8 @@
 // The offer to continue a movie where the learner left it: a bar in the
 // player's window, outside the movie (the window grows to hold it), that
-// never stops play. Accepting continues there; Dismiss puts it away.
+// never stops play. Accepting continues there; Dismiss puts it away. Without
+// an accept text the bar only tells (what is wrong with the movie) and has
+// Dismiss alone.
 #pragma once
 
 #include <QFrame>

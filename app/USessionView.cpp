@@ -1,7 +1,9 @@
 #include "app/USessionView.h"
 
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/UResultsDialog.h"
@@ -13,10 +15,27 @@
 TSessionView::TSessionView(QWidget& rWindow, std::string sResultsFile, std::function<void()> onLayout)
     : FrWindow(rWindow), FsResultsFile(std::move(sResultsFile)), FOnLayout(std::move(onLayout)) {}
 
-TSessionView::~TSessionView() { delete FrResumeBar; }
+TSessionView::~TSessionView() {
+  delete FrResumeBar;
+  delete FrNotesBar;
+}
 
 void TSessionView::MovieStarted(TPlayerHost& rHost) {
   FrHost = &rHost;
+  if (!rHost.StartNotes().empty()) {
+    QStringList lines;
+    for (const std::string& note : rHost.StartNotes()) {
+      std::fprintf(stderr, "tutorvane: warning: %s: %s\n", rHost.MovieFile().c_str(), note.c_str());
+      QString line = QString::fromStdString(note);
+      line[0] = line[0].toUpper();
+      lines << line + QLatin1Char('.');
+    }
+    FrNotesBar = new TResumeBar(&FrWindow, lines.join(QLatin1Char('\n')), QString());
+    FrNotesBar->setObjectName(QStringLiteral("NotesBar"));
+    FrNotesBar->OnDecline = [this] { CloseNotes(); };
+    FrNotesBar->show();
+    if (FOnLayout) FOnLayout();
+  }
   if (!rHost.ResumeOffer()) return;
   const TSessionPlace& place = *rHost.ResumeOffer();
   const TMovie* movie = rHost.Player().Movie();
@@ -65,6 +84,7 @@ void TSessionView::MovieLeft() {
   }
   FrHost = nullptr;
   CloseOffer();
+  CloseNotes();
   if (FrResultsDialog) FrResultsDialog->close();
 }
 
@@ -78,12 +98,27 @@ void TSessionView::CloseOffer() {
   if (FOnLayout) FOnLayout();
 }
 
-int32_t TSessionView::BarHeight(int32_t nWidth) const {
-  return FrResumeBar ? FrResumeBar->HeightFor(std::max(nWidth, BarMinimumWidth())) : 0;
+void TSessionView::CloseNotes() {
+  if (!FrNotesBar) return;
+  FrNotesBar->hide();
+  FrNotesBar->deleteLater();
+  FrNotesBar = nullptr;
+  FrWindow.setFocus();
+  if (FOnLayout) FOnLayout();
 }
 
-int32_t TSessionView::BarMinimumWidth() const { return FrResumeBar ? FrResumeBar->minimumSizeHint().width() : 0; }
+int32_t TSessionView::BarHeight(int32_t nWidth) const {
+  const int32_t w = std::max(nWidth, BarMinimumWidth());
+  return (FrNotesBar ? FrNotesBar->HeightFor(w) : 0) + (FrResumeBar ? FrResumeBar->HeightFor(w) : 0);
+}
+
+int32_t TSessionView::BarMinimumWidth() const {
+  return std::max(FrNotesBar ? FrNotesBar->minimumSizeHint().width() : 0,
+                  FrResumeBar ? FrResumeBar->minimumSizeHint().width() : 0);
+}
 
 void TSessionView::PlaceBar(const QRect& rc) {
-  if (FrResumeBar) FrResumeBar->setGeometry(rc);
+  const int32_t notes = FrNotesBar ? FrNotesBar->HeightFor(rc.width()) : 0;
+  if (FrNotesBar) FrNotesBar->setGeometry(rc.left(), rc.top(), rc.width(), notes);
+  if (FrResumeBar) FrResumeBar->setGeometry(rc.left(), rc.top() + notes, rc.width(), rc.height() - notes);
 }

@@ -37,8 +37,9 @@ class TSessionView {
   // True when the results file could not be written.
   bool ResultsFailed() const { return FbResultsFailed; }
 
-  // The bar's room above the movie at a width (0 without an offer), the
-  // narrowest it can be, and its place.
+  // The bars' room above the movie at a width (0 without an offer or a
+  // note), the narrowest they can be, and their place: the notes on what
+  // cannot play above the offer.
   int32_t BarHeight(int32_t nWidth) const;
   int32_t BarMinimumWidth() const;
   void PlaceBar(const QRect& rc);
@@ -46,6 +47,7 @@ class TSessionView {
  private:
   void ShowResults();
   void CloseOffer();
+  void CloseNotes();
 
   QWidget& FrWindow;
   std::string FsResultsFile;
@@ -54,4 +56,5 @@ class TSessionView {
   bool FbResultsFailed = false;
   QPointer<TResultsDialog> FrResultsDialog;
   TResumeBar* FrResumeBar = nullptr;
+  TResumeBar* FrNotesBar = nullptr;  // what the host says cannot play
 };

@@ -84,6 +84,17 @@ bool Set(const char* name) {
   return v && *v;
 }
 
+// A display is named but none answers there: which one, in one line.
+std::string DisplayNotOpened() {
+  std::string which;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (!Set(name)) continue;
+    if (!which.empty()) which += " or ";
+    which += std::string(name) + "=" + std::getenv(name);
+  }
+  return "tutorvane: cannot open the display " + which + ": no window system answers there\n";
+}
+
 // Qt aborts the program when the window system it asks for cannot be
 // reached. Unless a platform was chosen (QT_QPA_PLATFORM or -platform), the
 // usual one is asked for with the offscreen platform behind it, so that a
@@ -188,7 +199,7 @@ int main(int argc, char** argv) {
     // Programs the player starts (a browser for a link) choose their own.
     qunsetenv("QT_QPA_PLATFORM");
     if (QGuiApplication::platformName() == QLatin1String(kFallbackPlatform)) {
-      std::fputs(kNoDisplay, stderr);
+      std::fputs(DisplayNotOpened().c_str(), stderr);
       return 1;
     }
     for (const QString& msg : HeldMessages()) std::fprintf(stderr, "%s\n", qPrintable(msg));

@@ -319,22 +319,32 @@ TMovieObjDecoration* TMovieCanvas::ItemFromPoint(const TPt& pt) const {
 
 void TMovieCanvas::UpdateRollovers(const TPt& pt) {
   TPlayer* player = Player();
+  // Each popup is decided once per move: open when any of its rollovers
+  // holds the point, else closed. Several rollovers may name one popup, so
+  // deciding rollover by rollover would open and close it in turn. The
+  // decisions are taken first, in scan order, because opening or closing a
+  // popup changes the lists.
+  struct TDecision {
+    TMovieObjPopup* Popup;
+    const TMovieObjRollover* Holder;  // the first rollover holding the point
+  };
+  std::vector<TDecision> decisions;
   for (const TObjectRefList* list :
        {&player->ListActiveObjDecorFore(), &player->ListActiveObjDecorSlide(), &player->ListActiveObjDecorBack()}) {
     const bool bSlideList = list == &player->ListActiveObjDecorSlide();
-    // Opening or closing a popup changes the lists: walk by index and start
-    // the list again after a popup closed.
-    for (size_t i = 0; i < list->size(); ++i) {
-      auto* rollover = dynamic_cast<TMovieObjRollover*>((*list)[i]);
-      if (!rollover || (bSlideList && !player->IsInActiveScope(rollover))) continue;
-      TMovieObjPopup* popup = rollover->Popup();
-      if (!popup) continue;
-      if (rollover->ContainsPosition(pt)) {
-        if (!popup->Active()) player->ActivateObject(popup, rollover->Target());
-      } else if (player->DeactivateObject(popup)) {
-        i = size_t(-1);  // from the first object again
-      }
+    for (TMovieObjDecoration* obj : *list) {
+      auto* rollover = dynamic_cast<TMovieObjRollover*>(obj);
+      if (!rollover || !rollover->Popup() || (bSlideList && !player->IsInActiveScope(rollover))) continue;
+      const bool bHolds = rollover->ContainsPosition(pt);
+      auto it = std::find_if(decisions.begin(), decisions.end(),
+                             [&](const TDecision& d) { return d.Popup == rollover->Popup(); });
+      if (it == decisions.end()) decisions.push_back({rollover->Popup(), bHolds ? rollover : nullptr});
+      else if (!it->Holder && bHolds) it->Holder = rollover;
     }
+  }
+  for (const TDecision& d : decisions) {
+    if (!d.Holder) player->DeactivateObject(d.Popup);
+    else if (!d.Popup->Active()) player->ActivateObject(d.Popup, d.Holder->Target());
   }
 }
 

@@ -147,6 +147,10 @@ void TMovieLoader::RunLoadLoop() {
           if (ReadBaseHeader()) continue;
         } else if (remaining == 0) {
           FnState = MLS_Finished;
+        } else if (!StartsLikeASignature(remaining)) {
+          // Too short for a header, and what there is is no movie's start:
+          // a file of another kind, not a movie cut short.
+          FnState = MLS_BadMovieSignature;
         }
         return;
       case MLS_HeaderOfContainerExpected:
@@ -213,6 +217,15 @@ void TMovieLoader::SkipRestOfContainer(const char* what, uint32_t nCode, int64_t
 }
 
 // ---- Header and containers ----
+
+bool TMovieLoader::StartsLikeASignature(int64_t nnAvailable) {
+  const int64_t pos = FrStream->Position();
+  bool bLike = true;
+  for (int64_t i = 0; i < std::min<int64_t>(nnAvailable, 4) && bLike; ++i)
+    bLike = FrStream->ReadU8() == ((kMovieSignature >> (8 * i)) & 0xFF);
+  FrStream->Seek(pos);
+  return bLike;
+}
 
 bool TMovieLoader::ReadBaseHeader() {
   if (FrStream->ReadU32() != kMovieSignature) {

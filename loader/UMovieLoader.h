@@ -77,6 +77,8 @@ class TMovieLoader : public TBaseItem {
 
  private:
   void RunLoadLoop();
+  // Whether the first nnAvailable bytes (up to four) begin the signature; the stream stays where it was.
+  bool StartsLikeASignature(int64_t nnAvailable);
   bool ReadBaseHeader();
   void ReadContainer();
   void ReadSlide();

@@ -24,8 +24,9 @@ void TStopObjectState::RestoreMessages(const TObjectList& rListItems) {
         FrSuccessMessage = msg;
       continue;
     }
+    // Handle 0 names no message, for error messages as for the success message.
     for (size_t i = 0; i < FrListHandlesErrorMessages.size(); ++i) {
-      if (FrListHandlesErrorMessages[i] == item->Handle()) {
+      if (FrListHandlesErrorMessages[i] != 0 && FrListHandlesErrorMessages[i] == item->Handle()) {
         if (!FrListErrorMessages[i]) FrListErrorMessages[i] = dynamic_cast<TMovieObjErrorMessage*>(item.get());
         break;
       }

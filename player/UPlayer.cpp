@@ -114,6 +114,7 @@ void TPlayer::ResetPlayState() {
   FnIndexSlideActive = -1;
   FrSlideActive = nullptr;
   FnELHScopeMasterActive = 0;
+  FrScopeMaster = nullptr;
   FrEventActive = nullptr;
   FnIndexFrameActive = -1;
   FnCountFrames = -1;
@@ -208,7 +209,12 @@ bool TPlayer::Advance() {
 
 bool TPlayer::StartSlide() {
   TMovieSlide* slide = FrMovie->GetSlide(FnIndexSlideToPlay);
-  if (!slide) return false;  // announced but never loaded
+  if (!slide) {
+    // Announced but never loaded (the file was cut short): play cannot go
+    // on, so it pauses as at the end, on the picture shown last.
+    Pause();
+    return false;
+  }
   LeaveSlide(false, FnIndexSlideToPlay);
   FnIndexSlideActive = FnIndexSlideToPlay;
   FnIndexSlideToPlay = -1;
@@ -343,7 +349,10 @@ void TPlayer::DeactivateSlideObjects() {
 }
 
 void TPlayer::LeaveSlide(bool bAll, int32_t nIndexSlideNext) {
-  if (!FrSlideActive) return;
+  // Movie-wide objects go whether or not a slide is active: between the end
+  // of one slide and the start of the next none is, and a pause that comes
+  // then (the movie's end, a slide that was never loaded) must empty the
+  // lists too.
   for (TObjectRefList* list : {&FrListActiveObjDecorFore, &FrListActiveObjDecorBack}) {
     std::vector<TMovieObjDecoration*> leaving;
     std::erase_if(*list, [&](TMovieObjDecoration* obj) {
@@ -351,8 +360,12 @@ void TPlayer::LeaveSlide(bool bAll, int32_t nIndexSlideNext) {
       leaving.push_back(obj);
       return true;
     });
-    for (TMovieObjDecoration* obj : leaving) FrMovieCanvas->DeactivateObjDecor(obj);
+    for (TMovieObjDecoration* obj : leaving) {
+      if (FrMovieCanvas) FrMovieCanvas->DeactivateObjDecor(obj);
+      else obj->Deactivate();
+    }
   }
+  if (!FrSlideActive) return;
   // A scope ends where it is: no frame step, so the slide does not finish
   // and its event is not carried out.
   if (FnELHScopeMasterActive != 0) EndScope();
@@ -365,6 +378,17 @@ void TPlayer::LeaveSlide(bool bAll, int32_t nIndexSlideNext) {
 // ---- Events ----
 
 bool TPlayer::ActiveEventSetAndExecute(TMovieEvent* rMovieEvent) {
+  if (rMovieEvent && rMovieEvent->ExecuteEarly() && rMovieEvent->Action() != MEA_GoToSlide &&
+      rMovieEvent->Action() != MEA_Close) {
+    // An early address (or an empty event) is carried out and leaves the
+    // active event, normally the slide's go-to, in place: otherwise the
+    // address would open again when the slide ends and play would halt there.
+    TMovieEvent* kept = FrEventActive;
+    FrEventActive = rMovieEvent;
+    ExecuteActiveEvent();
+    FrEventActive = kept;
+    return true;
+  }
   FrEventActive = rMovieEvent;
   if (rMovieEvent && rMovieEvent->ExecuteEarly()) {
     ExecuteActiveEvent();
@@ -489,6 +513,7 @@ void TPlayer::ShowStopObjectMessage(TMovieObjDecoration* rObj, bool bCorrect) {
   {
     TPlayerNotice notice{TPlayerNotice::Kind::Answer};
     notice.Handle = rObj->Handle();
+    notice.Slide = FnIndexSlideActive;
     notice.Correct = bCorrect;
     if (auto* scored = QueryInterface<IMovieObjectWithScore>(rObj)) notice.Weight = scored->GetWeight();
     Notify(notice);
@@ -528,6 +553,9 @@ void TPlayer::EnterScope(TMovieObjDecoration* rMaster) {
   if (FnELHScopeMasterActive != 0 || !FrSlideActive) return;
   for (TMovieObjDecoration* obj : FrListSlideObjDecorMain) obj->Suspend();
   FnELHScopeMasterActive = rMaster->Handle();
+  // Kept, not looked up again by handle when the scope ends: another object
+  // of the slide may carry the same handle.
+  FrScopeMaster = rMaster;
   auto* partner = QueryInterface<IMovieStopObjectPartner>(rMaster);
   FrMainScopeReturnController = partner ? partner->GetStopObject() : nullptr;
   FnIndexFrameSaved = FnIndexFrameActive;
@@ -543,7 +571,8 @@ void TPlayer::LeaveScope() {
 }
 
 bool TPlayer::EndScope() {
-  TMovieObjDecoration* master = FrSlideActive->GetObjectByHandle(FnELHScopeMasterActive);
+  TMovieObjDecoration* master = FrScopeMaster;
+  FrScopeMaster = nullptr;
   // Objects of the scope that outlive its master go with it.
   DeactivateSlideObjects();
   FnELHScopeMasterActive = 0;
@@ -554,8 +583,11 @@ bool TPlayer::EndScope() {
   FnCountFrames = FrSlideActive->CountFrames();
   // Play goes on after the stop object the message answered; without one
   // (a message naming no stop object) it goes on where the scope was entered.
+  // The frame may lie past the slide's end (a stop object reaching past
+  // it): the hold compares it with the object's last frame and replays the
+  // object's frames, and only then does the slide finish.
   FnIndexFrameActive =
-      FrMainScopeReturnController ? ClampFrame(FrMainScopeReturnController->FrameLast()) : FnIndexFrameSaved;
+      FrMainScopeReturnController ? ClampToInt32(FrMainScopeReturnController->FrameLast()) : FnIndexFrameSaved;
   FrListActiveObjDecorSlide = &FrListSlideObjDecorMain;
   for (TMovieObjDecoration* obj : FrListSlideObjDecorMain) obj->Resume();
   return bGoOn;
@@ -755,9 +787,19 @@ void TPlayer::MouseUp(TMouseButton Button, const TShiftState& Shift, const TPt& 
 }
 
 void TPlayer::MouseClicked(TMouseButton Button, const TPt& pt) {
+  if (Initialized()) ClickItem(FrItemUnderMouse, Button, pt);
+}
+
+void TPlayer::MouseClickedAt(TMouseButton Button, const TPt& pt) {
   if (!Initialized()) return;
-  if (auto* ps = dynamic_cast<TPSItem*>(FrItemUnderMouse)) FrPSPanelCanvas->DoMouseClicked(ps, Button, pt);
-  else if (auto* mi = dynamic_cast<TMovieItem*>(FrItemUnderMouse)) FrMovieCanvas->DoMouseClicked(mi, Button, pt);
+  TBaseItem* item = FrPSPanelCanvas ? FrPSPanelCanvas->ItemFromPoint(pt) : nullptr;
+  if (!item && FrMovieCanvas) item = FrMovieCanvas->ItemFromPoint(pt);
+  ClickItem(item, Button, pt);
+}
+
+void TPlayer::ClickItem(TBaseItem* rItem, TMouseButton Button, const TPt& pt) {
+  if (auto* ps = dynamic_cast<TPSItem*>(rItem)) FrPSPanelCanvas->DoMouseClicked(ps, Button, pt);
+  else if (auto* mi = dynamic_cast<TMovieItem*>(rItem)) FrMovieCanvas->DoMouseClicked(mi, Button, pt);
   else if (FrMovieCanvas && PtInRc(FrMovieCanvas->Rc(), pt)) FrMovieCanvas->DoMouseClicked(nullptr, Button, pt);
 }
 

@@ -35,6 +35,7 @@ struct TPlayerNotice {
   std::string URL{};      // URL: the address as the movie gives it
   bool Opened = false;    // URL: handed to the system, or refused
   uint32_t Handle = 0;    // Answer, Sound: the object
+  int32_t Slide = -1;     // Answer: the slide it lies on (0-based)
   bool Correct = false;   // Answer
   int32_t Weight = 0;     // Answer: what a right answer of the object is worth
   bool Started = false;   // Sound: start or stop
@@ -104,6 +105,9 @@ class TPlayer : public TPlayerCore {
   void MouseDown(TMouseButton Button, const TShiftState& Shift, const TPt& pt);
   void MouseUp(TMouseButton Button, const TShiftState& Shift, const TPt& pt);
   void MouseClicked(TMouseButton Button, const TPt& pt);
+  // A click that ends before the mouse moved on (another button was pressed
+  // while it waited for a second press): it goes to the item at its own point.
+  void MouseClickedAt(TMouseButton Button, const TPt& pt);
   void MouseDoubleClicked(const TPt& pt);
   void KeyDown(uint16_t nKey, const TShiftState& Shift);
 
@@ -172,6 +176,7 @@ class TPlayer : public TPlayerCore {
   TObjectRefList* ListForTarget(int32_t nTarget);
   void SetItemUnderMouse(TBaseItem* rItem, const TPt& pt, bool bRepeat);
   void LeaveItemUnderMouse();
+  void ClickItem(TBaseItem* rItem, TMouseButton Button, const TPt& pt);
   void DoCursorShapeChange(int32_t cr);
   void Notify(const TPlayerNotice& notice);
   void WarnOnce(const TMovieObjSound* rObjSound, const std::string& sWhy);
@@ -193,6 +198,7 @@ class TPlayer : public TPlayerCore {
   int32_t FnIndexSlideActive = -1;
   TMovieSlide* FrSlideActive = nullptr;
   uint32_t FnELHScopeMasterActive = 0;
+  TMovieObjDecoration* FrScopeMaster = nullptr;  // the active scope's master, as entered
   TMovieEvent* FrEventActive = nullptr;  // not owned: a slide's or an object's event
   int32_t FnIndexFrameActive = -1;
   int32_t FnCountFrames = -1;

@@ -272,12 +272,29 @@ std::string TPlayerHost::Start(const std::string& sExePath, const TStartOptions&
     else
       problem = "the movie has no slides to show";
   }
+  if (problem.empty()) NoteWhatCannotPlay(options);
   // What was loaded plays anyway, even when a later part of the file was damaged.
   FrPlayer->Play(options.IndexSlideStart);
   FSession.Begin(FrPlatform.NowMs());
   if (problem.empty()) OfferResume(file, options);
   if (OnSizeChange) OnSizeChange();
   return problem.empty() ? std::string() : file + ": " + problem;
+}
+
+void TPlayerHost::NoteWhatCannotPlay(const TStartOptions& options) {
+  const TMovie* movie = FrPlayer->Movie();
+  if (!movie) return;
+  const int64_t announced = movie->SlidesTotal(), held = movie->SlidesCount();
+  auto slides = [](int64_t n) { return std::to_string(n) + (n == 1 ? " slide" : " slides"); };
+  // Play stops where the slides stop: said before, not met in silence.
+  if (held < announced)
+    FStartNotes.push_back("this movie is damaged: it ends after slide " + std::to_string(held) + " of " +
+                          std::to_string(announced));
+  else if (FrMovieLoader->CutShort())
+    FStartNotes.push_back("this movie is damaged: its file ends inside its data");
+  if (options.IndexSlideStart >= announced)
+    FStartNotes.push_back("there is no slide " + std::to_string(int64_t(options.IndexSlideStart) + 1) +
+                          ": the movie has " + slides(announced));
 }
 
 void TPlayerHost::ItemAvailable(std::unique_ptr<TBaseItem> rItem) {
@@ -422,6 +439,14 @@ void TPlayerHost::MouseMove(const TShiftState& Shift, const TPt& ptClient) {
 
 void TPlayerHost::MouseDown(TMouseButton Button, const TShiftState& Shift, const TPt& ptClient) {
   const TPt pt = ToMovie(ptClient);
+  // Another button's press while a left click waits for a possible second
+  // press: that click is over, and reaches the player first, with its own
+  // button and point.
+  if (Button != TMouseButton::mbLeft && FnTimerDoubleClick) {
+    FrPlatform.KillTimer(FnTimerDoubleClick);
+    FnTimerDoubleClick = 0;
+    FrPlayer->MouseClickedAt(FnMouseButton, FptMouseDown);
+  }
   if (Button == TMouseButton::mbLeft && FnTimerDoubleClick) {
     // The second press of a double click: the pending click is dropped and a
     // double click at the first press is reported before this press.
@@ -480,7 +505,7 @@ void TPlayerHost::CloseQuery() {
 void TPlayerHost::SessionNotice(const TPlayerNotice& notice) {
   if (FbLeft) return;
   if (notice.Type == TPlayerNotice::Kind::Answer) {
-    FSession.Answer(notice.Handle, notice.Correct, notice.Weight, FrPlatform.NowMs());
+    FSession.Answer(notice.Slide, notice.Handle, notice.Correct, notice.Weight, FrPlatform.NowMs());
   } else if (notice.Type == TPlayerNotice::Kind::End) {
     FSession.MovieEnded(FrPlatform.NowMs());
     FResumeOffer.reset();  // played to the end: there is nothing left to continue

@@ -86,6 +86,11 @@ class TPlayerHost {
   // usable as an empty window.
   std::string Start(const std::string& sExePath, const TStartOptions& options);
 
+  // What the learner must know of a movie that plays: that it is damaged
+  // (play stops before its end), or that it has no slide where play was
+  // asked to start. Each is one line, without the file's name.
+  const std::vector<std::string>& StartNotes() const { return FStartNotes; }
+
   TPlayer& Player() { return *FrPlayer; }
   TMovieLoader* Loader() const { return FrMovieLoader.get(); }
   // The picture's own size: the movie with its panel, or the empty window's.
@@ -183,6 +188,7 @@ class TPlayerHost {
   class TViewEdit;
   friend class TViewEdit;
   void ItemAvailable(std::unique_ptr<TBaseItem> rItem);
+  void NoteWhatCannotPlay(const TStartOptions& options);
   void Compose();
   // Asks the window to repaint what was composed since it last did.
   void RequestRepaint();
@@ -214,6 +220,7 @@ class TPlayerHost {
   TDamage FDamage;  // composed, not yet repainted
   TSession FSession;
   std::string FsMovieFile;
+  std::vector<std::string> FStartNotes;
   std::string FsMovieKey;  // the movie's content, once known
   bool FbAtEnd = false;
   int32_t FnIndexSlideAtEnd = -1;

@@ -81,9 +81,12 @@ std::optional<TSessionPlace> TResumeStore::Find(const std::string& sKey) const {
     const QJsonObject a = answers[i].toObject();
     const qint64 handle = a["handle"].toInteger(-1);
     if (handle < 0 || handle > qint64(UINT32_MAX)) continue;
+    // Places stored before answers named their slide have none (-1).
+    const qint64 slideOfAnswer = a["slide"].toInteger(-1);
     place.Answers.push_back(TSessionAnswer{uint32_t(handle), a["correct"].toBool(),
                                            std::clamp<qint64>(a["t"].toInteger(), 0, kMaxTimeMs),
-                                           int32_t(std::clamp<qint64>(a["points"].toInteger(), 0, INT32_MAX))});
+                                           int32_t(std::clamp<qint64>(a["points"].toInteger(), 0, INT32_MAX)),
+                                           int32_t(std::clamp<qint64>(slideOfAnswer, -1, INT32_MAX))});
   }
   return place;
 }

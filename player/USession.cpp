@@ -13,6 +13,12 @@
 #include "common/UGlobal.h"
 #include "model/UMovie.h"
 
+namespace {
+
+uint64_t StopObjectKey(const TSessionAnswer& a) { return uint64_t(uint32_t(a.Slide)) << 32 | a.Handle; }
+
+}  // namespace
+
 int32_t TSessionPlace::Score() const {
   int64_t sum = 0;
   for (const TSessionAnswer& a : Answers) sum += a.Points;
@@ -39,7 +45,7 @@ void TSession::Restore(const TSessionPlace& place) {
   // Credit is worked out again, so that a stop object answered in both
   // sittings still counts once.
   for (TSessionAnswer& a : answers) {
-    const bool bFirstRight = a.Correct && FCredited.insert(a.Handle).second;
+    const bool bFirstRight = a.Correct && FCredited.insert(StopObjectKey(a)).second;
     if (!bFirstRight) a.Points = 0;
     FnScore = ClampToInt32(int64_t(FnScore) + a.Points);
   }
@@ -47,9 +53,9 @@ void TSession::Restore(const TSessionPlace& place) {
   FnFurthestSlide = std::max(FnFurthestSlide, place.IndexSlide);
 }
 
-void TSession::Answer(uint32_t nELH, bool bCorrect, int32_t nWeight, int64_t nnNowMs) {
-  TSessionAnswer a{nELH, bCorrect, TimeAt(nnNowMs), 0};
-  if (bCorrect && FCredited.insert(nELH).second) {
+void TSession::Answer(int32_t nIndexSlide, uint32_t nELH, bool bCorrect, int32_t nWeight, int64_t nnNowMs) {
+  TSessionAnswer a{nELH, bCorrect, TimeAt(nnNowMs), 0, nIndexSlide};
+  if (bCorrect && FCredited.insert(StopObjectKey(a)).second) {
     a.Points = nWeight;
     FnScore = ClampToInt32(int64_t(FnScore) + nWeight);
   }
@@ -187,6 +193,7 @@ QJsonArray AnswersJson(const std::vector<TSessionAnswer>& answers, size_t nMost)
   for (size_t i = 0; i < answers.size() && i < nMost; ++i) {
     const TSessionAnswer& a = answers[i];
     QJsonObject j;
+    j["slide"] = a.Slide >= 0 ? QJsonValue(a.Slide) : QJsonValue();
     j["handle"] = qint64(a.Handle);
     j["correct"] = a.Correct;
     j["t"] = qint64(a.T);

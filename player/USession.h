@@ -19,6 +19,10 @@ struct TSessionAnswer {
   bool Correct = false;
   int64_t T = 0;        // session time in ms when it was given
   int32_t Points = 0;   // what it added to the session's score
+  // The slide it lies on (0-based): handles are numbered per slide, so a
+  // stop object is its slide and its handle. -1 in places stored before
+  // answers named their slide.
+  int32_t Slide = -1;
   bool operator==(const TSessionAnswer&) const = default;
 };
 
@@ -36,8 +40,9 @@ class TSession {
   void Begin(int64_t nnNowMs);
   // Continues an earlier sitting: its answers, score and time come first.
   void Restore(const TSessionPlace& place);
-  // A stop object was answered; nWeight is what a right answer of it is worth.
-  void Answer(uint32_t nELH, bool bCorrect, int32_t nWeight, int64_t nnNowMs);
+  // A stop object of slide nIndexSlide was answered; nWeight is what a right
+  // answer of it is worth.
+  void Answer(int32_t nIndexSlide, uint32_t nELH, bool bCorrect, int32_t nWeight, int64_t nnNowMs);
   // The movie reached its end (the pause after its last slide).
   void MovieEnded(int64_t nnNowMs);
   void SlideStarted(int32_t nIndex);
@@ -62,7 +67,8 @@ class TSession {
   int32_t FnScore = 0;
   int32_t FnFurthestSlide = -1;
   std::vector<TSessionAnswer> FAnswers;
-  std::unordered_set<uint32_t> FCredited;  // stop objects whose right answer has counted
+  // Stop objects (slide and handle) whose right answer has counted.
+  std::unordered_set<uint64_t> FCredited;
 };
 
 // Passed or failed: the score reaches the movie's ScoringWeightSuccess.
@@ -103,7 +109,7 @@ struct TResultsFacts {
 std::string ResultsJson(const TSession& session, const TResultsFacts& facts);
 
 // Answers as the results file and the resume settings both write them:
-// {"handle", "correct", "t", "points"}, at most nMost of them.
+// {"slide", "handle", "correct", "t", "points"}, at most nMost of them.
 class QJsonArray;
 QJsonArray AnswersJson(const std::vector<TSessionAnswer>& answers, size_t nMost = SIZE_MAX);
 

@@ -308,6 +308,8 @@ int RunRender(const TRenderOptions& options) {
     }
     std::cerr << "tutorvane-tool: warning: " << problem << "\n";
   }
+  for (const std::string& note : host.StartNotes())
+    std::cerr << "tutorvane-tool: warning: " << options.Movie << ": " << note << "\n";
 
   auto wantFrame = [&](int64_t tick) {
     if (options.FramesDir.empty()) return false;

@@ -8,9 +8,8 @@ trap 'rm -rf "$work"' EXIT
 # The learner's settings (the control strip, recent files) of this run only.
 export XDG_CONFIG_HOME=$work/config
 "$build/tv-make-sample" --still "$work/still.udm"
-expected="tutorvane: no display: set DISPLAY, or use tutorvane-tool render"
 check() {
-  local what=$1; shift
+  local what=$1 expected=$2; shift 2
   local rc=0
   env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$@" timeout 20 "$build/tutorvane" "$work/still.udm" \
     >"$work/out" 2>"$work/err" || rc=$?
@@ -18,6 +17,7 @@ check() {
     echo "$what: exit code $rc, stderr:"; cat "$work/err"; return 1
   fi
 }
-check "no DISPLAY" -u DISPLAY
-check "a DISPLAY nobody answers" DISPLAY=:987
+check "no DISPLAY" "tutorvane: no display: set DISPLAY, or use tutorvane-tool render" -u DISPLAY
+check "a DISPLAY nobody answers" "tutorvane: cannot open the display DISPLAY=:987: no window system answers there" \
+  DISPLAY=:987
 echo "no display: one line and exit code 1"

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QScreen>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -161,6 +162,39 @@ class TWindowParts : public QObject {
     QTRY_COMPARE(MovieWidth(form), 64);
     QVERIFY(!form.OpenPage()->isVisible());
     QCOMPARE(form.size(), QSize(64, 48));
+  }
+
+  // A movie that cannot play to its end says so above the movie, outside
+  // it: the window grows by the bar, and Dismiss takes it away.
+  void damagedMovieSaysSoAboveIt() {
+    tvw::WHeader header;
+    header.Width = 64, header.Height = 48;
+    header.SlidesTotal = 4;
+    tvw::TMovieWriter m(header);
+    for (int i = 0; i < 2; ++i) {
+      tvw::WSlide sl;
+      sl.CountFrames = 100;
+      sl.Event.Action = MEA_GoToSlide, sl.Event.SlideIndex = i + 1;
+      m.AddSlide(sl);
+    }
+    WriteBytes(Path("short.udm"), m.Finish());
+    TStartOptions options = MovieNamed(Path("short.udm"));
+    options.IndexSlideStart = 8;
+    TMainForm form(options, QString());
+    form.show();
+    auto* bar = form.findChild<QFrame*>(QStringLiteral("NotesBar"));
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    auto* label = bar->findChild<QLabel*>();
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("This movie is damaged: it ends after slide 2 of 4.\n"
+                                           "There is no slide 9: the movie has 4 slides."));
+    QVERIFY(!bar->findChild<QPushButton*>(QStringLiteral("ResumeAccept"))->isVisible());
+    QCOMPARE(form.Host().View().OffsetY, bar->height());
+    QCOMPARE(form.height(), bar->height() + 48);
+    QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("ResumeDecline")), Qt::LeftButton);
+    QTRY_VERIFY(!form.findChild<QFrame*>(QStringLiteral("NotesBar")));
+    QCOMPARE(form.height(), 48);
   }
 
   // With nothing named and nothing here the page asks for a movie and

@@ -163,3 +163,46 @@ TEST(Canvas, AClickOnEmptyAreaWhileTwoClickAreasWaitIsWrongForTheFirst) {
   ClickAndWait(s, 45, 5);
   EXPECT_EQ(Answers(s), (std::vector<Answer>{{10, false}, {20, true}}));
 }
+
+// Two rollovers name one popup: it shows while the mouse is over either of
+// them and goes when it is over neither; deciding rollover by rollover
+// opened and closed it in turn for ever.
+TEST(Canvas, TwoRolloversNamingOnePopupShowItWhileEitherHoldsTheMouse) {
+  WObject first = Obj(MOT_Rollover, 20, 0, 0, 20, 20), second = Obj(MOT_Rollover, 21, 40, 0, 20, 20);
+  first.HandlePopup = second.HandlePopup = 22;
+  WObject popup = Picture(22, 20, 30, 10, 10);
+  popup.Code = MOT_Popup;
+  popup.HandleRollover = 20;
+  PlayerSession s(Movie({first, second, popup}));
+  s.RunTo(2);
+  TMovieObjDecoration* shown = s.P().Movie()->GetSlide(0)->GetObjectByHandle(22);
+  ASSERT_NE(shown, nullptr);
+  const struct {
+    int X, Y;
+    bool Open;
+  } moves[] = {{5, 5, true}, {45, 5, true}, {30, 5, false}, {45, 5, true}, {5, 5, true}, {5, 40, false}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(testing::Message() << "mouse at " << m.X << ", " << m.Y);
+    s.Move(m.X, m.Y);
+    s.Run(1);
+    EXPECT_EQ(shown->Active(), m.Open);
+    EXPECT_EQ(ColorIs(s.Pixel(25, 35), kPicture), m.Open);
+  }
+}
+
+// A left click waits for a possible second press; a press of another button
+// within that time ends the wait: the left click reaches the movie first,
+// with its own button and point, then the other button's click.
+TEST(Canvas, AnotherButtonsPressDeliversTheWaitingLeftClickFirst) {
+  std::vector<WObject> objects;
+  AddClickArea(objects, 10, 0, 0);
+  AddClickArea(objects, 20, 40, 0);
+  objects[3].MouseButton = MMB_Right;
+  PlayerSession s(Movie(objects));
+  s.RunTo(2);
+  s.Click(5, 5);
+  s.Wait(100);
+  s.Click(45, 5, TMouseButton::mbRight);
+  s.Wait(TPlayerHost::kDoubleClickMs);
+  EXPECT_EQ(Answers(s), (std::vector<Answer>{{10, true}, {20, true}}));
+}

@@ -2,6 +2,7 @@
 // typed text, key areas and quizzes, driven as the learner would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -563,4 +564,111 @@ TEST(Answers, APauseButtonWithAnEmptyEventKeepsTheSlidesEvent) {
   EXPECT_EQ(s.P().IndexFrameActive(), 5);
   s.Run(10);
   EXPECT_EQ(s.P().IndexSlideActive(), 1);
+}
+
+namespace {
+
+int CountNotices(const PlayerSession& s, TPlayerNotice::Kind kind) {
+  return int(std::count_if(s.Notices.begin(), s.Notices.end(), [&](const auto& n) { return n.N.Type == kind; }));
+}
+
+}  // namespace
+
+// A stop object that reaches past its slide's end: after a wrong answer with
+// attempts left its frames replay from its first frame; the slide does not
+// end under the learner.
+TEST(Answers, AWrongAnswerReplaysAStopObjectThatReachesPastItsSlide) {
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 5, 10);  // frames 5-14 of a 10-frame slide
+  key.KeyCode = 65, key.MaxAttempts = 3, key.HandlesErrorMessages = {3};
+  PlayerSession s(TwoSlides({key, Message(MOT_ErrorMessage, 3, 1, 3)}, 10));
+  s.RunTo(8);
+  s.Host.KeyDown(66, {});
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 3u);
+  s.Run(4);  // the message's frames 0-3, then the scope ends
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);
+  EXPECT_EQ(s.P().IndexSlideActive(), 0);
+  EXPECT_EQ(s.P().IndexFrameActive(), 5);
+  s.Host.KeyDown(65, {});
+  s.Run(2);
+  EXPECT_EQ(s.P().IndexSlideActive(), 1);
+}
+
+// An early address of a message or a shape opens once, and the slide's own
+// go-to still ends the slide.
+TEST(Answers, AnEarlyAddressOfAMessageOrAShapeKeepsTheSlidesEvent) {
+  tvw::WEvent early;
+  early.ExecuteEarly = true, early.Action = MEA_OpenURL, early.URL = "https://example.com/";
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 2, 3);
+  key.KeyCode = 65, key.HandlesErrorMessages = {3};
+  WObject wrong = Message(MOT_ErrorMessage, 3, 1, 3);
+  wrong.Event = early;
+  WObject shape = Obj(MOT_Shape, 4, 0, 0, 20, 20, 0, 10);
+  shape.FigureForm = MFF_Rectangle, shape.ColorBk = 0xFF0000;
+  shape.Event = early;
+  struct Case {
+    const char* What;
+    std::vector<WObject> Objects;
+    std::function<void(PlayerSession&)> Act;
+  };
+  const Case cases[] = {
+      {"an error message",
+       {key, wrong},
+       [](PlayerSession& s) {
+         s.Host.KeyDown(66, {});  // wrong: the address opens, the key area holds on
+         s.Host.KeyDown(65, {});
+       }},
+      {"a shape",
+       {shape},
+       [](PlayerSession& s) {
+         s.Click(5, 5);
+         s.Wait(300);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    PlayerSession s(TwoSlides(c.Objects, 10));
+    s.RunTo(3);
+    c.Act(s);
+    EXPECT_EQ(CountNotices(s, TPlayerNotice::Kind::URL), 1);
+    s.Run(15);
+    EXPECT_EQ(s.P().IndexSlideActive(), 1) << "the slide's go-to was carried out";
+    EXPECT_EQ(CountNotices(s, TPlayerNotice::Kind::URL), 1) << "the address opened once";
+  }
+}
+
+// A message handle of 0 names no message: a wrong answer then shows none and
+// play goes on after the stop object; nothing of the slide stays on the next
+// (a "scope 0" read as the main scope kept the key area, which then held
+// the next slide at its own frames).
+TEST(Answers, AnErrorMessageHandleOfZeroIsNoMessage) {
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 0, 6);
+  key.KeyCode = 65, key.HandlesErrorMessages = {0};
+  WObject zero = Message(MOT_ErrorMessage, 0, 1, 3);
+  PlayerSession s(TwoSlides({key, zero}, 10));
+  s.RunTo(3);
+  s.Host.KeyDown(66, {});
+  s.Run(30);
+  EXPECT_EQ(s.P().IndexSlideActive(), 1);
+  EXPECT_GT(s.P().IndexFrameActive(), 20);
+  EXPECT_TRUE(s.ActiveSlideHandles().empty());
+  for (const auto& obj : s.P().Movie()->GetSlide(0)->ListObjects()) EXPECT_FALSE(obj->Active()) << obj->Handle();
+}
+
+// Another object of the slide with the success message's handle, listed
+// first: the message's scope still ends as a success's, and play goes on.
+TEST(Answers, ADuplicateHandleDoesNotTurnASuccessIntoAnAttempt) {
+  WObject key = Obj(MOT_KeyArea, 1, 0, 0, 0, 0, 2, 3);
+  key.KeyCode = 65, key.MaxAttempts = 3, key.HandleSuccessMessage = 2;
+  WObject twin = Obj(MOT_Note, 2, 50, 0, 4, 4, 15, 2);
+  twin.Image = tvw::PackedSolid32(4, 4, 0xFF00FF00);
+  PlayerSession s(TwoSlides({twin, key, Message(MOT_SuccessMessage, 2, 1, 3)}, 20));
+  s.RunTo(4);
+  s.Host.KeyDown(65, {});
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 2u);
+  s.Run(4);
+  EXPECT_EQ(s.P().HandleScopeMasterActive(), 0u);
+  EXPECT_GT(s.P().IndexFrameActive(), 4) << "play went on after the key area";
+  auto* stop = dynamic_cast<TMovieObjKeyArea*>(s.P().Movie()->GetSlide(0)->GetObjectByHandle(1));
+  ASSERT_NE(stop, nullptr);
+  EXPECT_EQ(stop->GetAttempts(), 0);
 }

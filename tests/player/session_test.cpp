@@ -103,7 +103,7 @@ struct DemoRun {
 // The answers of the demo walked through right: File, the name, Ctrl+S, the
 // quiz (worth 2), at the virtual milliseconds the script gives them.
 const std::vector<TSessionAnswer> kDemoAnswers = {
-    {7, true, 4800, 1}, {18, true, 11250, 1}, {31, true, 20100, 1}, {34, true, 22650, 2}};
+    {7, true, 4800, 1, 0}, {18, true, 11250, 1, 2}, {31, true, 20100, 1, 5}, {34, true, 22650, 2, 6}};
 
 // Every test's settings go to a folder of its own.
 class Settings : public ::testing::Test {
@@ -459,17 +459,68 @@ TEST_F(Settings, DamagedSettingsHoldNothing) {
 TEST(Session, RestoreCountsEachStopObjectOnceAcrossSittings) {
   TSession s;
   s.Begin(1000);
-  s.Answer(5, true, 3, 1500);   // right here, and in the earlier sitting
-  s.Answer(6, false, 2, 1600);
-  s.Restore(TSessionPlace{2, {{5, true, 100, 3}, {7, true, 200, 4}}, 10000});
+  s.Answer(0, 5, true, 3, 1500);   // right here, and in the earlier sitting
+  s.Answer(0, 6, false, 2, 1600);
+  s.Restore(TSessionPlace{2, {{5, true, 100, 3, 0}, {7, true, 200, 4, 0}}, 10000});
   EXPECT_EQ(s.Answers(), (std::vector<TSessionAnswer>{
-                             {5, true, 100, 3}, {7, true, 200, 4}, {5, true, 10500, 0}, {6, false, 10600, 0}}));
+                             {5, true, 100, 3, 0}, {7, true, 200, 4, 0}, {5, true, 10500, 0, 0}, {6, false, 10600, 0, 0}}));
   EXPECT_EQ(s.Score(), 7);
-  s.Answer(6, true, 2, 2000);
-  s.Answer(7, true, 4, 2100);
-  EXPECT_EQ(s.Answers()[4], (TSessionAnswer{6, true, 11000, 2}));
+  s.Answer(0, 6, true, 2, 2000);
+  s.Answer(0, 7, true, 4, 2100);
+  EXPECT_EQ(s.Answers()[4], (TSessionAnswer{6, true, 11000, 2, 0}));
   EXPECT_EQ(s.Answers()[5].Points, 0);
   EXPECT_EQ(s.Score(), 9);
   EXPECT_EQ(s.TimeAt(3000), 12000);
   EXPECT_EQ(s.FurthestSlide(), 2);
+}
+
+// Handles are numbered per slide: two slides whose stop objects share a
+// handle are two stop objects, and each right answer counts. Every answer
+// names its slide, in the results and in the places kept; a place kept
+// before answers named their slide still loads.
+TEST_F(Settings, StopObjectsOfDifferentSlidesSharingAHandleEachCount) {
+  tvw::WHeader h;
+  h.Width = 64, h.Height = 48, h.ScoringType = 1, h.Weights = true;
+  h.ScoringWeightSuccess = 2, h.ScoringWeightTotal = 2;
+  TMovieWriter w(h);
+  for (int32_t i = 0; i < 2; ++i) {
+    tvw::WSlide s;
+    s.CountFrames = 20;
+    s.Event.Action = MEA_GoToSlide, s.Event.SlideIndex = i + 1;
+    WObject key = Obj(MOT_KeyArea, 1, 2, 3);
+    key.KeyCode = kVkS, key.KeyFlagCtrl = true, key.Weight = 1, key.HandleSuccessMessage = 2;
+    WObject ok = Obj(MOT_SuccessMessage, 2, 0, 3);
+    ok.HandleStopObject = 1;
+    s.Objects = {key, ok};
+    w.AddSlide(s);
+  }
+  PlayerSession s(w);
+  s.RunTo(4);
+  s.Host.KeyDown(kVkS, kCtrl);
+  s.RunTo(30);
+  ASSERT_EQ(s.P().IndexSlideActive(), 1);
+  s.Host.KeyDown(kVkS, kCtrl);
+  s.RunTo(60);
+  EXPECT_EQ(s.Host.Session().Score(), 2);
+  EXPECT_EQ(s.Host.SessionResultsText().Score, "Score: 2 / 2");
+  const QJsonArray answers = Json(s.Host.SessionResultsJson())["answers"].toArray();
+  ASSERT_EQ(answers.size(), 2);
+  for (qsizetype i = 0; i < 2; ++i) {
+    EXPECT_EQ(answers[i]["slide"].toInt(-1), i);
+    EXPECT_EQ(answers[i]["handle"].toInt(), 1);
+    EXPECT_EQ(answers[i]["points"].toInt(), 1);
+  }
+
+  const std::string file = FDir + "/places.json";
+  TResumeStore store(file);
+  std::string error;
+  const TSessionPlace place{1, s.Host.Session().Answers(), 900};
+  ASSERT_TRUE(store.Remember("m", place, error)) << error;
+  ASSERT_TRUE(store.Find("m"));
+  EXPECT_EQ(store.Find("m")->Answers, place.Answers);
+  const std::string old = R"({"movies": {"m": {"slide": 1, "time_spent": 900, "answers": [)"
+                          R"({"handle": 1, "correct": true, "t": 100, "points": 1}]}}})";
+  tvw::WriteBytes(file, std::vector<uint8_t>(old.begin(), old.end()));
+  ASSERT_TRUE(store.Find("m"));
+  EXPECT_EQ(store.Find("m")->Answers, (std::vector<TSessionAnswer>{{1, true, 100, 1, -1}}));
 }

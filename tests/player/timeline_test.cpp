@@ -235,3 +235,46 @@ TEST(Timeline, AnimatedForeAndBackObjectsKeepStepWithTheSameObjectOnASlide) {
       }
   }
 }
+
+// At the end of the movie (the last slide's go-to points past it) and at a
+// slide that was announced but never loaded, the pause empties the fore and
+// back lists: a movie-wide sound stops, and after Play the objects show
+// again.
+TEST(Timeline, ThePauseAtTheEndOrAtAMissingSlideDeactivatesMovieWideObjects) {
+  for (const bool bMissing : {false, true}) {
+    SCOPED_TRACE(bMissing ? "a slide announced but never loaded" : "the end of the movie");
+    WHeader h = SmallHeader();
+    if (bMissing) h.SlidesTotal = 4;
+    TMovieWriter w(h);
+    w.AddSlide(Slide(3, 1));
+    w.AddSlide(Slide(3, 2));
+    // Both lie on slides 0-3: past the end of what plays.
+    w.AddObjectsFore({Note(50, 0, 0, 2, 2, 0, 4, 0xFF0000FF)});
+    WObject sound;
+    sound.Code = MOT_Sound, sound.Handle = 51, sound.FrameFirst = 0, sound.CountFrames = 4;
+    sound.NumChannels = 1, sound.BitsPerSample = 8;
+    sound.Data.assign(44100, 0x90);
+    w.AddObjectsBack({sound});
+    PlayerSession s(w);
+    TMovieObjDecoration* note = s.P().Movie()->ListObjectsFore()[0].get();
+    TMovieObjDecoration* back = s.P().Movie()->ListObjectsBack()[0].get();
+    s.RunTo(9);  // two slides of 3 frames, 4 ticks each; the pause comes in tick 9
+    ASSERT_TRUE(s.P().Paused());
+    EXPECT_TRUE(s.P().ListActiveObjDecorFore().empty());
+    EXPECT_TRUE(s.P().ListActiveObjDecorBack().empty());
+    EXPECT_FALSE(note->Active());
+    EXPECT_FALSE(back->Active());
+    int starts = 0, stops = 0;
+    for (const auto& n : s.Notices)
+      if (n.N.Type == TPlayerNotice::Kind::Sound) (n.N.Started ? starts : stops)++;
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(stops, 1) << "the movie-wide sound stops with the pause";
+    // Play again: the last slide shown plays, with its movie-wide objects.
+    s.P().DoPSPanelAction(PSC_Play, 0, "");
+    s.Run(1);
+    EXPECT_EQ(s.P().IndexSlideActive(), 1);
+    EXPECT_EQ(s.P().ListActiveObjDecorFore().size(), 1u);
+    EXPECT_TRUE(note->Active());
+    EXPECT_EQ(s.Pixel(0, 0), 0xFF0000FFu);
+  }
+}

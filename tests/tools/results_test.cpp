@@ -40,12 +40,13 @@ TEST(Results, DemoWalkthroughThroughRender) {
   EXPECT_EQ(j["time_spent"].toInteger(), 856 * 30);
   const QJsonArray answers = j["answers"].toArray();
   const struct {
-    int handle;
+    int slide, handle;
     int64_t t;
-  } expected[] = {{7, 4800}, {18, 11250}, {31, 20100}, {34, 22650}};
+  } expected[] = {{0, 7, 4800}, {2, 18, 11250}, {5, 31, 20100}, {6, 34, 22650}};
   ASSERT_EQ(answers.size(), qsizetype(std::size(expected)));
   for (size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
+    EXPECT_EQ(answers[qsizetype(i)]["slide"].toInt(-1), expected[i].slide);
     EXPECT_EQ(answers[qsizetype(i)]["handle"].toInt(), expected[i].handle);
     EXPECT_EQ(answers[qsizetype(i)]["correct"], QJsonValue(true));
     EXPECT_EQ(answers[qsizetype(i)]["t"].toInteger(), expected[i].t);
@@ -99,4 +100,18 @@ TEST(Results, UnwritableFileOrUnplayableMovie) {
   EXPECT_NE(usage.err.find("--results needs a file"), std::string::npos) << usage.err;
   const ToolRun help = Tool({"--help"});
   EXPECT_NE(help.out.find("--results FILE"), std::string::npos);
+}
+
+// The demo cut short plays what it holds; render says on stderr where it
+// ends, and the results say the movie was not finished. A start slide past
+// the end is said too. The exit code stays 0: what could play, played.
+TEST(Results, RenderSaysWhatCannotPlay) {
+  const std::string demo = tvtest::ReadAll(TV_DEMO_MOVIE);
+  tvtest::TempFile cut(std::vector<uint8_t>(demo.begin(), demo.begin() + 400000), "cut.udm");
+  const ToolRun r = Tool({"render", cut.Path(), "--ticks", "10"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "tutorvane-tool: warning: " + cut.Path() + ": this movie is damaged: it ends after slide 2 of 7\n");
+  const ToolRun past = Tool({"render", TV_DEMO_MOVIE, "--ticks", "3", "--slide", "9"});
+  ASSERT_EQ(past.code, 0) << past.err;
+  EXPECT_EQ(past.err, std::string("tutorvane-tool: warning: ") + TV_DEMO_MOVIE + ": there is no slide 9: the movie has 7 slides\n");
 }
