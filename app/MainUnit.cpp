@@ -5,6 +5,7 @@
 #include "app/USessionView.h"
 #include "app/USettings.h"
 #include "app/UShortcuts.h"
+#include "app/UTextField.h"
 #include "app/USlideList.h"
 
 #include "canvas/UMovieCanvas.h"
@@ -69,9 +70,7 @@ class TQtEdit : public TEditControl {
  public:
   TQtEdit(QWidget* parent, const QString& name) : FrEdit(new QLineEdit(parent)) {
     FrEdit->setObjectName(name);
-    // A tutorial dropped on the field opens, as anywhere on the window; its
-    // name never becomes typed text.
-    FrEdit->setAcceptDrops(false);
+    SetUpTextField(*FrEdit);
     QObject::connect(FrEdit, &QLineEdit::returnPressed, [this] {
       // A copy: judging the text may take this field away while it runs.
       if (auto fn = OnKeyPress) fn(*this, U'\r');
@@ -93,14 +92,7 @@ class TQtEdit : public TEditControl {
   void SetText(const std::string& s) override { FrEdit->setText(QString::fromStdString(s)); }
   std::string Text() const override { return FrEdit->text().toStdString(); }
   void SetFocus() override { FrEdit->setFocus(); }
-  void SetFontPixelSize(int32_t n) override {
-    // The nearest sans font to the original player's Tahoma.
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(n);
-    FrEdit->setFont(font);
-  }
+  void SetFontPixelSize(int32_t n) override { SetTextFieldFontPixelSize(*FrEdit, n); }
 
  private:
   QLineEdit* FrEdit;

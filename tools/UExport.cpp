@@ -265,7 +265,8 @@ int RunExport(const TExportOptions& options) {
     for (; nextEvent < script.size() && script[nextEvent].Tick <= tick; ++nextEvent)
       ApplyScriptEvent(host, platform, script[nextEvent]);
     if (platform.ClockRunning()) host.FrameTick();
-    if (!mp4.AddPicture(VideoPicture(host.Picture().Image(), background))) return fail(options.Output, mp4.Error());
+    if (!mp4.AddPicture(VideoPicture(WindowPicture(host, platform), background)))
+      return fail(options.Output, mp4.Error());
     if (bProgress && (tick % 10 == 0 || tick == options.Ticks))
       std::fprintf(stderr, "\rexporting %s: tick %lld of at most %lld", options.Output.c_str(),
                    static_cast<long long>(tick), static_cast<long long>(options.Ticks));

@@ -1,6 +1,8 @@
 #include "tools/URender.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPoint>
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -229,6 +231,16 @@ void ApplyScriptEvent(TPlayerHost& host, TVirtualPlatform& platform, const TScri
   }
 }
 
+QImage WindowPicture(TPlayerHost& host, TVirtualPlatform& platform) {
+  const TViewTransform& view = host.View();
+  QImage picture = view.Scale == 1.0 ? host.Picture().Image() : host.RenderView();
+  if (platform.Edits().empty()) return picture;
+  // A copy of its own: the engine's picture stays as the engine drew it.
+  QPainter painter(&picture);
+  platform.DrawEdits(painter, QPoint(-view.OffsetX, -view.OffsetY));
+  return picture;
+}
+
 int RunRender(const TRenderOptions& options) {
   auto fail = [](const std::string& file, const std::string& why) {
     std::cerr << "tutorvane-tool: " << file << ": " << why << "\n";
@@ -328,9 +340,7 @@ int RunRender(const TRenderOptions& options) {
       char name[32];
       std::snprintf(name, sizeof name, "/tick-%06lld.png", static_cast<long long>(tick));
       const std::string path = options.FramesDir + name;
-      const bool bSaved = options.Scale == 1.0 ? host.Picture().Image().save(QString::fromStdString(path), "PNG")
-                                               : host.RenderView().save(QString::fromStdString(path), "PNG");
-      if (!bSaved)
+      if (!WindowPicture(host, platform).save(QString::fromStdString(path), "PNG"))
         return fail(path, "cannot write the frame");
     }
     if (log) {

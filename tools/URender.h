@@ -42,10 +42,17 @@ bool ParseRenderScript(const std::string& sText, std::vector<TScriptEvent>& even
 // Reads and parses a script file; false with a message otherwise.
 bool LoadRenderScript(const std::string& sFile, std::vector<TScriptEvent>& events, std::string& sError);
 
+class QImage;
 class TPlayerHost;
 class TVirtualPlatform;
 // Gives one script event to the host as the window would receive it.
 void ApplyScriptEvent(TPlayerHost& host, TVirtualPlatform& platform, const TScriptEvent& ev);
+
+// What the window shows of the picture now, at the host's view and without
+// its offset: the picture (scaled as the window scales it) with the text
+// fields drawn over it as the window's line edits draw themselves. Frames
+// and videos are this; without a field it is the picture itself.
+QImage WindowPicture(TPlayerHost& host, TVirtualPlatform& platform);
 
 // Runs the render; returns the exit code (0, or 1 with a message on stderr).
 int RunRender(const TRenderOptions& options);

@@ -6,14 +6,20 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/UAudioDevice.h"
 #include "player/UPlatform.h"
 
+class QPainter;
+class QPoint;
+class TVirtualEditWidget;
+
 class TVirtualEdit : public TEditControl {
  public:
+  TVirtualEdit();
   void SetLeft(int32_t n) override { FnLeft = n; }
   void SetTop(int32_t n) override { FnTop = n; }
   void SetWidth(int32_t n) override { FnWidth = n; }
@@ -28,6 +34,14 @@ class TVirtualEdit : public TEditControl {
   ~TVirtualEdit() override;
   // "Ed1", "Ed2", ... in the order the platform handed them out, as the window names its fields.
   const std::string& Name() const { return FsName; }
+  // Draws the field as the window's line edit draws itself at this place,
+  // ptOrigin being the painter's point of the client area's (0, 0): the same
+  // widget in the same style, frame, font and height, with the look of the
+  // field that has the keys when bFocused, and without the caret (which
+  // blinks in the window, so a picture of one moment leaves it out). The
+  // widget needs the widget application; without one nothing is drawn and
+  // the result is false.
+  bool Draw(QPainter& rPainter, const QPoint& ptOrigin, bool bFocused);
 
   class TVirtualPlatform* FrPlatform = nullptr;
   std::string FsName;
@@ -35,6 +49,7 @@ class TVirtualEdit : public TEditControl {
  private:
   int32_t FnLeft = 0, FnTop = 0, FnWidth = 0, FnFontPixelSize = 0;
   std::string FsText;
+  std::unique_ptr<TVirtualEditWidget> FrWidget;  // made when the field is first drawn
 };
 
 // The sound device of the headless renderer: every playing buffer mixed at
@@ -87,6 +102,10 @@ class TVirtualPlatform : public TPlatform, private TAudioTimers {
   }
   // The text fields alive now, oldest first.
   const std::vector<TVirtualEdit*>& Edits() const { return FEdits; }
+  // Draws every field alive as the window shows its fields over the movie,
+  // the newest on top and the focused one with the look of the focus (see
+  // TVirtualEdit::Draw); false when they cannot be drawn.
+  bool DrawEdits(QPainter& rPainter, const QPoint& ptOrigin) const;
   void Focus(TVirtualEdit* edit) { FrFocused = edit; }
   const std::vector<std::string>& OpenedURLs() const { return FOpened; }
 

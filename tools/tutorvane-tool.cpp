@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <memory>
 
@@ -617,7 +618,10 @@ int main(int argc, char** argv) {
     // report: stderr carries only this tool's one-line errors.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static int guiArgc = 1;
-    gui = std::make_unique<QGuiApplication>(guiArgc, argv);
+    // render and export draw the text fields with the window's own line
+    // edit, a widget, which needs the widget application.
+    if (cmd == "render" || cmd == "export") gui = std::make_unique<QApplication>(guiArgc, argv);
+    else gui = std::make_unique<QGuiApplication>(guiArgc, argv);
   }
   if (cmd == "render") return CmdRender(args);
   if (cmd == "swf") return CmdSwf(args);
