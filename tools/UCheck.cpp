@@ -1,10 +1,22 @@
 #include "tools/UCheck.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <new>
 #include <set>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/UErrors.h"
 #include "common/UPictureBudget.h"
@@ -55,7 +67,7 @@ class TChecker {
 
  private:
   void Add(TLevel level, const char* kind, const std::string& where, const std::string& what) {
-    FFindings.push_back(TCheckFinding{level, kind, what, where});
+    FFindings.push_back(TCheckFinding{level, kind, what, where, std::string()});
   }
 
   static std::string Slide1(int32_t i) { return "slide " + std::to_string(i + 1); }
@@ -171,13 +183,110 @@ class TChecker {
       Resolves(list, where, "its success message", s.GetHandleSuccessMessage(), true);
     if (s.ListHandlesErrorMessages().empty())
       Add(TLevel::Error, "no-error-message", where, "the stop object has no error message");
-    for (uint32_t h : s.ListHandlesErrorMessages()) Resolves(list, where, "its error message", h, true);
+    // Handle 0 names no message, in the list of error messages as for the
+    // success message: the wrong answer that reaches it shows nothing.
+    const auto& errors = s.ListHandlesErrorMessages();
+    if (const auto zero = std::find(errors.begin(), errors.end(), 0u); zero != errors.end())
+      Add(TLevel::Error, "error-message-zero", where,
+          "its error message " + std::to_string(zero - errors.begin() + 1) + " of " + std::to_string(errors.size()) +
+              " is handle 0, which names no message: the wrong answer that reaches it shows nothing");
+    for (uint32_t h : errors)
+      if (h != 0) Resolves(list, where, "its error message", h, true);
+  }
+
+  static std::string Item(const TListInfo& list, size_t index) { return list.Path + "[" + std::to_string(index) + "]"; }
+
+  // What the checks of one slide's objects need to know of the others,
+  // gathered in one pass so that a list of any length costs little more
+  // than its length.
+  struct TListFacts {
+    // Object index -> the earlier object with its handle.
+    std::unordered_map<size_t, size_t> SameHandleAs;
+    // Rollover index -> an earlier rollover showing the same popup.
+    std::unordered_map<size_t, size_t> SamePopupAs;
+    // Quiz buttons a quiz text area with accepted texts answers to.
+    std::unordered_set<const TMovieObjDecoration*> TypedAnswers;
+  };
+
+  static TListFacts GatherFacts(const TObjectList& objects) {
+    TListFacts facts;
+    std::unordered_map<uint32_t, size_t> firstWithHandle;
+    struct TShown {
+      int64_t First, Last;
+      size_t Index;
+    };
+    // Rollovers by what they show and in which scope.
+    std::map<std::pair<const TMovieObjPopup*, uint32_t>, std::vector<TShown>> showing;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      const TMovieObjDecoration& o = *objects[i];
+      if (const auto [it, bNew] = firstWithHandle.emplace(o.Handle(), i); !bNew) facts.SameHandleAs[i] = it->second;
+      if (auto* r = dynamic_cast<const TMovieObjRollover*>(&o); r && r->Popup() && r->CountFrames() > 0)
+        showing[{r->Popup(), r->HandleScopeMaster()}].push_back({r->FrameFirst(), r->FrameLast(), i});
+      if (auto* t = dynamic_cast<const TMovieObjQuizTextArea*>(&o); t && t->GetMasterObject() && !t->Texts().empty())
+        facts.TypedAnswers.insert(t->GetMasterObject());
+    }
+    // Rollovers of one popup and scope on common frames, found by sweeping
+    // them in the order of their first frames: each one that starts before
+    // the furthest reaching earlier one ends overlaps it. The later of the
+    // two in the list is reported.
+    for (auto& [key, shown] : showing) {
+      std::sort(shown.begin(), shown.end(),
+                [](const TShown& a, const TShown& b) { return a.First != b.First ? a.First < b.First : a.Index < b.Index; });
+      const TShown* reach = &shown.front();
+      for (size_t k = 1; k < shown.size(); ++k) {
+        const TShown& c = shown[k];
+        if (c.First <= reach->Last) {
+          const size_t later = std::max(c.Index, reach->Index), earlier = std::min(c.Index, reach->Index);
+          facts.SamePopupAs.emplace(later, earlier);
+        }
+        if (c.Last > reach->Last) reach = &c;
+      }
+    }
+    return facts;
+  }
+
+  // The player finds an object by its handle (references, scope masters,
+  // the master of the scope that ends): the first object of the slide with
+  // that handle is the one found.
+  void CheckDuplicateHandle(const TListInfo& list, size_t index, const std::string& where) {
+    const auto it = FFacts.SameHandleAs.find(index);
+    if (it == FFacts.SameHandleAs.end()) return;
+    Add(TLevel::Error, "duplicate-handle", where,
+        "the object has handle " + std::to_string((*list.Objects)[index]->Handle()) + ", as " +
+            Item(list, it->second) + " has: whatever names the handle finds that object, and this one can be taken for it");
+  }
+
+  // Two rollovers that show one popup at the same time in the same scope.
+  // A player that decides rollover by rollover, as the format's description
+  // of the mouse scan does, opens the popup for one and closes it for the
+  // other and scans again, without end.
+  void CheckSharedPopup(const TListInfo& list, size_t index, const TMovieObjRollover& r, const std::string& where) {
+    const auto it = FFacts.SamePopupAs.find(index);
+    if (it == FFacts.SamePopupAs.end()) return;
+    Add(TLevel::Warning, "shared-popup", where,
+        "the rollover shows popup " + std::to_string(r.HandlePopup()) + ", as " + Item(list, it->second) +
+            " does on common frames: a player that decides rollover by rollover switches the popup on and off "
+            "without end while the mouse is over either");
+  }
+
+  // A quiz of choices (type 0) is right when exactly its right answers are
+  // checked; with none marked right, only a submission with nothing checked
+  // passes, unless a typed answer can.
+  void CheckQuizHasRightAnswer(const TMovieObjQuizButton& q, const std::string& where) {
+    if (q.QuizType() != MQT_Choice || q.ListHandlesConnectionPartners().empty() || FFacts.TypedAnswers.count(&q))
+      return;
+    for (int32_t i = 0; i < q.GetConnectionPartnersCount(); ++i)
+      if (auto* a = dynamic_cast<const TMovieObjQuizAnswer*>(q.GetConnectionPartner(i)); a && a->Correct()) return;
+    Add(TLevel::Error, "quiz-without-right-answer", where,
+        "no answer of the quiz is marked right and no typed answer is accepted: only a submission with nothing "
+        "checked is judged right, so the learner cannot answer it as meant");
   }
 
   void CheckObject(const TListInfo& list, size_t index) {
     const TMovieObjDecoration& o = *(*list.Objects)[index];
-    const std::string where = list.Path + "[" + std::to_string(index) + "]";
+    const std::string where = Item(list, index);
     const bool bSlideList = list.SlideIndex >= 0;
+    if (bSlideList) CheckDuplicateHandle(list, index, where);
 
     // Placement and frames. Kinds that paint nothing and have no area (the
     // animated pointer, sounds) take no place.
@@ -210,6 +319,7 @@ class TChecker {
       if (q->ListHandlesConnectionPartners().empty())
         Add(TLevel::Error, "quiz-without-partners", where, "the quiz button has no answers to judge");
       for (uint32_t h : q->ListHandlesConnectionPartners()) Resolves(list, where, "its quiz answer", h);
+      if (bSlideList) CheckQuizHasRightAnswer(*q, where);
       if (q->ChkRadImageIndex() != kOwnChkRadImageIndex &&
           (q->ChkRadImageIndex() < 0 || q->ChkRadImageIndex() >= FMovie.ChkRadImagesCount()))
         Add(TLevel::Error, "box-strip-out-of-range", where,
@@ -224,11 +334,15 @@ class TChecker {
     }
     if (auto* r = dynamic_cast<const TMovieObjRollover*>(&o)) {
       if (r->HandlePopup() != 0) Resolves(list, where, "its popup", r->HandlePopup());
+      if (bSlideList) CheckSharedPopup(list, index, *r, where);
     }
     if (auto* p = dynamic_cast<const TMovieObjPopup*>(&o)) {
       if (p->HandleRollover() != 0) Resolves(list, where, "its rollover", p->HandleRollover());
     }
-    if (auto* m = dynamic_cast<const TMovieObjMessage*>(&o)) CheckEvent(m->Event(), where, "the message's event");
+    if (auto* m = dynamic_cast<const TMovieObjMessage*>(&o)) {
+      CheckEvent(m->Event(), where, "the message's event");
+      if (bSlideList) CheckMessage(*m, where);
+    }
     if (auto* b = dynamic_cast<const TMovieObjPauseButton*>(&o)) CheckEvent(b->Event(), where, "the pause button's event");
     if (auto* s = dynamic_cast<const TMovieObjShape*>(&o)) CheckEvent(s->Event(), where, "the shape's event");
     if (auto* h = dynamic_cast<const TMovieObjHyperlink*>(&o)) CheckURL(h->URL(), where, "the hyperlink");
@@ -247,7 +361,24 @@ class TChecker {
     }
   }
 
+  void CheckMessage(const TMovieObjMessage& m, const std::string& where) {
+    // A stop object's handle 0 means "no message", so nothing can name this one.
+    if (m.Handle() == 0)
+      Add(TLevel::Warning, "message-handle-zero", where,
+          "the message has handle 0, which means no message: no stop object can show it");
+    // An answer carries out its message's event only when the event is
+    // early, instead of showing the message; a late one is never carried out.
+    if (const TMovieEvent* e = m.Event(); e && !e->ExecuteEarly() &&
+                                         (e->Action() == MEA_GoToSlide || e->Action() == MEA_OpenURL ||
+                                          e->Action() == MEA_Close))
+      Add(TLevel::Warning, "message-event-ignored", where,
+          std::string("the message's event (") +
+              (e->Action() == MEA_GoToSlide ? "a go-to" : e->Action() == MEA_OpenURL ? "a web address" : "close") +
+              ") is not early, so it never runs: the message is shown and play goes on as without it");
+  }
+
   void CheckList(const TListInfo& list) {
+    FFacts = list.SlideIndex >= 0 ? GatherFacts(*list.Objects) : TListFacts();
     for (size_t i = 0; i < list.Objects->size(); ++i) CheckObject(list, i);
   }
 
@@ -255,6 +386,13 @@ class TChecker {
     const TMovieSlide& s = *FMovie.GetSlide(i);
     const std::string where = "slides[" + std::to_string(i) + "]";
     CheckEvent(s.Event(), where, "the slide's event");
+    // Only a go-to sets the next slide; after any other event play halts
+    // on nothing, and only the skin's buttons, where there are any, move
+    // on. The last slide may end that way.
+    if (i + 1 < std::min<int64_t>(FMovie.SlidesCount(), FMovie.SlidesTotal()) &&
+        (!s.Event() || (s.Event()->Action() != MEA_GoToSlide && s.Event()->Action() != MEA_Close)))
+      Add(TLevel::Error, "slide-halts", where,
+          Slide1(i) + " is not the last, but its event is neither a go-to nor a close: play halts after it");
     if (s.CursorIndex() != kNoCursorIndex && (s.CursorIndex() < 0 || s.CursorIndex() >= FMovie.CursorsCount()))
       Add(TLevel::Error, "cursor-out-of-range", where,
           "the slide uses cursor " + std::to_string(s.CursorIndex()) + ", but the movie has " +
@@ -326,9 +464,121 @@ class TChecker {
   const TLoadedMovie& FLoaded;
   const TMovie& FMovie;
   std::vector<TCheckFinding> FFindings;
+  TListFacts FFacts;  // of the list being checked
 };
 
 const char* LevelName(TLevel level) { return level == TLevel::Error ? "error" : "warning"; }
+
+namespace fs = std::filesystem;
+
+bool EndsWithNoCase(const std::string& s, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+  return true;
+}
+
+// A file is a source when its name ends in .json; anything else is a movie.
+bool IsSource(const std::string& sFile) { return EndsWithNoCase(sFile, ".json"); }
+
+// The files of a folder that check takes: *.udm and *.json, not hidden ones
+// (the build's temporary files start with a dot), in the order of their
+// names. Sub-folders are not entered.
+bool FolderFiles(const std::string& sFolder, std::vector<std::string>& out, std::string& why) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(sFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.' || !(EndsWithNoCase(name, ".udm") || EndsWithNoCase(name, ".json"))) continue;
+    std::error_code ecType;
+    if (it->is_regular_file(ecType)) names.push_back(name);
+  }
+  if (ec) {
+    why = "cannot read the folder: " + ec.message();
+    return false;
+  }
+  if (names.empty()) {
+    why = "the folder holds no .udm movie and no .json source";
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) out.push_back((fs::path(sFolder) / name).string());
+  return true;
+}
+
+// A movie held in memory, for the loader, which reads files: an anonymous
+// file in memory, open for as long as the loader may read from it.
+class TMemoryFile {
+ public:
+  explicit TMemoryFile(const std::vector<uint8_t>& bytes) {
+    FnFd = memfd_create("tutorvane-check", MFD_CLOEXEC);
+    if (FnFd < 0) throw std::runtime_error(std::string("cannot hold the movie in memory: ") + std::strerror(errno));
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(FnFd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) {
+        close(FnFd);
+        throw std::runtime_error(std::string("cannot hold the movie in memory: ") + std::strerror(errno));
+      }
+      done += size_t(n);
+    }
+  }
+  ~TMemoryFile() { close(FnFd); }
+  TMemoryFile(const TMemoryFile&) = delete;
+  TMemoryFile& operator=(const TMemoryFile&) = delete;
+  std::string Path() const { return "/proc/self/fd/" + std::to_string(FnFd); }
+
+ private:
+  int FnFd = -1;
+};
+
+// The findings of one file; false with the reason when it cannot be used.
+bool CheckFile(const std::string& sFile, const TCheckSourceBuilder& build, std::vector<TCheckFinding>& out,
+               std::string& why) {
+  try {
+    if (!IsSource(sFile)) {
+      const std::unique_ptr<TLoadedMovie> loaded = LoadMovieFile(sFile);
+      if (!loaded->Movie) {
+        why = std::string("not a playable movie (the loader stops in ") +
+              MovieLoaderStateName(loaded->Loader->State()) + ")";
+        return false;
+      }
+      out = CheckMovie(*loaded);
+      return true;
+    }
+    // A source is built as `build` builds it, into memory, and checked as
+    // that movie; its items are named by their names where it gives them.
+    TCheckSource source;
+    if (!build) {
+      why = "sources cannot be checked here";
+      return false;
+    }
+    if (!build(sFile, source, why)) return false;
+    const TMemoryFile file(source.Movie);
+    const std::unique_ptr<TLoadedMovie> loaded = LoadMovieFile(file.Path());
+    if (!loaded->Movie) {
+      why = std::string("the movie built from it does not load (the loader stops in ") +
+            MovieLoaderStateName(loaded->Loader->State()) + ")";
+      return false;
+    }
+    out = CheckMovie(*loaded);
+    for (TCheckFinding& f : out)
+      if (const auto it = source.Names.find(f.Where); it != source.Names.end())
+        f.Where += " (" + it->second + ")";
+    return true;
+  } catch (const EFOpenError& e) {
+    why = e.what();
+  } catch (const EReadError& e) {
+    why = std::string("damaged movie: ") + e.what();
+  } catch (const EImageError& e) {
+    why = std::string("damaged movie: ") + e.what();
+  } catch (const std::bad_alloc&) {
+    why = "not enough memory to load the movie";
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -340,56 +590,76 @@ std::vector<TCheckFinding> CheckMovie(const TLoadedMovie& loaded) {
 std::string CheckFindingsJson(const std::vector<TCheckFinding>& findings) {
   TJsonWriter j;
   j.BeginObject().Key("findings").BeginArray();
-  for (const TCheckFinding& f : findings)
-    j.BeginObject()
-        .Field("level", LevelName(f.Level))
-        .Field("kind", f.Kind)
-        .Field("what", f.What)
-        .Field("where", f.Where)
-        .EndObject();
+  for (const TCheckFinding& f : findings) {
+    j.BeginObject();
+    if (!f.File.empty()) j.Field("file", f.File);
+    j.Field("level", LevelName(f.Level)).Field("kind", f.Kind).Field("what", f.What).Field("where", f.Where);
+    j.EndObject();
+  }
   j.EndArray().EndObject();
   return j.Str() + "\n";
 }
 
-std::string CheckFindingsText(const std::vector<TCheckFinding>& findings) {
+std::string CheckFindingsText(const std::vector<TCheckFinding>& findings, size_t nFiles) {
   std::string out;
   size_t errors = 0;
   for (const TCheckFinding& f : findings) {
+    if (!f.File.empty()) out += f.File + ": ";
     out += std::string(LevelName(f.Level)) + ": " + f.Where + ": " + f.What + " [" + f.Kind + "]\n";
     if (f.Level == TLevel::Error) ++errors;
   }
   const size_t warnings = findings.size() - errors;
-  if (findings.empty()) return "no findings\n";
+  const std::string files =
+      nFiles == 0 ? std::string() : " in " + std::to_string(nFiles) + (nFiles == 1 ? " file" : " files");
+  if (findings.empty()) return "no findings" + files + "\n";
   return out + std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
-         (warnings == 1 ? " warning\n" : " warnings\n");
+         (warnings == 1 ? " warning" : " warnings") + files + "\n";
 }
 
-int RunCheck(const std::string& sMovie, bool bJson) {
-  auto fail = [&](const std::string& why) {
-    std::cerr << "tutorvane-tool: " << sMovie << ": " << why << "\n";
-    return 1;
+int RunCheck(const TCheckOptions& options) {
+  bool bUnusable = false;
+  auto fail = [&](const std::string& file, const std::string& why) {
+    std::cerr << "tutorvane-tool: " << file << ": " << why << "\n";
+    bUnusable = true;
   };
-  std::vector<TCheckFinding> findings;
-  try {
-    const std::unique_ptr<TLoadedMovie> loaded = LoadMovieFile(sMovie);
-    if (!loaded->Movie)
-      return fail(std::string("not a playable movie (the loader stops in ") +
-                  MovieLoaderStateName(loaded->Loader->State()) + ")");
-    findings = CheckMovie(*loaded);
-  } catch (const EFOpenError& e) {
-    return fail(e.what());
-  } catch (const EReadError& e) {
-    return fail(std::string("damaged movie: ") + e.what());
-  } catch (const EImageError& e) {
-    return fail(std::string("damaged movie: ") + e.what());
-  } catch (const std::bad_alloc&) {
-    return fail("not enough memory to load the movie");
-  } catch (const std::exception& e) {
-    return fail(e.what());
+  // A single file is reported as always; several files, or any folder, name
+  // the file of every finding.
+  std::vector<std::string> files;
+  bool bSeveral = options.Inputs.size() > 1;
+  for (const std::string& input : options.Inputs) {
+    std::error_code ec;
+    if (!fs::is_directory(input, ec)) {
+      files.push_back(input);
+      continue;
+    }
+    bSeveral = true;
+    std::string why;
+    if (!FolderFiles(input, files, why)) fail(input, why);
   }
-  const std::string out = bJson ? CheckFindingsJson(findings) : CheckFindingsText(findings);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  if (std::fflush(stdout) != 0) return 1;
+
+  std::vector<TCheckFinding> findings;
+  size_t nChecked = 0;
+  for (const std::string& file : files) {
+    std::vector<TCheckFinding> found;
+    std::string why;
+    if (!CheckFile(file, options.BuildSource, found, why)) {
+      fail(file, why);
+      continue;
+    }
+    ++nChecked;
+    for (TCheckFinding& f : found) {
+      if (bSeveral) f.File = file;
+      findings.push_back(std::move(f));
+    }
+  }
+  // Nothing checked, nothing to report: the reasons are on stderr.
+  if (nChecked > 0) {
+    const std::string out = options.Json ? CheckFindingsJson(findings)
+                                         : CheckFindingsText(findings, bSeveral ? nChecked : 0);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) return 1;
+  }
+  if (bUnusable) return 1;
   const bool bErrors = std::any_of(findings.begin(), findings.end(),
                                    [](const TCheckFinding& f) { return f.Level == TLevel::Error; });
   return bErrors ? 3 : 0;

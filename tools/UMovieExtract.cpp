@@ -10,6 +10,7 @@
 
 #include "common/UErrors.h"
 #include "common/UInflate.h"
+#include "common/UPictureBudget.h"
 #include "media/UMovieObjSWFClip.h"
 #include "media/UMovieObjSound.h"
 #include "objects/UMovieObjEffects.h"
@@ -195,9 +196,45 @@ std::string OwnFile(const fs::path& dir, const std::string& sName) {
   return p.string();
 }
 
+// The movie loaded as LoadMovieFile loads it, as the player receives it,
+// and how many slides had arrived when the skin it keeps did: a skin after
+// the first slide takes no part in the window's layout, and the source must
+// say so to give that movie back.
+std::unique_ptr<TLoadedMovie> LoadNotingSkinPlace(const std::string& sMovie, size_t& nSlidesBeforeSkin) {
+  auto loaded = std::make_unique<TLoadedMovie>();
+  loaded->Player->SetPictureBudgetLimit(kPictureBudgetBytes);
+  loaded->Loader = std::make_unique<TMovieLoader>(loaded->Player.get());
+  loaded->Player->SetMovieLoader(loaded->Loader.get());
+  TLoadedMovie* target = loaded.get();
+  nSlidesBeforeSkin = 0;
+  size_t nSlides = 0;
+  loaded->Loader->OnBaseItemAvailable = [target, &nSlides, &nSlidesBeforeSkin](TMovieLoader&,
+                                                                              std::unique_ptr<TBaseItem> item) {
+    TBaseItem* raw = item.get();
+    if (dynamic_cast<TMovie*>(raw)) {
+      target->Movie.reset(static_cast<TMovie*>(item.release()));
+    } else if (dynamic_cast<TPSPanel*>(raw)) {
+      target->Panel.reset(static_cast<TPSPanel*>(item.release()));
+      nSlidesBeforeSkin = nSlides;
+    } else if (target->Movie) {
+      if (dynamic_cast<TMovieSlide*>(raw)) {
+        target->Movie->AddSlide(std::unique_ptr<TMovieItem>(static_cast<TMovieItem*>(item.release())));
+        ++nSlides;
+      } else if (dynamic_cast<TMovieCursor*>(raw)) {
+        target->Movie->AddCursor(std::unique_ptr<TMovieItem>(static_cast<TMovieItem*>(item.release())));
+      } else if (dynamic_cast<TMovieChkRadImage*>(raw)) {
+        target->Movie->AddChkRadImage(std::unique_ptr<TMovieItem>(static_cast<TMovieItem*>(item.release())));
+      }
+    }
+  };
+  loaded->Loader->LoadMovieFromFile(sMovie);
+  return loaded;
+}
+
 class TExtractor {
  public:
-  TExtractor(const TLoadedMovie& loaded, fs::path dir) : FLoaded(loaded), FDir(std::move(dir)) {}
+  TExtractor(const TLoadedMovie& loaded, fs::path dir, size_t nSlidesBeforeSkin)
+      : FLoaded(loaded), FDir(std::move(dir)), FnSlidesBeforeSkin(nSlidesBeforeSkin) {}
 
   TJ Movie();
 
@@ -311,6 +348,7 @@ class TExtractor {
 
   const TLoadedMovie& FLoaded;
   fs::path FDir;
+  size_t FnSlidesBeforeSkin;
 };
 
 TJ TExtractor::Object(const TMovieObjDecoration* o, const std::string& sBase, bool bInSlide) {
@@ -499,6 +537,8 @@ TJ TExtractor::Object(const TMovieObjDecoration* o, const std::string& sBase, bo
 
 TJ TExtractor::Skin(const TPSPanel& p) {
   TJ j = TJ::Object();
+  // Written only where it is not the usual place, before the first slide.
+  if (FnSlidesBeforeSkin > 0) j.Set("afterSlides", int64_t(FnSlidesBeforeSkin));
   j.Set("view", p.PanelViewKind()).Set("panelSize", p.PanelSize()).Set("hintDelay", p.HintDelay());
   j.Set("background", SkinPicture(p.ImageBk(), "skin-background"));
   TJ items = TJ::Array();
@@ -649,7 +689,8 @@ TJ TExtractor::Movie() {
 }  // namespace
 
 void ExtractMovie(const std::string& sMovie, const std::string& sFolder) {
-  auto loaded = LoadMovieFile(sMovie);
+  size_t nSlidesBeforeSkin = 0;
+  auto loaded = LoadNotingSkinPlace(sMovie, nSlidesBeforeSkin);
   for (const std::string& w : loaded->Loader->Warnings())
     std::cerr << "tutorvane-tool: " << sMovie << ": warning: " << w << "\n";
   if (!loaded->Movie)
@@ -663,7 +704,7 @@ void ExtractMovie(const std::string& sMovie, const std::string& sFolder) {
   std::error_code ec;
   fs::create_directories(sFolder, ec);
   if (!fs::is_directory(sFolder)) throw std::runtime_error("cannot make the folder " + sFolder);
-  TExtractor x(*loaded, fs::path(sFolder));
+  TExtractor x(*loaded, fs::path(sFolder), nSlidesBeforeSkin);
   std::string text;
   x.Movie().Write(text, 0);
   text += "\n";

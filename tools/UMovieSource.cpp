@@ -179,8 +179,10 @@ int64_t AsRef(const QJsonValue& v, const std::string& sPath, const TNames& names
 struct TBuild {
   fs::path Dir;
   int32_t Width = 0, Height = 0;
+  uint32_t Background = 0xFFFFFF;  // 0x00RRGGBB, under the transparent parts of slide pictures
   bool Scoring = false;
   TNames SlideNames, CursorNames, StripNames;
+  std::map<std::string, std::string>* ItemNames = nullptr;  // the item paths' names, when asked for
 
   std::string Resolve(const std::string& sFile) const { return (Dir / fs::path(sFile)).string(); }
 };
@@ -196,6 +198,26 @@ struct TNeed {
   const char* What;  // "the object", "the movie"
 };
 
+// Slide pictures are stored without alpha: a picture with transparency is
+// laid over the movie's background colour, which a slide without a picture
+// shows, each pixel as colour x alpha + background x (1 - alpha).
+QImage OverBackground(const QImage& image, uint32_t nBackground) {
+  if (!image.hasAlphaChannel()) return image;
+  const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+  QImage out(src.size(), QImage::Format_RGB32);
+  const int bkR = int(nBackground >> 16 & 0xFF), bkG = int(nBackground >> 8 & 0xFF), bkB = int(nBackground & 0xFF);
+  const auto over = [](int c, int bk, int a) { return (c * a + bk * (255 - a) + 127) / 255; };
+  for (int y = 0; y < src.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < src.width(); ++x) {
+      const int a = qAlpha(in[x]);
+      row[x] = qRgb(over(qRed(in[x]), bkR, a), over(qGreen(in[x]), bkG, a), over(qBlue(in[x]), bkB, a));
+    }
+  }
+  return out;
+}
+
 TPictureData PictureFromFile(const TBuild& b, const QJsonValue& v, const std::string& sPath, int nBytesPerPixel,
                              const std::optional<TNeed>& need) {
   const std::string sFile = AsText(v, sPath);
@@ -210,7 +232,8 @@ TPictureData PictureFromFile(const TBuild& b, const QJsonValue& v, const std::st
   TPictureData p;
   p.Width = img.width();
   p.Height = img.height();
-  p.Packed = tvw::Pack(nBytesPerPixel == kSlideBytesPerPixel ? Pixels24(img) : Pixels32(img));
+  p.Packed =
+      tvw::Pack(nBytesPerPixel == kSlideBytesPerPixel ? Pixels24(OverBackground(img, b.Background)) : Pixels32(img));
   return p;
 }
 
@@ -363,7 +386,8 @@ struct TPendingObject {
   uint32_t Handle = 0;
 };
 
-std::vector<TPendingObject> ReadObjectHeads(const QJsonValue& v, const std::string& sPath, TObjectList& list) {
+std::vector<TPendingObject> ReadObjectHeads(const QJsonValue& v, const std::string& sPath, TObjectList& list,
+                                            std::map<std::string, std::string>* itemNames) {
   std::vector<TPendingObject> out;
   if (v.isUndefined() || v.isNull()) return out;
   const QJsonArray a = AsList(v, sPath);
@@ -401,6 +425,7 @@ std::vector<TPendingObject> ReadObjectHeads(const QJsonValue& v, const std::stri
       Throw(n.At("name"), "'" + sName + "' already names " + Item(sPath, it->second));
     nameAt[sName] = i;
     list.Names[sName] = out[i].Handle;
+    if (itemNames) (*itemNames)[Item(sPath, i)] = sName;
   }
   return out;
 }
@@ -675,7 +700,7 @@ std::vector<WObject> ReadObjects(const TBuild& b, const QJsonValue& v, const std
                                  bool bInSlide, std::vector<std::pair<uint32_t, uint32_t>>* scopeMasters) {
   TObjectList list;
   list.What = sWhat;
-  std::vector<TPendingObject> pending = ReadObjectHeads(v, sPath, list);
+  std::vector<TPendingObject> pending = ReadObjectHeads(v, sPath, list, b.ItemNames);
   std::vector<WObject> out;
   for (size_t i = 0; i < pending.size(); ++i) out.push_back(ReadObject(b, pending[i], i, list, bInSlide, scopeMasters));
   return out;
@@ -747,9 +772,12 @@ std::pair<std::string, tvw::WRect> DialogLink(TNode& d, const char* sKey) {
   return {s, tvw::WRect{int16_t(r[0]), int16_t(r[1]), int16_t(r[2]), int16_t(r[3])}};
 }
 
-tvw::WSkin ReadSkin(const TBuild& b, const QJsonValue& v, const std::string& sPath) {
+// The skin, and after how many of the nSlides slides it comes in the stream.
+tvw::WSkin ReadSkin(const TBuild& b, const QJsonValue& v, const std::string& sPath, size_t nSlides,
+                    size_t& nAfterSlides) {
   TNode n(v, sPath);
   tvw::WSkin skin;
+  nAfterSlides = size_t(n.Int("afterSlides", 0, 0, int64_t(nSlides)));
   skin.PanelViewKind = uint8_t(n.Int("view", PSV_OverTopRight, 0, kU8Max));
   skin.PanelSize = int16_t(n.Int("panelSize", 0, kI16Min, kI16Max));
   skin.HintDelay = int32_t(n.Int("hintDelay", 100, kI32Min, kI32Max));
@@ -920,94 +948,151 @@ class TAtomicFile {
   bool FbDone = false;
 };
 
-}  // namespace
-
-void BuildMovie(const std::string& sSource, const std::string& sOutput) {
-  const QJsonDocument doc = ReadJson(sSource);
-  TNode root(doc.object(), "");
-  TBuild b;
-  b.Dir = fs::path(sSource).parent_path();
-
-  tvw::WHeader h;
-  {
-    TNode m(root.Need("movie"), "movie");
-    h.Width = uint16_t(AsInt(m.Need("width"), m.At("width"), 1, kU16Max));
-    h.Height = uint16_t(AsInt(m.Need("height"), m.At("height"), 1, kU16Max));
-    h.ColorBk = m.Color("background", 0xFFFFFF);
-    h.MouseDelayInFrames = uint16_t(m.Int("mouseDelay", 1, 0, kU16Max));
-    h.Version = uint32_t(m.Int("version", kMovieVersionMax, 0, kMovieVersionMax));
-    if (m.Has("slidesTotal")) h.SlidesTotal = uint16_t(m.Int("slidesTotal", 0, 0, kU16Max));
+// A source read into its parts: the header first, then the containers into
+// a writer made from it.
+class TSourceReader {
+ public:
+  TSourceReader(const std::string& sSource, std::map<std::string, std::string>* itemNames)
+      : FDoc(ReadJson(sSource)), FRoot(FDoc.object(), "") {
+    FBuild.Dir = fs::path(sSource).parent_path();
+    FBuild.ItemNames = itemNames;
+    TNode m(FRoot.Need("movie"), "movie");
+    FHeader.Width = uint16_t(AsInt(m.Need("width"), m.At("width"), 1, kU16Max));
+    FHeader.Height = uint16_t(AsInt(m.Need("height"), m.At("height"), 1, kU16Max));
+    FHeader.ColorBk = m.Color("background", 0xFFFFFF);
+    FHeader.MouseDelayInFrames = uint16_t(m.Int("mouseDelay", 1, 0, kU16Max));
+    FHeader.Version = uint32_t(m.Int("version", kMovieVersionMax, 0, kMovieVersionMax));
+    if (m.Has("slidesTotal")) FHeader.SlidesTotal = uint16_t(m.Int("slidesTotal", 0, 0, kU16Max));
     if (m.Has("scoring")) {
       TNode s(m.Get("scoring"), m.At("scoring"));
-      h.ScoringType = uint8_t(s.Int("type", 1, 0, kU8Max));
-      h.Weights = s.Has("weightSuccess") || s.Has("weightTotal");
-      h.ScoringWeightSuccess = int32_t(s.Int("weightSuccess", 0, kI32Min, kI32Max));
-      h.ScoringWeightTotal = int32_t(s.Int("weightTotal", 0, kI32Min, kI32Max));
+      FHeader.ScoringType = uint8_t(s.Int("type", 1, 0, kU8Max));
+      FHeader.Weights = s.Has("weightSuccess") || s.Has("weightTotal");
+      FHeader.ScoringWeightSuccess = int32_t(s.Int("weightSuccess", 0, kI32Min, kI32Max));
+      FHeader.ScoringWeightTotal = int32_t(s.Int("weightTotal", 0, kI32Min, kI32Max));
       s.Finish();
     }
     m.Finish();
+    FBuild.Width = FHeader.Width;
+    FBuild.Height = FHeader.Height;
+    // The colour the player paints: the stored value's low 24 bits.
+    FBuild.Background = FHeader.ColorBk & 0xFFFFFF;
+    FBuild.Scoring = FHeader.ScoringType != 0;
+    FBuild.SlideNames = ListNames(FRoot.Get("slides"), "slides");
+    FBuild.CursorNames = ListNames(FRoot.Get("cursors"), "cursors");
+    FBuild.StripNames = ListNames(FRoot.Get("boxStrips"), "boxStrips");
+    if (itemNames)
+      for (const auto& [name, index] : FBuild.SlideNames) (*itemNames)[Item("slides", size_t(index))] = name;
   }
-  b.Width = h.Width;
-  b.Height = h.Height;
-  b.Scoring = h.ScoringType != 0;
-  b.SlideNames = ListNames(root.Get("slides"), "slides");
-  b.CursorNames = ListNames(root.Get("cursors"), "cursors");
-  b.StripNames = ListNames(root.Get("boxStrips"), "boxStrips");
 
-  TAtomicFile out(sOutput);
-  tvw::TMovieWriter mw(h);
-  mw.StreamTo(out.File());
+  const tvw::WHeader& Header() const { return FHeader; }
 
-  if (root.Has("scoringTexts")) {
-    TNode t(root.Get("scoringTexts"), "scoringTexts");
-    mw.AddScoringTexts(std::array<std::string, 7>{t.Text("title"), t.Text("button"), t.Text("testResult"),
-                                                  t.Text("passed"), t.Text("failed"), t.Text("score"),
-                                                  t.Text("totalTimeSpent")});
-    t.Finish();
-  }
-  if (root.Has("skin")) mw.AddSkin(ReadSkin(b, root.Get("skin"), "skin"));
-  if (root.Has("cursors")) {
-    std::vector<tvw::WCursor> cursors;
-    const QJsonArray a = AsList(root.Get("cursors"), "cursors");
-    for (qsizetype i = 0; i < a.size(); ++i) {
-      TNode c(a[i], Item("cursors", size_t(i)));
-      c.Text("name");
-      const TPictureData p =
-          ReadPicture(b, c.Need("image"), c.At("image"), kPictureBytesPerPixel, std::nullopt, false, 0, kU16Max);
-      tvw::WCursor w{uint16_t(p.Width), uint16_t(p.Height), 0, 0, p.Packed};
-      if (c.Has("hotspot")) {
-        const auto [x, y] = AsPoint(c.Get("hotspot"), c.At("hotspot"), 0, kU16Max);
-        w.HotspotX = uint16_t(x), w.HotspotY = uint16_t(y);
+  // Every container, in the order the movie is written with: the scoring
+  // texts, the skin, cursors, box strips, fore and back objects, then the
+  // slides, with the skin among them when the source places it there.
+  void AddContainers(tvw::TMovieWriter& mw) {
+    const TBuild& b = FBuild;
+    TNode& root = FRoot;
+    if (root.Has("scoringTexts")) {
+      TNode t(root.Get("scoringTexts"), "scoringTexts");
+      mw.AddScoringTexts(std::array<std::string, 7>{t.Text("title"), t.Text("button"), t.Text("testResult"),
+                                                    t.Text("passed"), t.Text("failed"), t.Text("score"),
+                                                    t.Text("totalTimeSpent")});
+      t.Finish();
+    }
+    const QJsonValue slides = root.Get("slides");
+    const size_t nSlides = slides.isArray() ? size_t(slides.toArray().size()) : 0;
+    std::optional<tvw::WSkin> skin;
+    size_t nSkinAfter = 0;
+    if (root.Has("skin")) {
+      skin = ReadSkin(b, root.Get("skin"), "skin", nSlides, nSkinAfter);
+      if (nSkinAfter == 0) {
+        mw.AddSkin(*skin);
+        skin.reset();
       }
-      c.Finish();
-      cursors.push_back(std::move(w));
     }
-    mw.AddCursors(cursors);
-  }
-  if (root.Has("boxStrips")) {
-    std::vector<tvw::WChkRadImage> strips;
-    const QJsonArray a = AsList(root.Get("boxStrips"), "boxStrips");
-    for (qsizetype i = 0; i < a.size(); ++i) {
-      TNode c(a[i], Item("boxStrips", size_t(i)));
-      c.Text("name");
-      const TPictureData p =
-          ReadPicture(b, c.Need("image"), c.At("image"), kPictureBytesPerPixel, std::nullopt, false, 0, kU16Max);
-      c.Finish();
-      strips.push_back(tvw::WChkRadImage{uint16_t(p.Width), uint16_t(p.Height), p.Packed});
+    if (root.Has("cursors")) {
+      std::vector<tvw::WCursor> cursors;
+      const QJsonArray a = AsList(root.Get("cursors"), "cursors");
+      for (qsizetype i = 0; i < a.size(); ++i) {
+        TNode c(a[i], Item("cursors", size_t(i)));
+        c.Text("name");
+        const TPictureData p =
+            ReadPicture(b, c.Need("image"), c.At("image"), kPictureBytesPerPixel, std::nullopt, false, 0, kU16Max);
+        tvw::WCursor w{uint16_t(p.Width), uint16_t(p.Height), 0, 0, p.Packed};
+        if (c.Has("hotspot")) {
+          const auto [x, y] = AsPoint(c.Get("hotspot"), c.At("hotspot"), 0, kU16Max);
+          w.HotspotX = uint16_t(x), w.HotspotY = uint16_t(y);
+        }
+        c.Finish();
+        cursors.push_back(std::move(w));
+      }
+      mw.AddCursors(cursors);
     }
-    mw.AddChkRadImages(strips);
+    if (root.Has("boxStrips")) {
+      std::vector<tvw::WChkRadImage> strips;
+      const QJsonArray a = AsList(root.Get("boxStrips"), "boxStrips");
+      for (qsizetype i = 0; i < a.size(); ++i) {
+        TNode c(a[i], Item("boxStrips", size_t(i)));
+        c.Text("name");
+        const TPictureData p =
+            ReadPicture(b, c.Need("image"), c.At("image"), kPictureBytesPerPixel, std::nullopt, false, 0, kU16Max);
+        c.Finish();
+        strips.push_back(tvw::WChkRadImage{uint16_t(p.Width), uint16_t(p.Height), p.Packed});
+      }
+      mw.AddChkRadImages(strips);
+    }
+    if (root.Has("fore")) mw.AddObjectsFore(ReadObjects(b, root.Get("fore"), "fore", "fore object", false, nullptr));
+    if (root.Has("back")) mw.AddObjectsBack(ReadObjects(b, root.Get("back"), "back", "back object", false, nullptr));
+    if (root.Has("slides")) {
+      const QJsonArray a = AsList(slides, "slides");
+      if (size_t(a.size()) > size_t(kU16Max)) Throw("slides", "holds more than 65535 slides");
+      // One slide at a time: its pictures are packed, written and let go.
+      for (qsizetype i = 0; i < a.size(); ++i) {
+        mw.AddSlide(ReadSlide(b, a[i], Item("slides", size_t(i))));
+        if (skin && size_t(i) + 1 == nSkinAfter) {
+          mw.AddSkin(*skin);
+          skin.reset();
+        }
+      }
+    }
+    root.Finish();
   }
-  if (root.Has("fore")) mw.AddObjectsFore(ReadObjects(b, root.Get("fore"), "fore", "fore object", false, nullptr));
-  if (root.Has("back")) mw.AddObjectsBack(ReadObjects(b, root.Get("back"), "back", "back object", false, nullptr));
-  if (root.Has("slides")) {
-    const QJsonArray a = AsList(root.Get("slides"), "slides");
-    if (size_t(a.size()) > size_t(kU16Max)) Throw("slides", "holds more than 65535 slides");
-    // One slide at a time: its pictures are packed, written and let go.
-    for (qsizetype i = 0; i < a.size(); ++i) mw.AddSlide(ReadSlide(b, a[i], Item("slides", size_t(i))));
-  }
-  root.Finish();
+
+ private:
+  QJsonDocument FDoc;
+  TNode FRoot;
+  TBuild FBuild;
+  tvw::WHeader FHeader;
+};
+
+}  // namespace
+
+void BuildMovie(const std::string& sSource, const std::string& sOutput) {
+  TSourceReader source(sSource, nullptr);
+  TAtomicFile out(sOutput);
+  tvw::TMovieWriter mw(source.Header());
+  mw.StreamTo(out.File());
+  source.AddContainers(mw);
   mw.FinishStream();
   out.Commit();
+}
+
+bool BuildSourceInMemory(const std::string& sSource, TCheckSource& out, std::string& why) {
+  try {
+    out.Names.clear();
+    TSourceReader source(sSource, &out.Names);
+    tvw::TMovieWriter mw(source.Header());
+    source.AddContainers(mw);
+    out.Movie = mw.Finish();
+    return true;
+  } catch (const TSourceError& e) {
+    why = (e.Path.empty() ? "" : e.Path + ": ") + e.Message;
+  } catch (const std::bad_alloc&) {
+    why = "not enough memory to build the movie";
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  return false;
 }
 
 int RunBuild(const std::string& sSource, const std::string& sOutput) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tools/UCheck.h"
+
 namespace tvsrc {
 
 // A fault of a source: where in the JSON it is ("slides[3].objects[2].image",
@@ -19,6 +21,11 @@ struct TSourceError {
 // that on any error nothing is written. Throws TSourceError for a fault of
 // the source and std::runtime_error when the movie cannot be written.
 void BuildMovie(const std::string& sSource, const std::string& sOutput);
+
+// Builds the movie of the source in memory, for `check`: its bytes and the
+// names the source gives to slides and objects, by their JSON paths. False
+// with the fault, "JSON-PATH: what is wrong", as build reports it.
+bool BuildSourceInMemory(const std::string& sSource, TCheckSource& out, std::string& why);
 
 // `tutorvane-tool build`: 0, or 1 with one line on stderr naming the source
 // file, the JSON path and what is wrong.

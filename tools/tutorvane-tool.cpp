@@ -107,16 +107,21 @@ constexpr const char* kUsageExtract =
     "    -o FOLDER        the folder to write (made when missing)\n";
 
 constexpr const char* kUsageCheck =
-    "Usage: tutorvane-tool check MOVIE [--json]\n"
-    "  Lint MOVIE for authors: unreachable slides, go-tos past the end, stop\n"
-    "  objects without their messages, dangling handles, quizzes without\n"
-    "  answers, cursors out of range, objects outside the movie or with empty\n"
-    "  frame ranges, sounds longer than their frames, web addresses the player\n"
-    "  refuses, pictures over the memory budget, loader warnings. One line a\n"
-    "  finding, or as JSON with --json. Exit code 3 when any finding is an\n"
-    "  error.\n"
+    "Usage: tutorvane-tool check MOVIE... [--json]\n"
+    "  Lint movies for authors: unreachable slides, slides whose play halts,\n"
+    "  go-tos past the end, stop objects without their messages, messages that\n"
+    "  no answer shows or whose event never runs, dangling or repeated handles,\n"
+    "  rollovers sharing a popup, quizzes without answers or without a right\n"
+    "  one, cursors out of range, objects outside the movie or with empty frame\n"
+    "  ranges, sounds longer than their frames, web addresses the player\n"
+    "  refuses, pictures over the memory budget, loader warnings. A MOVIE may\n"
+    "  also be a source (a file named *.json), built in memory and checked as\n"
+    "  that movie, or a folder, whose *.udm and *.json files are checked in the\n"
+    "  order of their names. One line a finding, or as JSON with --json; with\n"
+    "  several files or a folder every finding names its file. Exit code 1 when\n"
+    "  a file cannot be used, else 3 when any finding is an error.\n"
     "    --json           print {\"findings\": [{\"level\", \"kind\", \"what\",\n"
-    "                     \"where\"}, ...]}\n";
+    "                     \"where\"}, ...]}, each with its \"file\" when it has one\n";
 
 constexpr const char* kUsagePack =
     "Usage: tutorvane-tool pack MOVIE -o PROGRAM [--player PATH]\n"
@@ -469,19 +474,15 @@ int CmdSwf(const std::vector<std::string>& args) {
 }
 
 int CmdCheck(const std::vector<std::string>& args) {
-  std::string movie;
-  bool bMovie = false, bJson = false;
+  TCheckOptions o;
   for (const std::string& a : args) {
-    if (a == "--json") bJson = true;
+    if (a == "--json") o.Json = true;
     else if (!a.empty() && a[0] == '-' && a != "-") return UsageError("unknown option '" + a + "'");
-    else if (bMovie) return UsageError("check takes one MOVIE");
-    else {
-      movie = a;
-      bMovie = true;
-    }
+    else o.Inputs.push_back(a);
   }
-  if (!bMovie) return UsageError("check needs a MOVIE");
-  return RunCheck(movie, bJson);
+  if (o.Inputs.empty()) return UsageError("check needs a MOVIE");
+  o.BuildSource = tvsrc::BuildSourceInMemory;
+  return RunCheck(o);
 }
 
 // COMMAND INPUT -o OUTPUT, as build and extract take them.

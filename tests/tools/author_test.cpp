@@ -19,6 +19,7 @@
 #include <regex>
 #include <set>
 
+#include "common/UInflate.h"
 #include "media/UMovieObjSound.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolRun.h"
@@ -645,4 +646,104 @@ TEST(ToolAuthor, ExtractPrintsTheLoadersWarnings) {
   cut = Tool({"extract", t / "unknown.udm", "-o", t / "unknown"});
   EXPECT_EQ(cut.code, 0) << cut.err;
   EXPECT_NE(cut.err.find("warning: an unknown container code stops the loading"), std::string::npos) << cut.err;
+}
+
+namespace {
+
+// Two slides and a skin with a panel above the movie, the skin before the
+// first slide or between the two: where it comes decides whether the
+// window is laid out with its panel.
+tvw::Bytes SkinPlacedMovie(bool bAfterFirstSlide) {
+  tvw::WHeader h;
+  h.Width = 40, h.Height = 30;
+  tvw::TMovieWriter w(h);
+  tvw::WSkin skin;
+  skin.PanelViewKind = PSV_Above;
+  skin.PanelSize = 20;
+  skin.ImageBk = tvw::SolidPicture(8, 20, 0xFF336699);
+  tvw::WSkinItem next;
+  next.Code = PST_Button;
+  next.Kind = PSC_NextSlide;
+  next.Left = 2, next.Top = 2;
+  next.ImageUp = next.ImageOver = next.ImageDown = tvw::SolidPicture(4, 4, 0xFFFFFFFF);
+  skin.Items.push_back(next);
+  tvw::WSlide first, second;
+  first.CountFrames = second.CountFrames = 3;
+  first.Event = tvw::WEvent{false, MEA_GoToSlide, 1, ""};
+  second.Event = tvw::WEvent{false, MEA_GoToSlide, 2, ""};
+  if (!bAfterFirstSlide) w.AddSkin(skin);
+  w.AddSlide(first);
+  if (bAfterFirstSlide) w.AddSkin(skin);
+  w.AddSlide(second);
+  return w.Finish();
+}
+
+}  // namespace
+
+// The skin's place in the stream is part of the source where it is not the
+// usual one, so a skin that came after the first slide (and is not laid
+// out) comes back there; a skin before the slides is written as before.
+TEST(ToolAuthor, TheSkinComesBackWhereItStandsInTheStream) {
+  for (const bool bAfter : {true, false}) {
+    SCOPED_TRACE(bAfter ? "after the first slide" : "before the slides");
+    const TempDir t;
+    const tvw::Bytes movie = SkinPlacedMovie(bAfter);
+    tvw::WriteBytes(t / "movie.udm", movie);
+    ToolRun r = Tool({"extract", t / "movie.udm", "-o", t / "src"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QJsonObject skin = QJsonDocument::fromJson(QByteArray::fromStdString(tvtest::ReadAll(t / "src/movie.json")))
+                                 .object()["skin"]
+                                 .toObject();
+    if (bAfter)
+      EXPECT_EQ(skin["afterSlides"], QJsonValue(1));
+    else
+      EXPECT_FALSE(skin.contains("afterSlides"));
+    r = Tool({"build", t / "src/movie.json", "-o", t / "again.udm"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(tvtest::ReadAll(t / "again.udm") == std::string(movie.begin(), movie.end()));
+  }
+  // The place is one of the slides' gaps: from 0 to their number.
+  const TempDir t;
+  WriteText(t / "movie.json", R"({"movie": {"width": 8, "height": 8}, "slides": [{}, {}],
+                                  "skin": {"background": {"width": 1, "height": 1}, "afterSlides": 3}})");
+  const ToolRun r = Tool({"build", t / "movie.json", "-o", t / "m.udm"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(": skin.afterSlides: must be a whole number from 0 to 2\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(t / "m.udm"));
+}
+
+// A slide is stored without alpha: a picture with transparency is laid over
+// the movie's background colour, as the slide area shows where no picture
+// is, and an opaque pixel stays as it is.
+TEST(ToolAuthor, ASlidePictureWithTransparencyLiesOverTheBackground) {
+  const TempDir t;
+  QImage picture(4, 1, QImage::Format_ARGB32);
+  picture.setPixel(0, 0, 0xFFFF0000);  // opaque red
+  picture.setPixel(1, 0, 0x0000FF00);  // transparent, with green under it
+  picture.setPixel(2, 0, 0x80FF0000);  // half red
+  picture.setPixel(3, 0, 0x40FFFFFF);  // a quarter of white
+  std::string why;
+  ASSERT_TRUE(tvsrc::WritePngFile(picture, t / "slide.png", why)) << why;
+  WriteText(t / "movie.json", R"({"movie": {"width": 4, "height": 1, "background": "#FF204060"},
+                                  "slides": [{"image": "slide.png"}]})");
+  const ToolRun r = Tool({"build", t / "movie.json", "-o", t / "m.udm"});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  const auto loaded = LoadMovieFile(t / "m.udm");
+  ASSERT_TRUE(loaded->Movie && loaded->Movie->SlidesCount() == 1);
+  const TMovieSlide& slide = *loaded->Movie->GetSlide(0);
+  ASSERT_EQ(slide.Kind(), MSK_PackedImage);
+  const std::vector<uint8_t> px = InflateBlock(slide.DataPacked().data(), slide.DataPacked().size(), 4 * 3);
+  // Blue, green, red per pixel; the background is 0x204060 (the stored
+  // value's top byte is no colour).
+  struct Expected {
+    int b, g, r;
+  };
+  const Expected expected[] = {{0x00, 0x00, 0xFF}, {0x60, 0x40, 0x20}, {0x30, 0x20, 0x8F}, {0x88, 0x70, 0x58}};
+  for (int x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(px[size_t(x) * 3], expected[x].b, 1);
+    EXPECT_NEAR(px[size_t(x) * 3 + 1], expected[x].g, 1);
+    EXPECT_NEAR(px[size_t(x) * 3 + 2], expected[x].r, 1);
+  }
 }

@@ -6,7 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 
 #include "loader/UMovieTags.h"
 #include "tests/support/TestSupport.h"
@@ -80,6 +83,28 @@ struct TwoSlideMovie {
     return o;
   }
 
+  // Two rollovers (handles 10 and 11) on slide 1 with the popups they name,
+  // the second rollover on the frames given; popup 12 answers to rollover 10
+  // and popup 13 to rollover 11.
+  void AddRollovers(uint32_t popupOfFirst, uint32_t popupOfSecond, std::pair<int32_t, int32_t> secondFrames) {
+    tvw::WObject first = Placed(MOT_Rollover, 10);
+    first.HandlePopup = popupOfFirst;
+    tvw::WObject second = Placed(MOT_Rollover, 11);
+    second.Left = 40;
+    second.HandlePopup = popupOfSecond;
+    second.FrameFirst = secondFrames.first, second.CountFrames = secondFrames.second;
+    Slides[1].Objects.push_back(first);
+    Slides[1].Objects.push_back(second);
+    for (uint32_t popup : {12u, 13u}) {
+      if (popup != popupOfFirst && popup != popupOfSecond) continue;
+      tvw::WObject p = Placed(MOT_Popup, popup);
+      p.Top = 30;
+      p.Image = tvw::PackedSolid32(20, 10, 0xFFFFFF00);
+      p.HandleRollover = popup == 12 ? 10 : 11;
+      Slides[1].Objects.push_back(p);
+    }
+  }
+
   tvw::WObject& Obj(int slide, uint32_t handle) {
     for (tvw::WObject& o : Slides[size_t(slide)].Objects)
       if (o.Handle == handle) return o;
@@ -122,7 +147,7 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
       {"goto-out-of-range", L::Error, "slides[1]", [](TwoSlideMovie& m) { m.Slides[1].Event.SlideIndex = 3; }},
       {"goto-out-of-range", L::Error, "slides[0].objects[1]",
        [](TwoSlideMovie& m) {
-         m.Obj(0, 2).Event.Action = MEA_GoToSlide, m.Obj(0, 2).Event.SlideIndex = -1;
+         m.Obj(0, 2).Event = tvw::WEvent{true, MEA_GoToSlide, -1, ""};
        }},
       {"no-success-message", L::Error, "slides[0].objects[0]",
        [](TwoSlideMovie& m) { m.Obj(0, 1).HandleSuccessMessage = 0; }},
@@ -148,7 +173,7 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
       {"refused-url", L::Error, "slides[1].objects[4]",
        [](TwoSlideMovie& m) { m.Obj(1, 8).URL = "javascript:alert(1)"; }},
       {"refused-url", L::Error, "slides[0].objects[1]",
-       [](TwoSlideMovie& m) { m.Obj(0, 2).Event.Action = MEA_OpenURL, m.Obj(0, 2).Event.URL = "http://"; }},
+       [](TwoSlideMovie& m) { m.Obj(0, 2).Event = tvw::WEvent{true, MEA_OpenURL, 0, "http://"}; }},
       {"picture-over-budget", L::Error, "slides[1].objects[4]",
        [](TwoSlideMovie& m) {
          m.Header.Width = m.Header.Height = 10000;
@@ -159,6 +184,30 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
          m.Header.SlidesTotal = 3;
          m.Slides[1].Event.SlideIndex = 3;
        }},
+      // The slide itself halts; only the right answer's early go-to leaves it.
+      {"slide-halts", L::Error, "slides[0]",
+       [](TwoSlideMovie& m) {
+         m.Slides[0].Event.Action = MEA_Empty;
+         m.Obj(0, 2).Event = tvw::WEvent{true, MEA_GoToSlide, 1, ""};
+       }},
+      {"slide-halts", L::Error, "slides[0]",
+       [](TwoSlideMovie& m) {
+         m.Slides[0].Event = tvw::WEvent{false, MEA_OpenURL, 0, "https://example.com/"};
+         m.Obj(0, 2).Event = tvw::WEvent{true, MEA_GoToSlide, 1, ""};
+       }},
+      {"duplicate-handle", L::Error, "slides[1].objects[5]", [](TwoSlideMovie& m) { m.Obj(1, 8).Handle = 9; }},
+      {"message-handle-zero", L::Warning, "slides[0].objects[3]",
+       [](TwoSlideMovie& m) { m.Slides[0].Objects.push_back(TwoSlideMovie::Message(MOT_SuccessMessage, 0, 1)); }},
+      {"error-message-zero", L::Error, "slides[0].objects[0]",
+       [](TwoSlideMovie& m) { m.Obj(0, 1).HandlesErrorMessages = {3, 0}; }},
+      {"message-event-ignored", L::Warning, "slides[0].objects[1]",
+       [](TwoSlideMovie& m) { m.Obj(0, 2).Event = tvw::WEvent{false, MEA_GoToSlide, 1, ""}; }},
+      {"message-event-ignored", L::Warning, "slides[1].objects[3]",
+       [](TwoSlideMovie& m) { m.Obj(1, 7).Event = tvw::WEvent{false, MEA_Close, 0, ""}; }},
+      {"shared-popup", L::Warning, "slides[1].objects[7]", [](TwoSlideMovie& m) { m.AddRollovers(12, 12, {2, 10}); }},
+      {"shared-popup", L::Warning, "slides[1].objects[7]", [](TwoSlideMovie& m) { m.AddRollovers(12, 12, {11, 5}); }},
+      {"quiz-without-right-answer", L::Error, "slides[1].objects[0]",
+       [](TwoSlideMovie& m) { m.Obj(1, 5).Correct = false; }},
   };
 
   const std::vector<TCheckFinding> clean = Findings(TwoSlideMovie());
@@ -168,11 +217,56 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
     TwoSlideMovie movie;
     c.flaw(movie);
     const std::vector<TCheckFinding> found = Findings(movie);
-    ASSERT_EQ(found.size(), 1u) << Describe(found);
+    EXPECT_EQ(found.size(), 1u) << Describe(found);
+    if (found.size() != 1) continue;  // the other cases still run
     EXPECT_EQ(found[0].Kind, c.kind) << Describe(found);
     EXPECT_EQ(found[0].Level, c.level);
     EXPECT_EQ(found[0].Where, c.where);
     EXPECT_FALSE(found[0].What.empty());
+  }
+}
+
+// Near-flaws that play as meant: nothing to report.
+TEST(ToolCheck, WhatPlaysAsMeantIsNotFlagged) {
+  struct Case {
+    const char* what;
+    std::function<void(TwoSlideMovie&)> change;
+  };
+  const Case cases[] = {
+      {"two rollovers with a popup each", [](TwoSlideMovie& m) { m.AddRollovers(12, 13, {2, 10}); }},
+      {"two rollovers sharing a popup on frames apart", [](TwoSlideMovie& m) { m.AddRollovers(12, 12, {12, 5}); }},
+      {"a quiz with no answer marked right that takes a typed answer",
+       [](TwoSlideMovie& m) {
+         m.Obj(1, 5).Correct = false;
+         tvw::WObject typed = TwoSlideMovie::Placed(MOT_QuizTextArea, 10);
+         typed.HandleMasterObject = 4;
+         typed.Texts = {"yes"};
+         m.Slides[1].Objects.push_back(typed);
+       }},
+      {"a rating quiz, where no answer is marked right",
+       [](TwoSlideMovie& m) {
+         m.Obj(1, 4).QuizType = MQT_Rating;
+         m.Obj(1, 5).Correct = false;
+       }},
+      {"an early go-to of a message",
+       [](TwoSlideMovie& m) { m.Obj(0, 2).Event = tvw::WEvent{true, MEA_GoToSlide, 1, ""}; }},
+      {"a late empty event of a message",
+       [](TwoSlideMovie& m) { m.Obj(0, 3).Event = tvw::WEvent{false, MEA_Empty, 0, ""}; }},
+      {"the last slide halting", [](TwoSlideMovie& m) { m.Slides[1].Event.Action = MEA_Empty; }},
+      {"a slide that closes the movie, the right answer going on",
+       [](TwoSlideMovie& m) {
+         m.Slides[0].Event.Action = MEA_Close;
+         m.Obj(0, 2).Event = tvw::WEvent{true, MEA_GoToSlide, 1, ""};
+       }},
+      {"the same handle on two slides", [](TwoSlideMovie& m) { m.Obj(1, 8).Handle = 1; }},
+      {"an error message named twice", [](TwoSlideMovie& m) { m.Obj(0, 1).HandlesErrorMessages = {3, 3}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoSlideMovie movie;
+    c.change(movie);
+    const std::vector<TCheckFinding> found = Findings(movie);
+    EXPECT_TRUE(found.empty()) << Describe(found);
   }
 }
 
@@ -220,7 +314,7 @@ TEST(ToolCheck, ExitCodesAndJson) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {"check"}, {"check", clean.Path(), "--bogus"}, {"check", clean.Path(), clean.Path()}}) {
+           {"check"}, {"check", clean.Path(), "--bogus"}, {"check", "--json"}}) {
     r = tvtest::Tool(args);
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("Usage: tutorvane-tool check"), std::string::npos) << r.err;
@@ -233,4 +327,170 @@ TEST(ToolCheck, TheDemoIsClean) {
   const QJsonObject j = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
   EXPECT_TRUE(j["findings"].isArray());
   EXPECT_TRUE(j["findings"].toArray().isEmpty()) << r.out;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    char dir[] = "/tmp/tutorvane-check-XXXXXX";
+    FPath = mkdtemp(dir);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(FPath, ignored);
+  }
+  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::set<std::string> FilesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+QJsonArray FindingsOf(const tvtest::ToolRun& r) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object()["findings"].toArray();
+}
+
+// A source with two flaws on named items: the first slide halts (its right
+// answer goes on by an early go-to, a wrong one after the attempts ends the
+// slide), and the click area's second error message is handle 0.
+constexpr const char* kFlawedSource = R"({
+  "movie": {"width": 80, "height": 60},
+  "slides": [
+    {"name": "intro", "frames": 20, "objects": [
+      {"kind": "click-area", "name": "open", "rect": [10, 10, 20, 10], "frames": [2, 10],
+       "successMessage": "ok", "errorMessages": ["again", 0]},
+      {"kind": "success-message", "name": "ok", "rect": [10, 10, 20, 10], "frames": [0, 10], "stopObject": "open",
+       "event": {"action": "goto", "slide": "end", "early": true}},
+      {"kind": "error-message", "name": "again", "rect": [10, 10, 20, 10], "frames": [0, 10], "stopObject": "open"}
+    ]},
+    {"name": "end", "frames": 5, "event": "close"}
+  ]
+})";
+
+}  // namespace
+
+// A source is checked as the movie it builds, with its items' names; it is
+// built in memory, so nothing is written beside it.
+TEST(ToolCheck, ASourceIsCheckedAsItsMovieWithItsNames) {
+  const TempDir t;
+  WriteText(t / "movie.json", kFlawedSource);
+  tvtest::ToolRun r = tvtest::Tool({"check", t / "movie.json", "--json"});
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(FilesIn(t.Path()), std::set<std::string>{"movie.json"});
+  const QJsonArray source = FindingsOf(r);
+  ASSERT_EQ(source.size(), 2) << r.out;
+  EXPECT_EQ(source[0]["kind"].toString(), "slide-halts");
+  EXPECT_EQ(source[0]["where"].toString(), "slides[0] (intro)");
+  EXPECT_EQ(source[1]["kind"].toString(), "error-message-zero");
+  EXPECT_EQ(source[1]["where"].toString(), "slides[0].objects[0] (open)");
+  EXPECT_FALSE(source[0].toObject().contains("file"));
+
+  // The movie built from it: the same findings, the items by path alone.
+  ASSERT_EQ(tvtest::Tool({"build", t / "movie.json", "-o", t / "movie.udm"}).code, 0);
+  r = tvtest::Tool({"check", t / "movie.udm", "--json"});
+  const QJsonArray movie = FindingsOf(r);
+  ASSERT_EQ(movie.size(), source.size()) << r.out;
+  for (qsizetype i = 0; i < movie.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(movie[i]["kind"], source[i]["kind"]);
+    EXPECT_EQ(movie[i]["level"], source[i]["level"]);
+    EXPECT_EQ(movie[i]["what"], source[i]["what"]);
+    EXPECT_TRUE(source[i]["where"].toString().startsWith(movie[i]["where"].toString() + " ("));
+  }
+
+  // The text form names them too.
+  r = tvtest::Tool({"check", t / "movie.json"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.out.find("\nerror: slides[0].objects[0] (open): "), std::string::npos) << r.out;
+
+  // A source that does not build cannot be checked: one line as build gives it.
+  WriteText(t / "broken.json", R"({"movie": {"width": 8, "height": 8}, "slides": [{"image": "nope.png"}]})");
+  r = tvtest::Tool({"check", t / "broken.json"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  const std::string expected = "tutorvane-tool: " + t / "broken.json" + ": slides[0].image: cannot read nope.png";
+  EXPECT_EQ(r.err.substr(0, expected.size()), expected) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(ToolCheck, TheDemosSourceIsClean) {
+  const std::string source = (fs::path(TV_DEMO_MOVIE).parent_path() / "demo-source/movie.json").string();
+  const tvtest::ToolRun r = tvtest::Tool({"check", source, "--json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(FindingsOf(r).isEmpty()) << r.out;
+}
+
+// Several files, or a folder: every finding names its file, in the order of
+// the files; a file that cannot be used is said on stderr and makes the
+// exit code 1, the others are still checked.
+TEST(ToolCheck, SeveralFilesAndFoldersNameTheFileOfEachFinding) {
+  const TempDir t;
+  const std::string dir = t / "movies";
+  fs::create_directories(dir + "/sub");
+  TwoSlideMovie warned;
+  warned.Obj(1, 8).Left = 70;
+  TwoSlideMovie flawed;
+  flawed.Obj(0, 1).HandleSuccessMessage = 99;
+  tvw::WriteBytes(dir + "/a-clean.udm", TwoSlideMovie().Bytes());
+  WriteText(dir + "/b-source.json", kFlawedSource);
+  tvw::WriteBytes(dir + "/c-warned.UDM", warned.Bytes());
+  // Not taken: hidden files, other names, sub-folders.
+  tvw::WriteBytes(dir + "/.hidden.udm", flawed.Bytes());
+  tvw::WriteBytes(dir + "/flawed.udm.bak", flawed.Bytes());
+  tvw::WriteBytes(dir + "/sub/flawed.udm", flawed.Bytes());
+  WriteText(dir + "/notes.txt", "not a movie");
+
+  tvtest::ToolRun r = tvtest::Tool({"check", dir, "--json"});
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.err, "");
+  QJsonArray found = FindingsOf(r);
+  std::vector<std::string> files;
+  for (const QJsonValue& f : found) files.push_back(f["file"].toString().toStdString());
+  EXPECT_EQ(files, (std::vector<std::string>{dir + "/b-source.json", dir + "/b-source.json", dir + "/c-warned.UDM"}))
+      << r.out;
+
+  r = tvtest::Tool({"check", dir});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out.rfind(dir + "/b-source.json: error: slides[0] (intro): ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n" + dir + "/c-warned.UDM: warning: slides[1].objects[4]: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n2 errors, 1 warning in 3 files\n"), std::string::npos) << r.out;
+
+  // Two files: the same naming; only warnings, so 0. One file: no names.
+  r = tvtest::Tool({"check", dir + "/a-clean.udm", dir + "/c-warned.UDM", "--json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  found = FindingsOf(r);
+  ASSERT_EQ(found.size(), 1) << r.out;
+  EXPECT_EQ(found.at(0)["file"].toString().toStdString(), dir + "/c-warned.UDM");
+  r = tvtest::Tool({"check", dir + "/a-clean.udm", dir + "/c-warned.UDM"});
+  EXPECT_NE(r.out.find("0 errors, 1 warning in 2 files\n"), std::string::npos) << r.out;
+  r = tvtest::Tool({"check", dir + "/c-warned.UDM", "--json"});
+  EXPECT_FALSE(FindingsOf(r).first().toObject().contains("file")) << r.out;
+
+  // A file that cannot be used outweighs errors found in the others.
+  r = tvtest::Tool({"check", dir + "/notes.txt", dir + "/b-source.json", "/nonexistent/movie.udm", "--json"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(FindingsOf(r).size(), 2) << r.out;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+  EXPECT_EQ(r.err.rfind("tutorvane-tool: " + dir + "/notes.txt: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("\ntutorvane-tool: /nonexistent/movie.udm: "), std::string::npos) << r.err;
+
+  // A folder with nothing to check cannot be used.
+  fs::create_directories(t / "empty");
+  r = tvtest::Tool({"check", t / "empty"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tutorvane-tool: " + t / "empty" + ": the folder holds no .udm movie and no .json source\n");
 }

@@ -51,6 +51,8 @@ TEST(ToolUsage, AnErrorGivesItsReasonThenTheCommandsUsage) {
        "Usage: tutorvane-tool build SOURCE.json"},
       {{"extract", "m.udm", "-o"}, "-o needs the FOLDER", "Usage: tutorvane-tool extract MOVIE"},
       {{"extract", "m.udm", "--into", "x"}, "unknown option '--into'", "Usage: tutorvane-tool extract MOVIE"},
+      {{"check", "--json"}, "check needs a MOVIE", "Usage: tutorvane-tool check MOVIE"},
+      {{"check", "a.udm", "b.json", "--bogus"}, "unknown option '--bogus'", "Usage: tutorvane-tool check MOVIE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
