@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -38,6 +39,28 @@ class TempFile {
  private:
   std::string FDir, FPath;
 };
+
+// A fresh temporary directory, removed with whatever was written into it.
+class TempDir {
+ public:
+  TempDir() {
+    char dir[] = "/tmp/tutorvane-test-XXXXXX";
+    FPath = mkdtemp(dir);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+  }
+  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 // A movie loaded from bytes through the same receiver the tool uses.
 struct Loaded {

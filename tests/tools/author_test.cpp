@@ -34,24 +34,8 @@ using tvtest::ToolRun;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char dir[] = "/tmp/tutorvane-author-XXXXXX";
-    FPath = mkdtemp(dir);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(FPath, ignored);
-  }
-  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using tvtest::TempDir;
+using tvtest::WriteText;
 
 // The info of a movie without what packing changes: the loader's state, the
 // sizes and positions of packed data, the file size and where blocks are held.

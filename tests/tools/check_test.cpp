@@ -333,24 +333,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    char dir[] = "/tmp/tutorvane-check-XXXXXX";
-    FPath = mkdtemp(dir);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(FPath, ignored);
-  }
-  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using tvtest::TempDir;
+using tvtest::WriteText;
 
 std::set<std::string> FilesIn(const std::string& dir) {
   std::set<std::string> names;
