@@ -566,16 +566,8 @@ bool CheckFile(const std::string& sFile, const TCheckSourceBuilder& build, std::
       if (const auto it = source.Names.find(f.Where); it != source.Names.end())
         f.Where += " (" + it->second + ")";
     return true;
-  } catch (const EFOpenError& e) {
-    why = e.what();
-  } catch (const EReadError& e) {
-    why = std::string("damaged movie: ") + e.what();
-  } catch (const EImageError& e) {
-    why = std::string("damaged movie: ") + e.what();
-  } catch (const std::bad_alloc&) {
-    why = "not enough memory to load the movie";
-  } catch (const std::exception& e) {
-    why = e.what();
+  } catch (...) {
+    why = WhyLoadingFailed();
   }
   return false;
 }

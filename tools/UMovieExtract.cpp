@@ -718,16 +718,8 @@ int RunExtract(const std::string& sMovie, const std::string& sFolder) {
   try {
     ExtractMovie(sMovie, sFolder);
     return 0;
-  } catch (const EFOpenError& e) {
-    std::cerr << "tutorvane-tool: " << sMovie << ": " << e.what() << "\n";
-  } catch (const EReadError& e) {
-    std::cerr << "tutorvane-tool: " << sMovie << ": damaged movie: " << e.what() << "\n";
-  } catch (const EImageError& e) {
-    std::cerr << "tutorvane-tool: " << sMovie << ": damaged movie: " << e.what() << "\n";
-  } catch (const std::bad_alloc&) {
-    std::cerr << "tutorvane-tool: " << sMovie << ": not enough memory\n";
-  } catch (const std::exception& e) {
-    std::cerr << "tutorvane-tool: " << sMovie << ": " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "tutorvane-tool: " << sMovie << ": " << WhyLoadingFailed() << "\n";
   }
   return 1;
 }

@@ -1,6 +1,10 @@
 #include "tools/UMovieInfo.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
+
+#include "common/UErrors.h"
 
 #include "loader/UMovieTags.h"
 #include "media/UMovieObjSWFClip.h"
@@ -430,4 +434,20 @@ std::string MovieInfoJson(const TLoadedMovie& loaded) {
   ListJson(j, loaded.Loader->Warnings());
   j.EndObject();
   return j.Str();
+}
+
+std::string WhyLoadingFailed() {
+  try {
+    throw;
+  } catch (const EFOpenError& e) {
+    return e.what();
+  } catch (const EReadError& e) {
+    return std::string("damaged movie: ") + e.what();
+  } catch (const EImageError& e) {
+    return std::string("damaged movie: ") + e.what();
+  } catch (const std::bad_alloc&) {
+    return "not enough memory to load the movie";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
 }

@@ -32,5 +32,9 @@ struct TLoadedMovie {
 std::unique_ptr<TLoadedMovie> LoadMovieFile(const std::string& sFileName,
                                             uint64_t nnPictureBudget = kPictureBudgetBytes);
 
+// Called inside a catch (...) around loading a movie: the reason, in the one
+// line every command says it in. Exceptions of other kinds pass on.
+std::string WhyLoadingFailed();
+
 // The description printed by `tutorvane-tool info`.
 std::string MovieInfoJson(const TLoadedMovie& loaded);

@@ -79,16 +79,8 @@ std::string LoadedInfo(const std::string& file, std::string& why) {
     const std::unique_ptr<TLoadedMovie> loaded = LoadMovieFile(file);
     why = Unplayable(*loaded);
     return why.empty() ? MovieInfoJson(*loaded) : std::string();
-  } catch (const EFOpenError& e) {
-    why = e.what();
-  } catch (const EReadError& e) {
-    why = std::string("damaged movie: ") + e.what();
-  } catch (const EImageError& e) {
-    why = std::string("damaged movie: ") + e.what();
-  } catch (const std::bad_alloc&) {
-    why = "not enough memory to load the movie";
-  } catch (const std::exception& e) {
-    why = e.what();
+  } catch (...) {
+    why = WhyLoadingFailed();
   }
   return std::string();
 }

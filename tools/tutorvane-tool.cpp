@@ -197,16 +197,8 @@ int CmdInfo(const std::vector<std::string>& args) {
   try {
     auto loaded = LoadMovieFile(file);
     json = MovieInfoJson(*loaded);
-  } catch (const EFOpenError& e) {
-    return Fail(file, e.what());
-  } catch (const EReadError& e) {
-    return Fail(file, std::string("damaged movie: ") + e.what());
-  } catch (const EImageError& e) {
-    return Fail(file, std::string("damaged movie: ") + e.what());
-  } catch (const std::bad_alloc&) {
-    return Fail(file, "not enough memory to load the movie");
-  } catch (const std::exception& e) {
-    return Fail(file, e.what());
+  } catch (...) {
+    return Fail(file, WhyLoadingFailed());
   }
   std::fwrite(json.data(), 1, json.size(), stdout);
   std::fputc('\n', stdout);
