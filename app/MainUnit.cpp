@@ -150,6 +150,7 @@ void TMainForm::CreateHost() {
   FrHost->OnSizeChange = [this] { ApplySize(); };
   FrHost->OnCursorShapeChange = [this](int32_t cr) { setCursor(cr == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor); };
   FrHost->OnCloseRequest = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+  FrHost->OnResumeOffer = [this] { FrSessionView->ShowOffer(); };
   FrHost->OnNotice = [this](const TPlayerNotice& n) {
     if (n.Type == TPlayerNotice::Kind::Warning) std::fprintf(stderr, "tutorvane: warning: %s\n", n.Text.c_str());
     FrSessionView->Notice(n);

@@ -36,7 +36,12 @@ void TSessionView::MovieStarted(TPlayerHost& rHost) {
     FrNotesBar->show();
     if (FOnLayout) FOnLayout();
   }
-  if (!rHost.ResumeOffer()) return;
+  ShowOffer();
+}
+
+void TSessionView::ShowOffer() {
+  if (!FrHost || !FrHost->ResumeOffer() || FrResumeBar) return;
+  TPlayerHost& rHost = *FrHost;
   const TSessionPlace& place = *rHost.ResumeOffer();
   const TMovie* movie = rHost.Player().Movie();
   FrResumeBar = new TResumeBar(&FrWindow,

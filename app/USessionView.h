@@ -27,6 +27,9 @@ class TSessionView {
 
   // A movie started in rHost: its offer to continue shows, if it has one.
   void MovieStarted(TPlayerHost& rHost);
+  // The host's offer to continue, when it has one (at start, or when the
+  // movie's key was worked out later): the bar above the movie.
+  void ShowOffer();
   // A notice of the host: at the end of the movie the offer goes and a
   // scored movie's results show.
   void Notice(const TPlayerNotice& notice);

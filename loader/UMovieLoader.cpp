@@ -168,6 +168,9 @@ void TMovieLoader::RunLoadLoop() {
           FnState = MLS_BadContainerCode;
           return;
         }
+        // The container is all there: its records reaching past the end of
+        // the file are damaged, not cut short.
+        FrStream->SetDeclaredEnd(FnnContainerStart + FnnContainerDataSize);
         ReadContainer();
         FnState = MLS_HeaderOfContainerExpected;
         continue;

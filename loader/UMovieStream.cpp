@@ -32,39 +32,49 @@ TMovieStream::~TMovieStream() {
   if (FnFd >= 0) ::close(FnFd);
 }
 
-void TMovieStream::ThrowPastEnd(int64_t n) const {
-  throw EReadError("unexpected end of file: " + std::to_string(n) + " bytes needed at offset " +
-                   std::to_string(FnnPos) + ", " + std::to_string(FnnPos < FnnSize ? FnnSize - FnnPos : 0) +
-                   " left");
+void TMovieStream::ThrowPastEnd(int64_t n, bool bDeclared) const {
+  const std::string at = std::to_string(FnnPos);
+  const std::string left = std::to_string(FnnPos < FnnSize ? FnnSize - FnnPos : 0);
+  // Within what its part declares, the data is simply missing: the file was
+  // cut (a download that stopped). Beyond it the record itself is wrong, and
+  // no longer file would hold it.
+  if (n >= 0 && FnnPos <= FnnDeclaredEnd && n <= FnnDeclaredEnd - FnnPos)
+    throw EReadError("the file is cut short: " + std::to_string(n) + " bytes needed at offset " + at + ", " + left +
+                     " left");
+  if (bDeclared)
+    throw EReadError("a record at offset " + at + " declares " + std::to_string(n) +
+                     " bytes, more than the file holds (" + left + " bytes remain)");
+  throw EReadError("a record at offset " + at + " runs past the end of the file (" + std::to_string(n) +
+                   " bytes needed, " + left + " remain)");
 }
 
 void TMovieStream::SkipBlock(int64_t n) {
   if (n < 0) throw EReadError("negative data size " + std::to_string(n) + " at offset " + std::to_string(FnnPos));
-  if (n > Remaining()) ThrowPastEnd(n);
+  if (n > Remaining()) ThrowPastEnd(n, true);
   FnnPos += n;
 }
 
 void TMovieStream::Fill(int64_t n) {
   // Makes [FnnPos, FnnPos + n) available in the buffer; n is at most kReadAhead.
   if (FnnPos >= FnnBufPos && FnnPos + n <= FnnBufPos + int64_t(FBuf.size())) return;
-  if (n > Remaining()) ThrowPastEnd(n);
+  if (n > Remaining()) ThrowPastEnd(n, false);
   const int64_t want =
       std::max(n, std::min({kReadAhead, FnnSize - FnnPos, FnnReadAheadEnd > FnnPos ? FnnReadAheadEnd - FnnPos : 0}));
   FBuf.resize(size_t(want));
   FnnBufPos = FnnPos;
   const int64_t got = ReadAt(FnnPos, FBuf.data(), want);
   FBuf.resize(size_t(got));
-  if (got < n) ThrowPastEnd(n);
+  if (got < n) ThrowPastEnd(n, false);
 }
 
 void TMovieStream::ReadExact(void* pBuf, int64_t n) {
-  if (n < 0 || n > Remaining()) ThrowPastEnd(n);
+  if (n < 0 || n > Remaining()) ThrowPastEnd(n, false);
   if (n == 0) return;
   if (n <= kReadAhead / 4) {
     Fill(n);
     std::memcpy(pBuf, FBuf.data() + (FnnPos - FnnBufPos), size_t(n));
   } else if (ReadAt(FnnPos, pBuf, n) != n) {
-    ThrowPastEnd(n);
+    ThrowPastEnd(n, false);
   }
   FnnPos += n;
 }
@@ -95,7 +105,7 @@ uint64_t TMovieStream::ReadU64() {
 
 std::vector<uint8_t> TMovieStream::ReadBlock(int64_t n) {
   if (n < 0) throw EReadError("negative data size " + std::to_string(n) + " at offset " + std::to_string(FnnPos));
-  if (n > Remaining()) ThrowPastEnd(n);
+  if (n > Remaining()) ThrowPastEnd(n, true);
   std::vector<uint8_t> block(static_cast<size_t>(n));
   ReadExact(block.data(), n);
   return block;
@@ -105,7 +115,7 @@ std::string TMovieStream::ReadText(bool* bNegative) {
   const int32_t n = ReadI32();
   if (bNegative) *bNegative = n < 0;
   if (n <= 0) return std::string();
-  if (n > Remaining()) ThrowPastEnd(n);
+  if (n > Remaining()) ThrowPastEnd(n, true);
   std::string s(size_t(n), '\0');
   ReadExact(s.data(), n);
   return s;

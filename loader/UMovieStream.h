@@ -41,6 +41,12 @@ class TMovieStream {
   // number of bytes read (short at the end of the file).
   int64_t ReadAt(int64_t nnPos, void* pBuf, int64_t n);
 
+  // The end the part of the file being read declares for itself (its
+  // container's end, say); none until one is set. A read that runs past the
+  // end of the file within that end finds the file cut short; one that would
+  // go on beyond it comes from a damaged record, and is reported as such.
+  void SetDeclaredEnd(int64_t nnEnd) { FnnDeclaredEnd = nnEnd; }
+
   // Buffer refills stop at this position (but always cover the read that
   // needs them), so that data the loader may skip is never fetched.
   void SetReadAheadLimit(int64_t nnEnd) { FnnReadAheadEnd = nnEnd; }
@@ -50,7 +56,8 @@ class TMovieStream {
   const std::string& FileName() const { return FsFileName; }
 
  private:
-  [[noreturn]] void ThrowPastEnd(int64_t n) const;
+  // bDeclared: n is a size the record gives, not a field of fixed size.
+  [[noreturn]] void ThrowPastEnd(int64_t n, bool bDeclared) const;
   void Fill(int64_t n);
 
   std::string FsFileName;
@@ -61,5 +68,6 @@ class TMovieStream {
   std::vector<uint8_t> FBuf;
   int64_t FnnBufPos = 0;
   int64_t FnnReadAheadEnd = std::numeric_limits<int64_t>::max();
+  int64_t FnnDeclaredEnd = std::numeric_limits<int64_t>::max();
   uint64_t FnnBytesRead = 0;
 };

@@ -90,6 +90,6 @@ class TPlatform {
 };
 
 // The address actually opened for an address from the movie: http, https and
-// mailto addresses as they are, a bare "www." address as http; nothing for
+// mailto addresses with only their to, cc, bcc, subject and body parameters, a bare "www." address as http; nothing for
 // anything else (a file, a path, a command, another scheme).
 std::string URLToOpen(const std::string& sURL);

@@ -14,6 +14,7 @@
 #include "model/UMovie.h"
 #include "loader/UPSTags.h"
 #include "objects/UMovieStopObjectWithScore.h"
+#include "player/UMovieKey.h"
 #include "player/UResume.h"
 #include "skin/UPSPanel.h"
 #include "skin/UPSPanelCanvas.h"
@@ -276,7 +277,14 @@ std::string TPlayerHost::Start(const std::string& sExePath, const TStartOptions&
   // What was loaded plays anyway, even when a later part of the file was damaged.
   FrPlayer->Play(options.IndexSlideStart);
   FSession.Begin(FrPlatform.NowMs());
-  if (problem.empty()) OfferResume(file, options);
+  // The movie's key, for the place to continue at and the results: a movie
+  // small enough is read through at once, a larger one in the background,
+  // so that its window opens at once.
+  FrKeyJob = std::make_unique<TMovieKeyJob>(file);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && int64_t(size) <= FnnForegroundKeyBytes) FrKeyJob->Wait();
+  if (problem.empty()) OfferResume(options);
   if (OnSizeChange) OnSizeChange();
   return problem.empty() ? std::string() : file + ": " + problem;
 }
@@ -362,6 +370,7 @@ void TPlayerHost::SetPreviewMode(bool bValue) {
 }
 
 void TPlayerHost::FrameTick() {
+  if (FbOfferPending && FrKeyJob->Ready()) OfferKnownPlace(true);
   FrPlayer->Advance();
   if (FrPlayer->IndexSlideActive() >= 0) FSession.SlideStarted(FrPlayer->IndexSlideActive());
   if (FbAtEnd && !AtMovieEnd()) FbAtEnd = false;  // played on, or another slide chosen
@@ -525,7 +534,7 @@ int64_t TPlayerHost::SessionNowMs() const {
 }
 
 std::string TPlayerHost::SessionResultsJson() {
-  if (FsMovieKey.empty()) FsMovieKey = MovieContentKey(FsMovieFile);
+  if (FsMovieKey.empty()) FsMovieKey = FrKeyJob ? FrKeyJob->Wait() : MovieKeyNow(FsMovieFile);
   TResultsFacts facts;
   facts.MovieFile = FsMovieFile;
   facts.MovieSha256 = FsMovieKey;
@@ -542,18 +551,33 @@ TResultsText TPlayerHost::SessionResultsText() const {
   return ResultsText(*movie, FSession.Score(), FSession.TimeAt(SessionNowMs()));
 }
 
-void TPlayerHost::OfferResume(const std::string& sFile, const TStartOptions& options) {
+void TPlayerHost::OfferResume(const TStartOptions& options) {
   if (!options.RememberPlace || options.Preview || options.StartSlideGiven || !options.ResultsFile.empty() ||
       !FrPlayer->Initialized())
     return;
-  FsMovieKey = MovieContentKey(sFile);
+  FbOfferPending = true;
+  if (FrKeyJob->Ready()) OfferKnownPlace(false);
+}
+
+void TPlayerHost::WaitForMovieKey() {
+  if (FrKeyJob) FrKeyJob->Wait();
+}
+
+void TPlayerHost::OfferKnownPlace(bool bAnnounce) {
+  FbOfferPending = false;
+  FsMovieKey = FrKeyJob->Wait();
   if (FsMovieKey.empty()) return;
   FrResumeStore = std::make_unique<TResumeStore>();
   std::optional<TSessionPlace> place = FrResumeStore->Find(FsMovieKey);
   const TMovie* movie = FrPlayer->Movie();
-  if (place && movie && place->IndexSlide < int32_t(movie->SlidesTotal()) &&
-      (place->IndexSlide > 0 || !place->Answers.empty()))
+  // Only a slide that can be played is offered: one the file holds (a cut or
+  // damaged header may announce more) and within the count play runs to.
+  const bool bPlayable = place && movie && place->IndexSlide < movie->SlidesCount() &&
+                         place->IndexSlide < int64_t(movie->SlidesTotal());
+  if (bPlayable && (place->IndexSlide > 0 || !place->Answers.empty())) {
     FResumeOffer = std::move(place);
+    if (bAnnounce && OnResumeOffer) OnResumeOffer();
+  }
 }
 
 void TPlayerHost::AcceptResume() {
@@ -572,6 +596,9 @@ void TPlayerHost::AcceptResume() {
 
 void TPlayerHost::LeaveSession() {
   if (FbLeft) return;
+  // Left before the movie's key was known: the place is looked up now, and
+  // one stored before stays as it is when nothing was done here.
+  if (FbOfferPending) OfferKnownPlace(false);
   const bool bAtEnd = AtMovieEnd();
   FnnLeftMs = SessionNowMs();
   // Before the first tick the slide is only chosen, not yet shown.

@@ -18,6 +18,7 @@
 #include "player/UPlayer.h"
 #include "player/USession.h"
 
+class TMovieKeyJob;
 class TMovieLoader;
 class TResumeStore;
 class QPainter;
@@ -171,6 +172,12 @@ class TPlayerHost {
   // played from its first frame, with the earlier answers and score.
   void AcceptResume();
   void DeclineResume() { FResumeOffer.reset(); }
+  // Movies larger than this many bytes get their key (and so their offer to
+  // continue) in the background, after the window has opened.
+  void SetForegroundKeyLimit(int64_t nnBytes) { FnnForegroundKeyBytes = nnBytes; }
+  // Waits until the movie's key is known; the next frame tick then offers
+  // the place, if there is one.
+  void WaitForMovieKey();
 
   // The whole client area must be painted again.
   std::function<void()> OnRepaintRequest;
@@ -182,6 +189,9 @@ class TPlayerHost {
   std::function<void(int32_t cr)> OnCursorShapeChange;
   std::function<void()> OnCloseRequest;
   std::function<void(const TPlayerNotice&)> OnNotice;
+  // An offer to continue came after Start (the movie's key was worked out
+  // in the background).
+  std::function<void()> OnResumeOffer;
 
  private:
   class TViewPlatform;
@@ -197,7 +207,9 @@ class TPlayerHost {
   void SessionNotice(const TPlayerNotice& notice);
   // The learner leaves: the place is kept (or forgotten, at the end) once.
   void LeaveSession();
-  void OfferResume(const std::string& sFile, const TStartOptions& options);
+  void OfferResume(const TStartOptions& options);
+  // The key is known (or waited for): the stored place, if any, is offered.
+  void OfferKnownPlace(bool bAnnounce);
 
   TPlatform& FrPlatform;
   TViewTransform FView;
@@ -228,6 +240,9 @@ class TPlayerHost {
   int32_t FnIndexSlideLeft = -1;
   int64_t FnnLeftMs = 0;
   std::unique_ptr<TResumeStore> FrResumeStore;  // when places are kept
+  std::unique_ptr<TMovieKeyJob> FrKeyJob;
+  int64_t FnnForegroundKeyBytes = int64_t(16) << 20;
+  bool FbOfferPending = false;  // a place is to be offered once the key is known
   std::optional<TSessionPlace> FResumeOffer;
 };
 

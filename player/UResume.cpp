@@ -9,9 +9,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 std::string MovieContentKey(const std::string& sFile) {
@@ -48,10 +55,6 @@ QJsonObject ReadMovies(const std::string& sFile) {
 
 bool WriteMovies(const std::string& sFile, const QJsonObject& movies, std::string& sError) {
   const QString name = QString::fromStdString(sFile);
-  if (!QDir().mkpath(QFileInfo(name).absolutePath())) {
-    sError = "cannot create the folder " + QFileInfo(name).absolutePath().toStdString();
-    return false;
-  }
   QJsonObject root;
   root["version"] = 1;
   root[kMovies] = movies;
@@ -62,6 +65,69 @@ bool WriteMovies(const std::string& sFile, const QJsonObject& movies, std::strin
     return false;
   }
   return true;
+}
+
+// Held while the settings are read, changed and written back: two players
+// leaving at once would otherwise each write what it read, and the place the
+// first one kept would be lost. The lock is on a file of its own beside the
+// settings, as these are replaced by renaming a new file over them.
+class TSettingsLock {
+ public:
+  explicit TSettingsLock(const std::string& sFile) {
+    const QString folder = QFileInfo(QString::fromStdString(sFile)).absolutePath();
+    if (!QDir().mkpath(folder)) {
+      FsError = "cannot create the folder " + folder.toStdString();
+      return;
+    }
+    const std::string lockFile = sFile + ".lock";
+    FnFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FnFd < 0) {
+      FsError = "cannot open " + lockFile + ": " + std::strerror(errno);
+      return;
+    }
+    int r;
+    while ((r = ::flock(FnFd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) {
+      FsError = "cannot lock " + lockFile + ": " + std::strerror(errno);
+      ::close(FnFd);
+      FnFd = -1;
+    }
+  }
+  ~TSettingsLock() {
+    if (FnFd >= 0) ::close(FnFd);  // closing lets go of the lock
+  }
+  TSettingsLock(const TSettingsLock&) = delete;
+  TSettingsLock& operator=(const TSettingsLock&) = delete;
+
+  bool Held() const { return FnFd >= 0; }
+  const std::string& Error() const { return FsError; }
+
+ private:
+  int FnFd = -1;
+  std::string FsError;
+};
+
+// The newest nKeep places by the time they were saved (ties go by name), and
+// always the one named sKeep. One pass to pick them, whatever the file held.
+QJsonObject NewestMovies(const QJsonObject& movies, const QString& sKeep, qsizetype nKeep) {
+  if (movies.size() <= nKeep) return movies;
+  std::vector<std::pair<qint64, QString>> others;
+  others.reserve(size_t(movies.size()));
+  for (auto it = movies.begin(); it != movies.end(); ++it)
+    if (it.key() != sKeep) others.emplace_back(it.value().toObject()["saved"].toInteger(), it.key());
+  const size_t nOthers = size_t(std::max<qsizetype>(nKeep - (movies.contains(sKeep) ? 1 : 0), 0));
+  const auto newer = [](const std::pair<qint64, QString>& a, const std::pair<qint64, QString>& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  };
+  if (others.size() > nOthers) {
+    std::nth_element(others.begin(), others.begin() + std::ptrdiff_t(nOthers), others.end(), newer);
+    others.resize(nOthers);
+  }
+  QJsonObject kept;
+  if (movies.contains(sKeep)) kept[sKeep] = movies[sKeep];
+  for (const auto& [saved, key] : others) kept[key] = movies[key];
+  return kept;
 }
 
 }  // namespace
@@ -93,29 +159,34 @@ std::optional<TSessionPlace> TResumeStore::Find(const std::string& sKey) const {
 
 bool TResumeStore::Remember(const std::string& sKey, const TSessionPlace& place, std::string& sError) {
   if (sKey.empty()) return true;
+  const TSettingsLock lock(FsFile);
+  if (!lock.Held()) {
+    sError = lock.Error();
+    return false;
+  }
   QJsonObject movies = ReadMovies(FsFile);
   QJsonObject o;
   o["slide"] = place.IndexSlide;
   o["time_spent"] = qint64(place.TimeSpentMs);
   o["saved"] = QDateTime::currentMSecsSinceEpoch();
   o["answers"] = AnswersJson(place.Answers, size_t(kMaxAnswers));
-  movies[QString::fromStdString(sKey)] = o;
+  const QString key = QString::fromStdString(sKey);
+  movies[key] = o;
   // The settings stay small: the places left longest ago make room.
-  while (movies.size() > kMaxMovies) {
-    QString oldest;
-    qint64 oldestSaved = 0;
-    for (auto it = movies.begin(); it != movies.end(); ++it) {
-      const qint64 saved = it.value().toObject()["saved"].toInteger();
-      if (oldest.isEmpty() || saved < oldestSaved) oldest = it.key(), oldestSaved = saved;
-    }
-    movies.remove(oldest);
-  }
-  return WriteMovies(FsFile, movies, sError);
+  return WriteMovies(FsFile, NewestMovies(movies, key, kMaxMovies), sError);
 }
 
 bool TResumeStore::Forget(const std::string& sKey, std::string& sError) {
+  const QString key = QString::fromStdString(sKey);
+  // Nothing to take out leaves the settings (and their folder) untouched.
+  if (sKey.empty() || !ReadMovies(FsFile).contains(key)) return true;
+  const TSettingsLock lock(FsFile);
+  if (!lock.Held()) {
+    sError = lock.Error();
+    return false;
+  }
   QJsonObject movies = ReadMovies(FsFile);
-  if (sKey.empty() || !movies.contains(QString::fromStdString(sKey))) return true;
-  movies.remove(QString::fromStdString(sKey));
+  if (!movies.contains(key)) return true;
+  movies.remove(key);
   return WriteMovies(FsFile, movies, sError);
 }

@@ -450,3 +450,48 @@ TEST(Loader, DamagedAndHostileRecordsRaiseAClearError) {
     }
   }
 }
+
+// A length that runs past the end of the file is told apart from a file that
+// ends early. Containers are read only when all their bytes are there, so a
+// record in one reaching past the end of the file is damaged (a wrong length,
+// or records longer than their container); the header, read before any size
+// is known, can only be cut short.
+TEST(Loader, DamagedLengthsAreNotTakenForACutFile) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string error;
+  };
+  const Bytes goodSlide = Header().container(
+      MTC_Slide, Bytes().u8(MSK_NoImage).u8(0).u8(MEA_Empty).i32(1).i16(kNoCursorIndex).u16(MOT_EndOfList).i32(0));
+  // A second container after the good slide; its body starts after its code and size.
+  const auto then = [&](uint8_t code, const Bytes& body) { return Bytes(goodSlide).container(code, body); };
+  const auto at = [&](int64_t n) { return std::to_string(int64_t(goodSlide.size()) + 5 + n); };
+  std::vector<Case> cases;
+  // Four letters of a text read as the size of a picture.
+  cases.push_back({"picture size", then(MTC_Slide, Bytes().u8(MSK_PackedImage).raw("Savi").raw("ng")),
+                   "a record at offset " + at(5) +
+                       " declares 1769365843 bytes, more than the file holds (2 bytes remain)"});
+  cases.push_back({"text length", then(MTC_ScoringTexts, Bytes().u8(1).i32(0x7FFFFFF0).raw("abc")),
+                   "a record at offset " + at(5) +
+                       " declares 2147483632 bytes, more than the file holds (3 bytes remain)"});
+  cases.push_back({"records longer than the container",
+                   then(MTC_Slide, Bytes().u8(MSK_NoImage).u8(0).u8(MEA_Empty).i32(1)),
+                   "a record at offset " + at(7) + " runs past the end of the file (2 bytes needed, 0 remain)"});
+  // The header announces the scoring weights, and the file ends inside them.
+  Bytes weights;
+  weights.raw("UDMF").u32(1).u16(640).u16(480).u32(0xFFFFFF).u16(1).u16(2).u64(0).u8(1).u16(0).u8(1);
+  weights.i32(5).i32(10).zeros(4);
+  cases.push_back(
+      {"header cut inside the weights", weights, "the file is cut short: 24 bytes needed at offset 40, 4 left"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tvtest::TempFile f(c.bytes);
+    try {
+      LoadMovieFile(f.Path());
+      ADD_FAILURE() << "loaded without an error";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+}

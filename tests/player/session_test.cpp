@@ -7,12 +7,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include "loader/UPSTags.h"
+#include "player/UMovieKey.h"
 #include "player/UResume.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/ToolRun.h"
@@ -523,4 +528,162 @@ TEST_F(Settings, StopObjectsOfDifferentSlidesSharingAHandleEachCount) {
   tvw::WriteBytes(file, std::vector<uint8_t>(old.begin(), old.end()));
   ASSERT_TRUE(store.Find("m"));
   EXPECT_EQ(store.Find("m")->Answers, (std::vector<TSessionAnswer>{{1, true, 100, 1, -1}}));
+}
+
+// A place is offered only on a slide the movie holds and plays: a header may
+// announce more slides than the file has (a cut or damaged file), and going
+// on at one of those would leave the movie standing still.
+TEST_F(Settings, OnlyASlideTheMovieHoldsIsOffered) {
+  tvw::WHeader h;
+  h.Width = 64, h.Height = 48, h.SlidesTotal = 200;
+  TMovieWriter w(h);
+  for (int32_t i = 0; i < 3; ++i) {
+    tvw::WSlide s;
+    s.CountFrames = 10;
+    s.Event.Action = MEA_GoToSlide, s.Event.SlideIndex = i + 1;
+    w.AddSlide(s);
+  }
+  const std::string movie = FDir + "/three of 200.udm";
+  w.WriteFile(movie);
+  const std::string key = MovieContentKey(movie);
+  std::filesystem::create_directories(FDir + "/tutorvane");
+  const struct {
+    int32_t slide;
+    bool offered;
+  } cases[] = {{1, true}, {2, true}, {3, false}, {100, false}, {199, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slide);
+    const std::string text = "{\"movies\": {\"" + key + "\": {\"slide\": " + std::to_string(c.slide) + "}}}";
+    tvw::WriteBytes(FDir + "/tutorvane/resume.json", std::vector<uint8_t>(text.begin(), text.end()));
+    DemoRun run(movie, TStartOptions{.RememberPlace = true});
+    run.Script.clear();
+    ASSERT_EQ(run.Problem, "");
+    ASSERT_EQ(bool(run.Host.ResumeOffer()), c.offered);
+    if (!c.offered) continue;
+    run.RunTo(1);
+    run.Host.AcceptResume();
+    run.RunTo(3);
+    EXPECT_EQ(run.Host.Player().IndexSlideActive(), c.slide);
+    EXPECT_EQ(run.Host.Player().IndexFrameActive(), 1);
+  }
+}
+
+namespace {
+
+// A settings file of nCount places "m0", "m1", ..., place i saved at saved(i).
+template <class Saved>
+void WritePlaces(const std::string& file, int nCount, Saved saved) {
+  std::string text = "{\"version\": 1, \"movies\": {";
+  for (int i = 0; i < nCount; ++i)
+    text += std::string(i ? ", " : "") + "\"m" + std::to_string(i) + "\": {\"slide\": 1, \"time_spent\": 5, " +
+            "\"saved\": " + std::to_string(saved(i)) + ", \"answers\": []}";
+  text += "}}";
+  tvw::WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::set<std::string> KeptKeys(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<std::string> keys;
+  for (const QString& key : Json(text)["movies"].toObject().keys()) keys.insert(key.toStdString());
+  return keys;
+}
+
+}  // namespace
+
+// However many places a settings file holds, keeping one more trims it to the
+// newest by the time they were saved in one go; the place just kept stays
+// even when the others were saved later (a clock put back).
+TEST_F(Settings, AHugeSettingsFileIsTrimmedToTheNewestPlacesAtOnce) {
+  const std::string file = FDir + "/places.json";
+  constexpr int kPlaces = 20000;
+  constexpr int64_t kLater = 4'000'000'000'000;  // in 2096
+  // 7919 is prime to 20000: every saving time once, in shuffled order.
+  const auto rank = [](int i) { return int64_t(i) * 7919 % kPlaces; };
+  WritePlaces(file, kPlaces, [&](int i) { return kLater + rank(i); });
+  TResumeStore store(file);
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(store.Remember("now", TSessionPlace{2, {}, 700}, error)) << error;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 5.0);
+  std::set<std::string> expected = {"now"};
+  for (int i = 0; i < kPlaces; ++i)
+    if (rank(i) >= kPlaces - (TResumeStore::kMaxMovies - 1)) expected.insert("m" + std::to_string(i));
+  ASSERT_EQ(expected.size(), size_t(TResumeStore::kMaxMovies));
+  EXPECT_EQ(KeptKeys(file), expected);
+  ASSERT_TRUE(store.Find("now"));
+  EXPECT_EQ(store.Find("now")->IndexSlide, 2);
+}
+
+// Two players leaving at once each read the settings, add their place and
+// write them back: neither may write over the place the other just kept, nor
+// over one that it forgets.
+TEST_F(Settings, TwoPlayersLeavingAtOnceKeepBothPlaces) {
+  const std::string file = FDir + "/places.json";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    // Enough places for reading and writing to take a while, and room for two more.
+    WritePlaces(file, TResumeStore::kMaxMovies - 2, [](int i) { return 1000 + i; });
+    std::latch go(3);
+    bool kept[3] = {false, false, false};
+    std::string errors[3];
+    const auto leave = [&](int k) {
+      TResumeStore store(file);
+      go.arrive_and_wait();
+      if (k < 2) kept[k] = store.Remember("player" + std::to_string(k), TSessionPlace{k + 1, {}, 100}, errors[k]);
+      else kept[k] = store.Forget("m0", errors[k]);
+    };
+    std::thread a(leave, 0), b(leave, 1), c(leave, 2);
+    a.join(), b.join(), c.join();
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(kept[k]) << errors[k];
+    const std::set<std::string> keys = KeptKeys(file);
+    EXPECT_TRUE(keys.contains("player0"));
+    EXPECT_TRUE(keys.contains("player1"));
+    EXPECT_FALSE(keys.contains("m0"));
+    EXPECT_EQ(keys.size(), size_t(TResumeStore::kMaxMovies - 1));
+    if (HasFailure()) break;
+  }
+}
+
+// A movie larger than what is read through at start gets its key in the
+// background: Start does not wait for it, the offer to continue comes with
+// the first tick after the key is known (announced to the window), the
+// results carry the movie's full SHA-256, and a learner who leaves before
+// the key is known keeps the place stored before.
+TEST_F(Settings, ALargeMoviesPlaceIsOfferedOnceItsKeyIsKnown) {
+  const std::string movie = DemoCopy();
+  LeaveDemoOnSlide3(movie);
+  auto start = [&](TPlayerHost& host) {
+    host.SetForegroundKeyLimit(0);
+    TStartOptions o;
+    o.MovieFile = movie;
+    o.RememberPlace = true;
+    ASSERT_EQ(host.Start(std::string(), o), "");
+  };
+  {
+    TVirtualPlatform platform;
+    TPlayerHost host(platform);
+    int announced = 0;
+    host.OnResumeOffer = [&] { ++announced; };
+    start(host);
+    EXPECT_FALSE(host.ResumeOffer()) << "Start did not wait for the key";
+    host.WaitForMovieKey();
+    platform.AdvanceTo(kFramePeriodMs);
+    host.FrameTick();
+    ASSERT_TRUE(host.ResumeOffer());
+    EXPECT_EQ(host.ResumeOffer()->IndexSlide, 2);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(Json(host.SessionResultsJson())["sha256"].toString().toStdString(), MovieKeyNow(movie));
+    EXPECT_EQ(MovieKeyNow(movie), MovieContentKey(movie)) << "places stored before are still found";
+  }
+  {
+    TVirtualPlatform platform;
+    TPlayerHost host(platform);
+    start(host);
+    host.CloseQuery();
+  }
+  DemoRun again(movie, TStartOptions{.RememberPlace = true});
+  ASSERT_TRUE(again.Host.ResumeOffer());
+  EXPECT_EQ(again.Host.ResumeOffer()->IndexSlide, 2);
 }
