@@ -569,6 +569,11 @@ void TPlayerHost::OfferKnownPlace(bool bAnnounce) {
   if (FsMovieKey.empty()) return;
   FrResumeStore = std::make_unique<TResumeStore>();
   std::optional<TSessionPlace> place = FrResumeStore->Find(FsMovieKey);
+  if (!FrResumeStore->Refused().empty() && OnNotice) {
+    TPlayerNotice notice{TPlayerNotice::Kind::Warning};
+    notice.Text = FrResumeStore->File() + ": " + FrResumeStore->Refused() + "; places are neither offered nor kept";
+    OnNotice(notice);
+  }
   const TMovie* movie = FrPlayer->Movie();
   // Only a slide that can be played is offered: one the file holds (a cut or
   // damaged header may announce more) and within the count play runs to.

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,13 +45,38 @@ namespace {
 
 constexpr const char* kMovies = "movies";
 
-// The settings as they stand; a missing or damaged file holds nothing.
-QJsonObject ReadMovies(const std::string& sFile) {
-  QFile file(QString::fromStdString(sFile));
-  // Far larger than kMaxMovies places ever take: anything bigger is not ours.
-  constexpr qint64 kLargest = 64 << 20;
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kLargest) return QJsonObject();
-  return QJsonDocument::fromJson(file.readAll()).object()[kMovies].toObject();
+// Far larger than kMaxMovies places ever take: anything bigger is not ours.
+constexpr size_t kLargest = size_t(64) << 20;
+
+// The settings as they stand; a missing or damaged file holds nothing. A
+// file that is not ours to read (no regular file, or larger than any
+// settings) holds nothing either, and sRefused says why: it is then left as
+// it is. It is read in bounded chunks without blocking, whatever size the
+// file system reports (a device reports none, a FIFO has no writer).
+QJsonObject ReadMovies(const std::string& sFile, std::string* pRefused = nullptr) {
+  const int fd = ::open(sFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return QJsonObject();
+  auto refuse = [&](const std::string& why) {
+    ::close(fd);
+    if (pRefused) *pRefused = why;
+    return QJsonObject();
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return refuse(S_ISFIFO(st.st_mode)  ? "a FIFO, not a settings file"
+                                          : S_ISDIR(st.st_mode) ? "a folder, not a settings file"
+                                                                : "a device, not a settings file");
+  QByteArray text;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (size_t(text.size()) + size_t(n) > kLargest) return refuse("larger than 64 MiB, not a settings file");
+    text.append(chunk, qsizetype(n));
+  }
+  ::close(fd);
+  return QJsonDocument::fromJson(text).object()[kMovies].toObject();
 }
 
 bool WriteMovies(const std::string& sFile, const QJsonObject& movies, std::string& sError) {
@@ -134,7 +160,8 @@ QJsonObject NewestMovies(const QJsonObject& movies, const QString& sKeep, qsizet
 
 std::optional<TSessionPlace> TResumeStore::Find(const std::string& sKey) const {
   if (sKey.empty()) return std::nullopt;
-  const QJsonValue entry = ReadMovies(FsFile)[QString::fromStdString(sKey)];
+  FsRefused.clear();
+  const QJsonValue entry = ReadMovies(FsFile, &FsRefused)[QString::fromStdString(sKey)];
   if (!entry.isObject()) return std::nullopt;
   const QJsonObject o = entry.toObject();
   const double slide = o["slide"].toDouble(-1);
@@ -164,7 +191,9 @@ bool TResumeStore::Remember(const std::string& sKey, const TSessionPlace& place,
     sError = lock.Error();
     return false;
   }
-  QJsonObject movies = ReadMovies(FsFile);
+  std::string refused;
+  QJsonObject movies = ReadMovies(FsFile, &refused);
+  if (!refused.empty()) return true;  // not ours: said when it was read, left as it is
   QJsonObject o;
   o["slide"] = place.IndexSlide;
   o["time_spent"] = qint64(place.TimeSpentMs);
@@ -185,8 +214,9 @@ bool TResumeStore::Forget(const std::string& sKey, std::string& sError) {
     sError = lock.Error();
     return false;
   }
-  QJsonObject movies = ReadMovies(FsFile);
-  if (!movies.contains(key)) return true;
+  std::string refused;
+  QJsonObject movies = ReadMovies(FsFile, &refused);
+  if (!refused.empty() || !movies.contains(key)) return true;
   movies.remove(key);
   return WriteMovies(FsFile, movies, sError);
 }

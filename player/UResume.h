@@ -33,7 +33,12 @@ class TResumeStore {
   // False with the reason when the settings cannot be written.
   bool Remember(const std::string& sKey, const TSessionPlace& place, std::string& sError);
   bool Forget(const std::string& sKey, std::string& sError);
+  // Why the settings file was not read by the last Find (it is no regular
+  // file, or far too large); empty when it was. Such a file is never
+  // replaced: places are then neither offered nor kept.
+  const std::string& Refused() const { return FsRefused; }
 
  private:
   std::string FsFile;
+  mutable std::string FsRefused;
 };

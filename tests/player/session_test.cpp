@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <optional>
 #include <set>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "loader/UPSTags.h"
 #include "player/UMovieKey.h"
@@ -686,4 +689,56 @@ TEST_F(Settings, ALargeMoviesPlaceIsOfferedOnceItsKeyIsKnown) {
   DemoRun again(movie, TStartOptions{.RememberPlace = true});
   ASSERT_TRUE(again.Host.ResumeOffer());
   EXPECT_EQ(again.Host.ResumeOffer()->IndexSlide, 2);
+}
+
+// Settings that are no settings file (a FIFO with no writer, a link to a
+// device, a file far larger than any settings) are read without waiting
+// and without bound, said once, and left as they are when the learner
+// leaves: nothing is offered, nothing kept.
+TEST_F(Settings, SettingsThatAreNoSettingsFileAreSaidOnceAndLeftAlone) {
+  const std::string movie = DemoCopy();
+  const std::string file = FDir + "/tutorvane/resume.json";
+  namespace fs = std::filesystem;
+  const struct {
+    const char* What;
+    std::function<void()> Make;
+    std::string Says;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "a FIFO, not a settings file"},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "a device, not a settings file"},
+      {"65 MiB",
+       [&] {
+         std::ofstream(file).put('{');
+         fs::resize_file(file, uint64_t(65) << 20);
+       },
+       "larger than 64 MiB, not a settings file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove_all(FDir + "/tutorvane");
+    fs::create_directories(FDir + "/tutorvane");
+    c.Make();
+    const auto before = fs::symlink_status(file).type();
+    const auto sizeBefore = fs::is_regular_file(fs::symlink_status(file)) ? fs::file_size(file) : 0;
+    TVirtualPlatform platform;
+    TPlayerHost host(platform);
+    std::vector<std::string> warnings;
+    host.OnNotice = [&](const TPlayerNotice& n) {
+      if (n.Type == TPlayerNotice::Kind::Warning) warnings.push_back(n.Text);
+    };
+    TStartOptions o;
+    o.MovieFile = movie;
+    o.RememberPlace = true;
+    ASSERT_EQ(host.Start(std::string(), o), "");
+    EXPECT_FALSE(host.ResumeOffer());
+    for (int tick = 1; tick <= 200; ++tick) {
+      platform.AdvanceTo(tick * kFramePeriodMs);
+      host.FrameTick();
+    }
+    host.CloseQuery();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], file + ": " + c.Says + "; places are neither offered nor kept");
+    EXPECT_EQ(fs::symlink_status(file).type(), before);
+    if (sizeBefore) EXPECT_EQ(fs::file_size(file), sizeBefore);
+  }
 }
