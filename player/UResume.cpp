@@ -1,6 +1,5 @@
 #include "player/UResume.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,14 +20,6 @@
 #include <cstring>
 #include <utility>
 #include <vector>
-
-std::string MovieContentKey(const std::string& sFile) {
-  QFile file(QString::fromStdString(sFile));
-  if (!file.open(QIODevice::ReadOnly)) return std::string();
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) return std::string();
-  return hash.result().toHex().toStdString();
-}
 
 TResumeStore::TResumeStore(std::string sFile) : FsFile(std::move(sFile)) {}
 

@@ -10,9 +10,7 @@
 
 #include "player/USession.h"
 
-// The SHA-256 of a file's bytes in hex; empty when the file cannot be read.
-std::string MovieContentKey(const std::string& sFile);
-
+// Places are kept by the movie's key (player/UMovieKey.h).
 class TResumeStore {
  public:
   // The places of this many movies are kept; the oldest go first.

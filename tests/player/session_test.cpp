@@ -4,6 +4,7 @@
 // before its end.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -167,7 +168,7 @@ TEST(Session, DemoRunResultsAndText) {
 
   const QJsonObject j = Json(run.Host.SessionResultsJson());
   EXPECT_EQ(j["movie"].toString().toStdString(), TV_DEMO_MOVIE);
-  EXPECT_EQ(j["sha256"].toString().toStdString(), MovieContentKey(TV_DEMO_MOVIE));
+  EXPECT_EQ(j["sha256"].toString().toStdString(), MovieKeyNow(TV_DEMO_MOVIE));
   EXPECT_EQ(j["score"].toInt(), 5);
   EXPECT_EQ(j["score_total"].toInt(), 5);
   EXPECT_EQ(j["score_to_pass"].toInt(), 4);
@@ -421,7 +422,7 @@ TEST_F(Settings, AnOfferLeftAloneStaysADeclinedOneGoes) {
 // The settings file may be anything: damaged, or with places out of range.
 TEST_F(Settings, DamagedSettingsHoldNothing) {
   const std::string movie = DemoCopy();
-  const std::string key = MovieContentKey(movie);
+  const std::string key = MovieKeyNow(movie);
   std::filesystem::create_directories(FDir + "/tutorvane");
   const std::string file = FDir + "/tutorvane/resume.json";
   const std::string entries[] = {
@@ -548,7 +549,7 @@ TEST_F(Settings, OnlyASlideTheMovieHoldsIsOffered) {
   }
   const std::string movie = FDir + "/three of 200.udm";
   w.WriteFile(movie);
-  const std::string key = MovieContentKey(movie);
+  const std::string key = MovieKeyNow(movie);
   std::filesystem::create_directories(FDir + "/tutorvane");
   const struct {
     int32_t slide;
@@ -678,7 +679,10 @@ TEST_F(Settings, ALargeMoviesPlaceIsOfferedOnceItsKeyIsKnown) {
     EXPECT_EQ(host.ResumeOffer()->IndexSlide, 2);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(Json(host.SessionResultsJson())["sha256"].toString().toStdString(), MovieKeyNow(movie));
-    EXPECT_EQ(MovieKeyNow(movie), MovieContentKey(movie)) << "places stored before are still found";
+    // The key is the SHA-256 of the bytes, as places were always kept by.
+    const std::string bytes = tvtest::ReadAll(movie);
+    EXPECT_EQ(MovieKeyNow(movie),
+              QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString());
   }
   {
     TVirtualPlatform platform;
