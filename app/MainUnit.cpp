@@ -10,6 +10,7 @@
 
 #include "canvas/UMovieCanvas.h"
 #include "common/UKeyMap.h"
+#include "common/UTextEscape.h"
 #include "loader/UMovieLoader.h"
 #include "media/UFlashPlayerControl.h"
 #include "model/UMovie.h"
@@ -152,7 +153,9 @@ void TMainForm::CreateHost() {
   FrHost->OnCloseRequest = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
   FrHost->OnResumeOffer = [this] { FrSessionView->ShowOffer(); };
   FrHost->OnNotice = [this](const TPlayerNotice& n) {
-    if (n.Type == TPlayerNotice::Kind::Warning) std::fprintf(stderr, "tutorvane: warning: %s\n", n.Text.c_str());
+    // Warnings may quote the movie: written out, never acted on by a terminal.
+    if (n.Type == TPlayerNotice::Kind::Warning)
+      std::fprintf(stderr, "tutorvane: warning: %s\n", EscapeForTerminal(n.Text).c_str());
     FrSessionView->Notice(n);
   };
   setWindowTitle(QString::fromStdString(FrHost->Caption()));
@@ -183,7 +186,7 @@ void TMainForm::StartMovie(const TStartOptions& options) {
   }
   if (options.FullScreen) SetFullScreen(true);
   if (!FsProblem.isEmpty()) {
-    std::fprintf(stderr, "tutorvane: %s\n", qPrintable(FsProblem));
+    std::fprintf(stderr, "tutorvane: %s\n", EscapeForTerminal(FsProblem.toStdString()).c_str());
     // What could be played plays, and the learner hears what was not; with
     // nothing to play the open page says why.
     if (bPlays) QTimer::singleShot(0, this, [this] { QMessageBox::critical(this, windowTitle(), FsProblem); });

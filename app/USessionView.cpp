@@ -1,5 +1,6 @@
 #include "app/USessionView.h"
 
+#include <QLabel>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -8,6 +9,7 @@
 
 #include "app/UResultsDialog.h"
 #include "app/UResumeBar.h"
+#include "common/UTextEscape.h"
 #include "model/UMovie.h"
 #include "player/UPlayerHost.h"
 #include "player/USession.h"
@@ -22,19 +24,10 @@ TSessionView::~TSessionView() {
 
 void TSessionView::MovieStarted(TPlayerHost& rHost) {
   FrHost = &rHost;
-  if (!rHost.StartNotes().empty()) {
-    QStringList lines;
-    for (const std::string& note : rHost.StartNotes()) {
-      std::fprintf(stderr, "tutorvane: warning: %s: %s\n", rHost.MovieFile().c_str(), note.c_str());
-      QString line = QString::fromStdString(note);
-      line[0] = line[0].toUpper();
-      lines << line + QLatin1Char('.');
-    }
-    FrNotesBar = new TResumeBar(&FrWindow, lines.join(QLatin1Char('\n')), QString());
-    FrNotesBar->setObjectName(QStringLiteral("NotesBar"));
-    FrNotesBar->OnDecline = [this] { CloseNotes(); };
-    FrNotesBar->show();
-    if (FOnLayout) FOnLayout();
+  for (const std::string& note : rHost.StartNotes()) {
+    std::fprintf(stderr, "tutorvane: warning: %s: %s\n", EscapeForTerminal(rHost.MovieFile()).c_str(),
+                 EscapeForTerminal(note).c_str());
+    AddNote(note);
   }
   ShowOffer();
 }
@@ -59,7 +52,27 @@ void TSessionView::ShowOffer() {
   if (FOnLayout) FOnLayout();
 }
 
+void TSessionView::AddNote(const std::string& sNote) {
+  if (sNote.empty()) return;
+  QString line = QString::fromStdString(sNote);
+  line[0] = line[0].toUpper();
+  FNoteLines << line + QLatin1Char('.');
+  const QString text = FNoteLines.join(QLatin1Char('\n'));
+  if (FrNotesBar) {
+    if (auto* label = FrNotesBar->findChild<QLabel*>()) label->setText(text);
+  } else {
+    FrNotesBar = new TResumeBar(&FrWindow, text, QString());
+    FrNotesBar->setObjectName(QStringLiteral("NotesBar"));
+    FrNotesBar->OnDecline = [this] { CloseNotes(); };
+    FrNotesBar->show();
+  }
+  if (FOnLayout) FOnLayout();
+}
+
 void TSessionView::Notice(const TPlayerNotice& notice) {
+  // What the learner must know of the movie as it plays joins the notes
+  // said at its start.
+  if (notice.Type == TPlayerNotice::Kind::Warning && notice.ForLearner) AddNote(notice.Text);
   if (notice.Type != TPlayerNotice::Kind::End) return;
   // After the engine's step: the host has taken the offer back by then.
   QTimer::singleShot(0, &FrWindow, [this] {
@@ -108,6 +121,7 @@ void TSessionView::CloseNotes() {
   FrNotesBar->hide();
   FrNotesBar->deleteLater();
   FrNotesBar = nullptr;
+  FNoteLines.clear();
   FrWindow.setFocus();
   if (FOnLayout) FOnLayout();
 }

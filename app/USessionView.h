@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QStringList>
 #include <functional>
 #include <string>
 
@@ -30,8 +31,8 @@ class TSessionView {
   // The host's offer to continue, when it has one (at start, or when the
   // movie's key was worked out later): the bar above the movie.
   void ShowOffer();
-  // A notice of the host: at the end of the movie the offer goes and a
-  // scored movie's results show.
+  // A notice of the host: a warning for the learner joins the bar of notes;
+  // at the end of the movie the offer goes and a scored movie's results show.
   void Notice(const TPlayerNotice& notice);
   // The learner leaves the movie (the window closes or another movie opens):
   // the host keeps the place, the results file is written (once: it speaks
@@ -51,6 +52,9 @@ class TSessionView {
   void ShowResults();
   void CloseOffer();
   void CloseNotes();
+  // One line more in the bar of notes (made when there is none): the note
+  // with a capital and a full stop.
+  void AddNote(const std::string& sNote);
 
   QWidget& FrWindow;
   std::string FsResultsFile;
@@ -60,4 +64,5 @@ class TSessionView {
   QPointer<TResultsDialog> FrResultsDialog;
   TResumeBar* FrResumeBar = nullptr;
   TResumeBar* FrNotesBar = nullptr;  // what the host says cannot play
+  QStringList FNoteLines;            // the bar's lines
 };

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <memory>
 
-// The learner's settings file, read and written through QSettings.
+// The learner's settings file through QSettings, on a private copy: the real
+// file (at most 1 MiB, a regular file or a link to one) is read once, and
+// written back when the object goes, only if something changed; a link stays
+// a link. A file that cannot be read is warned about once and left untouched.
 std::unique_ptr<QSettings> UserSettings();
 
 // Whether the control strip shows under a movie without a skin (off unless

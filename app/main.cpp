@@ -16,6 +16,7 @@
 
 #include "app/MainUnit.h"
 #include "app/UShortcuts.h"
+#include "common/UTextEscape.h"
 #include "player/USession.h"
 
 namespace {
@@ -62,11 +63,11 @@ constexpr const char* kUsage =
     "  --scale F       show the movie at F times its size (0.25 to 4; default:\n"
     "                  actual size, or smaller when it does not fit the screen)\n"
     "  --fullscreen    show the movie as large as the screen allows\n"
-    "  --results FILE  when the window closes, write the session to FILE as JSON:\n"
-    "                  the movie, every answer (handle, correct, t in ms since\n"
-    "                  play started), the score (each stop object's first right\n"
-    "                  answer once), passed (null when the movie does not\n"
-    "                  score) and the times\n"
+    "  --results FILE  when the window closes, write the session to FILE (- for\n"
+    "                  stdout) as JSON: the movie, every answer (handle,\n"
+    "                  correct, t in ms since play started), the score (each\n"
+    "                  stop object's first right answer once), passed (null\n"
+    "                  when the movie does not score) and the times\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
     }
     if (a == "--results") {
       if (i + 1 >= argc || !*argv[i + 1]) {
-        std::fprintf(stderr, "tutorvane: --results needs a file\n%s", kUsage);
+        std::fprintf(stderr, "tutorvane: --results needs a file or -\n%s", kUsage);
         return 2;
       }
       options.ResultsFile = argv[++i];
@@ -181,7 +182,8 @@ int main(int argc, char** argv) {
   if (!options.ResultsFile.empty()) {
     std::string error;
     if (!ProbeWritable(options.ResultsFile, error)) {
-      std::fprintf(stderr, "tutorvane: %s: cannot write the results: %s\n", options.ResultsFile.c_str(), error.c_str());
+      std::fprintf(stderr, "tutorvane: %s: cannot write the results: %s\n", EscapeForTerminal(options.ResultsFile).c_str(),
+                   EscapeForTerminal(error).c_str());
       return 1;
     }
   }

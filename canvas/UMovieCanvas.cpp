@@ -39,11 +39,13 @@ void TMovieCanvas::ApplySlide(TMovieSlide* rMovieSlide) {
   for (int32_t i = 0; i < movie->SlidesCount(); ++i)
     if (movie->GetSlide(i) == rMovieSlide) FnIndexSlideApplied = i;
   if (!FrGPBmpSlide) return;  // nothing to draw into before the first slide starts
-  DrawSlidePicture(*player, *rMovieSlide, *FrGPBmpSlide, FrcGP.Width, FrcGP.Height);
+  bool bDamaged = false;
+  if (!DrawSlidePicture(*player, *rMovieSlide, *FrGPBmpSlide, FrcGP.Width, FrcGP.Height, &bDamaged) && bDamaged)
+    player->SlidePictureDamaged(FnIndexSlideApplied);
 }
 
 bool DrawSlidePicture(TPlayer& rPlayer, const TMovieSlide& rSlide, TGPBitmap& rTarget, int32_t nWidth,
-                      int32_t nHeight) {
+                      int32_t nHeight, bool* pbDamaged) {
   const TMovie* movie = rPlayer.Movie();
   if (!movie) return false;
   if (rSlide.Kind() == MSK_NoImage) {
@@ -61,7 +63,9 @@ bool DrawSlidePicture(TPlayer& rPlayer, const TMovieSlide& rSlide, TGPBitmap& rT
     const std::vector<uint8_t>& packed = rSlide.DataPacked();
     return ApplyPacked24(rTarget, nWidth, nHeight, packed.data(), packed.size());
   } catch (const EReadError&) {
+    if (pbDamaged) *pbDamaged = true;
   } catch (const EImageError&) {
+    if (pbDamaged) *pbDamaged = true;
   }
   return false;
 }

@@ -29,7 +29,7 @@ class TMovieCanvas {
   TGPBitmap* GPBmpSlide() const { return FrGPBmpSlide.get(); }
 
   // Puts the slide's picture into the slide layer. A picture that cannot be
-  // read or decoded leaves the layer as it was.
+  // read or decoded leaves the layer as it was, and the player says so.
   void ApplySlide(TMovieSlide* rMovieSlide);
   void ActivateSlide(bool bManually);
   void DeactivateSlide() {}
@@ -87,6 +87,7 @@ class TMovieCanvas {
 // Draws the slide's picture (its image, or the movie's background colour for
 // a slide without one) into the top-left nWidth x nHeight of a 32-bit bitmap,
 // as the slide layer shows it when the slide starts. False, with the bitmap
-// as it was, when the picture cannot be read or decoded.
+// as it was, when the picture cannot be drawn; *pbDamaged then says whether
+// that is because its data cannot be read or decoded.
 bool DrawSlidePicture(TPlayer& rPlayer, const TMovieSlide& rSlide, TGPBitmap& rTarget, int32_t nWidth,
-                      int32_t nHeight);
+                      int32_t nHeight, bool* pbDamaged = nullptr);

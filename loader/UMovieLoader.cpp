@@ -112,14 +112,20 @@ void TMovieLoader::LoadMovie(const std::string& sFullName) {
 }
 
 void TMovieLoader::LoadMovieFromFile(const std::string& sFullName) {
-  bool bPlain = false;
-  if (std::FILE* f = std::fopen(sFullName.c_str(), "rb")) {
-    unsigned char sig[4] = {0, 0, 0, 0};
-    bPlain = std::fread(sig, 1, 4, f) == 4 && sig[0] == 'U' && sig[1] == 'D' && sig[2] == 'M' && sig[3] == 'F';
-    std::fclose(f);
+  // Opened through the stream, which refuses what is not a regular file
+  // (a FIFO would hold a plain open for ever), before the first bytes are
+  // looked at.
+  auto stream = std::make_unique<TMovieStream>(sFullName);
+  unsigned char sig[4] = {0, 0, 0, 0};
+  const bool bPlain =
+      stream->ReadAt(0, sig, 4) == 4 && sig[0] == 'U' && sig[1] == 'D' && sig[2] == 'M' && sig[3] == 'F';
+  if (!bPlain && CheckForMovie(sFullName)) {
+    LoadMovie();
+    return;
   }
-  if (!bPlain && CheckForMovie(sFullName)) LoadMovie();
-  else LoadMovie(sFullName);
+  FrStream = std::move(stream);
+  FsFileName = sFullName;
+  LoadMovie();
 }
 
 void TMovieLoader::LoadMovie() {

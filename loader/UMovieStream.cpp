@@ -10,20 +10,24 @@
 #include <cstring>
 
 #include "common/UErrors.h"
+#include "common/UFileRead.h"
 
 namespace {
 constexpr int64_t kReadAhead = 0x10000;
 }
 
 TMovieStream::TMovieStream(const std::string& sFileName) : FsFileName(sFileName) {
-  FnFd = ::open(sFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (FnFd < 0) throw EFOpenError("cannot open " + sFileName + ": " + std::strerror(errno));
+  // A movie is a regular file: a FIFO, a device or a folder is refused at
+  // once, without waiting for a writer.
+  std::string why;
+  FnFd = tvfile::OpenForReading(sFileName, tvfile::EFileKind::Regular, why);
+  if (FnFd < 0) throw EFOpenError("cannot open " + sFileName + ": " + why);
   struct stat st {};
-  if (::fstat(FnFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(FnFd, &st) != 0) {
     const int err = errno;
     ::close(FnFd);
     FnFd = -1;
-    throw EFOpenError("cannot open " + sFileName + ": " + (err ? std::strerror(err) : "not a regular file"));
+    throw EFOpenError("cannot open " + sFileName + ": " + std::strerror(err));
   }
   FnnSize = st.st_size;
 }

@@ -4,9 +4,21 @@
 #include <QFile>
 #include <utility>
 
+#include <unistd.h>
+
+#include "common/UFileRead.h"
+
 std::string MovieKeyNow(const std::string& sFile, const std::atomic<bool>* pStop) {
-  QFile file(QString::fromStdString(sFile));
-  if (!file.open(QIODevice::ReadOnly)) return std::string();
+  // Opened as the loader opens movies: a regular file only, so that a name
+  // that has become a FIFO since never leaves the job waiting.
+  std::string why;
+  const int fd = tvfile::OpenForReading(sFile, tvfile::EFileKind::Regular, why);
+  if (fd < 0) return std::string();
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return std::string();
+  }
   QCryptographicHash hash(QCryptographicHash::Sha256);
   // A chunk at a time, so that a job asked to stop stops soon.
   constexpr qint64 kChunk = qint64(1) << 20;

@@ -705,6 +705,15 @@ void TPlayer::Warning(const std::string& sText) {
   Notify(notice);
 }
 
+void TPlayer::SlidePictureDamaged(int32_t nIndexSlide) {
+  if (!FDamagedSlidesSaid.insert(nIndexSlide).second) return;
+  TPlayerNotice notice{TPlayerNotice::Kind::Warning};
+  notice.Slide = nIndexSlide;
+  notice.Text = "slide " + std::to_string(int64_t(nIndexSlide) + 1) + "'s picture is damaged";
+  notice.ForLearner = true;
+  Notify(notice);
+}
+
 void TPlayer::DoCursorShapeChange(int32_t cr) {
   if (OnCursorShapeChange) OnCursorShapeChange(*this, cr);
 }

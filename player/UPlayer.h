@@ -35,11 +35,14 @@ struct TPlayerNotice {
   std::string URL{};      // URL: the address as the movie gives it
   bool Opened = false;    // URL: handed to the system, or refused
   uint32_t Handle = 0;    // Answer, Sound: the object
-  int32_t Slide = -1;     // Answer: the slide it lies on (0-based)
+  int32_t Slide = -1;     // Answer: the slide it lies on; a slide's warning: that slide (0-based)
   bool Correct = false;   // Answer
   int32_t Weight = 0;     // Answer: what a right answer of the object is worth
   bool Started = false;   // Sound: start or stop
   std::string Text{};     // Warning: what went wrong, for the user
+  // Warning: the learner is told too, outside the movie (the window's bar
+  // of notes); Text is then one line without the file's name.
+  bool ForLearner = false;
 };
 
 using TObjectRefList = std::vector<TMovieObjDecoration*>;
@@ -122,6 +125,9 @@ class TPlayer : public TPlayerCore {
   // each run small this way).
   void SetPictureBudgetLimit(uint64_t nnLimit) { FrPictureBudget = std::make_shared<TPictureBudget>(nnLimit); }
   void Warning(const std::string& sText) override;
+  // The picture of slide nIndexSlide (0-based) cannot be read or decoded: a
+  // warning for the learner, once a slide for as long as the player lives.
+  void SlidePictureDamaged(int32_t nIndexSlide);
   TDSAudioStreamManager* DSAudioStreamManager() const { return FrDSAudioStreamManager.get(); }
   // The loader that keeps the movie file open; the host sets it.
   TMovieLoader* MovieLoader() const { return FrMovieLoader; }
@@ -186,6 +192,7 @@ class TPlayer : public TPlayerCore {
   std::shared_ptr<TPictureBudget> FrPictureBudget = std::make_shared<TPictureBudget>();
   std::unique_ptr<TDSAudioStreamManager> FrDSAudioStreamManager;
   std::unordered_set<const TMovieObjSound*> FWarnedSounds;
+  std::unordered_set<int32_t> FDamagedSlidesSaid;
   std::unique_ptr<TMovie> FrMovie;
   std::unique_ptr<TMovieCanvas> FrMovieCanvas;
   std::unique_ptr<TPSPanel> FrPSPanel;

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +19,8 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "common/UFileWrite.h"
 
 TResumeStore::TResumeStore(std::string sFile) : FsFile(std::move(sFile)) {}
 
@@ -76,12 +77,7 @@ bool WriteMovies(const std::string& sFile, const QJsonObject& movies, std::strin
   root["version"] = 1;
   root[kMovies] = movies;
   const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
-  QSaveFile file(name);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-    sError = file.errorString().toStdString();
-    return false;
-  }
-  return true;
+  return tvfile::WriteWholeFile(sFile, text.constData(), size_t(text.size()), tvfile::ELink::Follow, sError);
 }
 
 // Held while the settings are read, changed and written back: two players

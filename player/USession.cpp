@@ -1,15 +1,17 @@
 #include "player/USession.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
+#include "common/UFileWrite.h"
 #include "common/UGlobal.h"
 #include "model/UMovie.h"
 
@@ -162,30 +164,17 @@ std::string ResultsJson(const TSession& session, const TResultsFacts& facts) {
 }
 
 bool ProbeWritable(const std::string& sFile, std::string& sError) {
-  const QString name = QString::fromStdString(sFile);
-  if (QFileInfo(name).isDir()) {
-    sError = "a folder, not a file";
-    return false;
-  }
-  const bool existed = QFileInfo::exists(name);
-  QFile file(name);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    sError = file.errorString().toStdString();
-    return false;
-  }
-  file.close();
-  if (!existed) file.remove();
-  return true;
+  if (sFile == "-") return true;
+  return tvfile::ProbeWritable(sFile, tvfile::ELink::Follow, sError);
 }
 
 bool WriteWholeFile(const std::string& sFile, const std::string& sText, std::string& sError) {
-  QSaveFile file(QString::fromStdString(sFile));
-  if (!file.open(QIODevice::WriteOnly) || file.write(sText.data(), qint64(sText.size())) != qint64(sText.size()) ||
-      !file.commit()) {
-    sError = file.errorString().toStdString();
+  if (sFile == "-") {
+    if (tvfile::WriteAll(STDOUT_FILENO, sText.data(), sText.size())) return true;
+    sError = std::strerror(errno);
     return false;
   }
-  return true;
+  return tvfile::WriteWholeFile(sFile, sText.data(), sText.size(), tvfile::ELink::Follow, sError);
 }
 
 QJsonArray AnswersJson(const std::vector<TSessionAnswer>& answers, size_t nMost) {

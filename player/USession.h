@@ -113,9 +113,11 @@ std::string ResultsJson(const TSession& session, const TResultsFacts& facts);
 class QJsonArray;
 QJsonArray AnswersJson(const std::vector<TSessionAnswer>& answers, size_t nMost = SIZE_MAX);
 
-// Whether a file can be written, without leaving one behind; false with the
-// reason otherwise.
+// Whether a results file can be written, without leaving one behind (nor
+// opening a FIFO); false with the reason otherwise. "-" is stdout.
 bool ProbeWritable(const std::string& sFile, std::string& sError);
-// Writes a text file whole (a new file takes the old one's place only when
-// it is complete); false with the reason otherwise.
+// Writes a results file whole: "-" is stdout; a regular file (or one a
+// symlink leads to) is replaced only when the new one is complete and on
+// disk; a device, terminal or pipe is written into, never replaced; a FIFO
+// nothing reads is refused at once. False with the reason otherwise.
 bool WriteWholeFile(const std::string& sFile, const std::string& sText, std::string& sError);

@@ -19,7 +19,10 @@
 #include <unordered_set>
 
 #include "common/UErrors.h"
+#include "common/UGdiPlus.h"
+#include "common/UInflate.h"
 #include "common/UPictureBudget.h"
+#include "common/UTextEscape.h"
 #include "loader/UMovieTags.h"
 #include "loader/UPSTags.h"
 #include "media/UMovieObjSound.h"
@@ -57,6 +60,7 @@ class TChecker {
   std::vector<TCheckFinding> Run() {
     CheckLoad();
     CheckSlideCount();
+    CheckMovieSize();
     for (int32_t i = 0; i < FMovie.SlidesCount(); ++i) CheckSlide(i);
     CheckList({&FMovie.ListObjectsFore(), "fore", nullptr, -1});
     CheckList({&FMovie.ListObjectsBack(), "back", nullptr, -1});
@@ -99,6 +103,97 @@ class TChecker {
       Add(TLevel::Warning, "slide-count", "movie",
           "the header announces " + std::to_string(announced) + " slides, the file holds " + std::to_string(held));
     }
+  }
+
+  // The picture the player composes, the movie with its panel beside it as
+  // the player lays them out; the player refuses to play a movie whose
+  // picture has no area or is too large to hold.
+  void CheckMovieSize() {
+    int64_t w = FMovie.Width(), h = FMovie.Height();
+    if (FLoaded.Panel) {
+      const int64_t p = std::max(0, FLoaded.Panel->PanelSize());
+      switch (FLoaded.Panel->PanelViewKind()) {
+        case PSV_Below:
+        case PSV_Above: h += p; break;
+        case PSV_Left:
+        case PSV_Right: w += p; break;
+        default: break;  // over the movie's corner: no room of its own
+      }
+    }
+    const std::string size = std::to_string(FMovie.Width()) + " x " + std::to_string(FMovie.Height()) + " pixels";
+    FbMovieSizePlays = FMovie.Width() > 0 && FMovie.Height() > 0 && w <= INT32_MAX && h <= INT32_MAX &&
+                       TGPBitmap::SizeFits(int32_t(w), int32_t(h));
+    if (FMovie.Width() == 0 || FMovie.Height() == 0)
+      Add(TLevel::Error, "movie-size", "movie",
+          "the movie is " + size + ", an area of nothing: the player refuses to play it");
+    else if (!FbMovieSizePlays)
+      Add(TLevel::Error, "movie-size", "movie",
+          "the movie is " + size +
+              (w != FMovie.Width() || h != FMovie.Height()
+                   ? ", with its panel " + std::to_string(w) + " x " + std::to_string(h) + ","
+                   : std::string()) +
+              " too large a picture to hold (" + std::to_string(kMaxDecodedImageBytes >> 20) +
+              " MiB at 4 bytes a pixel): the player refuses to play it");
+  }
+
+  // Decodes a packed picture as the player does when it shows it, and drops
+  // it; false with the decoder's reason when the data is damaged.
+  bool Decodes(const uint8_t* pPacked, size_t nSize, int64_t w, int64_t h, int nBytesPerPixel, std::string& why) {
+    try {
+      const size_t bytes = CheckedImageBytes(w, h, nBytesPerPixel);
+      // One buffer for every picture, the largest so far: pictures are
+      // checked one at a time.
+      if (FDecodeBuffer.size() < bytes) {
+        FDecodeBuffer.clear();
+        FDecodeBuffer.shrink_to_fit();
+        FDecodeBuffer.resize(bytes);
+      }
+      InflateBlockInto(pPacked, nSize, FDecodeBuffer.data(), bytes);
+      return true;
+    } catch (const EImageError& e) {
+      why = e.what();
+    } catch (const EReadError& e) {
+      why = std::string("it cannot be read: ") + e.what();
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory to decode it here";
+    }
+    return false;
+  }
+
+  // A slide's packed picture, decoded into the movie area when the slide
+  // starts: a damaged one leaves the area as it was, black at the start.
+  void CheckSlidePicture(const TMovieSlide& s, const std::string& where, int32_t i) {
+    if (s.Kind() != MSK_PackedImage || !FbMovieSizePlays) return;
+    std::string why;
+    bool bDecodes;
+    if (s.PosDataPacked() >= 0) {
+      std::vector<uint8_t> packed;
+      try {
+        packed = FLoaded.Loader->LoadBuffer(s.PosDataPacked(), s.SizeDataPacked());
+        bDecodes = Decodes(packed.data(), packed.size(), FMovie.Width(), FMovie.Height(), 3, why);
+      } catch (const EReadError& e) {
+        why = std::string("it cannot be read: ") + e.what();
+        bDecodes = false;
+      }
+    } else {
+      bDecodes = Decodes(s.DataPacked().data(), s.DataPacked().size(), FMovie.Width(), FMovie.Height(), 3, why);
+    }
+    if (!bDecodes)
+      Add(TLevel::Error, "damaged-picture", where,
+          Slide1(i) + "'s picture cannot be decoded, so the learner sees black or the slide before in its place: " +
+              why);
+  }
+
+  // An object's packed picture, decoded when the object appears: a damaged
+  // one shows nothing.
+  void CheckObjectPicture(const TMovieObjDecoration& o, const std::string& where) {
+    auto* img = dynamic_cast<const TMovieObjImgDecoration*>(&o);
+    if (!img || img->DataPacked().empty() || o.Width() <= 0 || o.Height() <= 0) return;
+    if (o.ActiveBitmapBytes() > kPictureBudgetBytes) return;  // never drawn: said as picture-over-budget
+    std::string why;
+    if (!Decodes(img->DataPacked().data(), img->DataPacked().size(), o.Width(), o.Height(), 4, why))
+      Add(TLevel::Error, "damaged-picture", where,
+          "the object's picture cannot be decoded, so the learner sees nothing in its place: " + why);
   }
 
   // The movie area, where objects are drawn.
@@ -257,9 +352,9 @@ class TChecker {
   }
 
   // Two rollovers that show one popup at the same time in the same scope.
-  // A player that decides rollover by rollover, as the format's description
-  // of the mouse scan does, opens the popup for one and closes it for the
-  // other and scans again, without end.
+  // A player that decides rollover by rollover, scanning again whenever a
+  // popup closes, opens the popup for one, closes it for the other and
+  // scans again, without end.
   void CheckSharedPopup(const TListInfo& list, size_t index, const TMovieObjRollover& r, const std::string& where) {
     const auto it = FFacts.SamePopupAs.find(index);
     if (it == FFacts.SamePopupAs.end()) return;
@@ -289,8 +384,10 @@ class TChecker {
     if (bSlideList) CheckDuplicateHandle(list, index, where);
 
     // Placement and frames. Kinds that paint nothing and have no area (the
-    // animated pointer, sounds) take no place.
-    if (o.Width() > 0 && o.Height() > 0 && !InsideMovie(o) && !dynamic_cast<const TMovieObjSound*>(&o))
+    // animated pointer, sounds) take no place; nor has a movie without an
+    // area any place (said once, as its size).
+    const bool bMovieArea = FMovie.Width() > 0 && FMovie.Height() > 0;
+    if (bMovieArea && o.Width() > 0 && o.Height() > 0 && !InsideMovie(o) && !dynamic_cast<const TMovieObjSound*>(&o))
       Add(TLevel::Warning, "outside-movie", where,
           "the object (" + std::to_string(o.Left()) + ", " + std::to_string(o.Top()) + ", " +
               std::to_string(o.Width()) + " x " + std::to_string(o.Height()) + ") reaches outside the movie area of " +
@@ -308,6 +405,7 @@ class TChecker {
           "the object's picture of " + std::to_string(o.Width()) + " x " + std::to_string(o.Height()) +
               " pixels alone passes the " + std::to_string(kPictureBudgetBytes >> 20) +
               " MiB the player gives all pictures: it is never drawn");
+    CheckObjectPicture(o, where);
     if (o.HandleScopeMaster() != 0 && bSlideList) Resolves(list, where, "its scope master", o.HandleScopeMaster());
 
     // References and the kinds' own rules.
@@ -386,6 +484,7 @@ class TChecker {
     const TMovieSlide& s = *FMovie.GetSlide(i);
     const std::string where = "slides[" + std::to_string(i) + "]";
     CheckEvent(s.Event(), where, "the slide's event");
+    CheckSlidePicture(s, where, i);
     // Only a go-to sets the next slide; after any other event play halts
     // on nothing, and only the skin's buttons, where there are any, move
     // on. The last slide may end that way.
@@ -465,6 +564,8 @@ class TChecker {
   const TMovie& FMovie;
   std::vector<TCheckFinding> FFindings;
   TListFacts FFacts;  // of the list being checked
+  bool FbMovieSizePlays = false;
+  std::vector<uint8_t> FDecodeBuffer;
 };
 
 const char* LevelName(TLevel level) { return level == TLevel::Error ? "error" : "warning"; }
@@ -596,8 +697,11 @@ std::string CheckFindingsText(const std::vector<TCheckFinding>& findings, size_t
   std::string out;
   size_t errors = 0;
   for (const TCheckFinding& f : findings) {
-    if (!f.File.empty()) out += f.File + ": ";
-    out += std::string(LevelName(f.Level)) + ": " + f.Where + ": " + f.What + " [" + f.Kind + "]\n";
+    // What comes from the movie (addresses, names) or the file system may
+    // hold what a terminal acts on: it is written out.
+    if (!f.File.empty()) out += EscapeForTerminal(f.File) + ": ";
+    out += std::string(LevelName(f.Level)) + ": " + EscapeForTerminal(f.Where) + ": " + EscapeForTerminal(f.What) +
+           " [" + f.Kind + "]\n";
     if (f.Level == TLevel::Error) ++errors;
   }
   const size_t warnings = findings.size() - errors;
@@ -611,7 +715,7 @@ std::string CheckFindingsText(const std::vector<TCheckFinding>& findings, size_t
 int RunCheck(const TCheckOptions& options) {
   bool bUnusable = false;
   auto fail = [&](const std::string& file, const std::string& why) {
-    std::cerr << "tutorvane-tool: " << file << ": " << why << "\n";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(file) << ": " << EscapeForTerminal(why) << "\n";
     bUnusable = true;
   };
   // A single file is reported as always; several files, or any folder, name

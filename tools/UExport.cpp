@@ -15,6 +15,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "common/UFileWrite.h"
+#include "common/UTextEscape.h"
 #include "player/UPlayerHost.h"
 #include "tools/URender.h"
 #include "tools/UVirtualPlatform.h"
@@ -211,7 +213,7 @@ QImage VideoPicture(const QImage& picture, uint32_t background) {
 
 int RunExport(const TExportOptions& options) {
   auto fail = [](const std::string& file, const std::string& why) {
-    std::cerr << "tutorvane-tool: " << file << ": " << why << "\n";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(file) << ": " << EscapeForTerminal(why) << "\n";
     return 1;
   };
   std::vector<TScriptEvent> script;
@@ -224,6 +226,10 @@ int RunExport(const TExportOptions& options) {
   // this tool's lines.
   av_log_set_level(AV_LOG_QUIET);
   TVirtualPlatform platform;
+  // The muxer writes a temporary file beside the target (or into a target
+  // that is no regular file), put in place only when the video is complete.
+  // Declared first, so that the muxer has closed it before it is removed.
+  tvfile::TFileWriter out;
   TMp4Writer mp4;
   bool bOpen = false, bSoundFailed = false;
   // The sound mixed before the first tick is dropped: the video starts
@@ -237,7 +243,7 @@ int RunExport(const TExportOptions& options) {
   TPlayerHost host(platform);
   bool bClosed = false;
   host.OnNotice = [&](const TPlayerNotice& n) {
-    if (n.Type == TPlayerNotice::Kind::Warning) std::cerr << "tutorvane-tool: warning: " << n.Text << "\n";
+    if (n.Type == TPlayerNotice::Kind::Warning) std::cerr << "tutorvane-tool: warning: " << EscapeForTerminal(n.Text) << "\n";
     if (n.Type == TPlayerNotice::Kind::Close) bClosed = true;
   };
   TStartOptions start;
@@ -245,13 +251,15 @@ int RunExport(const TExportOptions& options) {
   const std::string problem = host.Start(std::string(), start);
   if (!problem.empty()) {
     if (!host.Player().Initialized()) {
-      std::cerr << "tutorvane-tool: " << problem << "\n";
+      std::cerr << "tutorvane-tool: " << EscapeForTerminal(problem) << "\n";
       return 1;
     }
-    std::cerr << "tutorvane-tool: warning: " << problem << "\n";
+    std::cerr << "tutorvane-tool: warning: " << EscapeForTerminal(problem) << "\n";
   }
   const int width = (host.PictureWidth() + 1) & ~1, height = (host.PictureHeight() + 1) & ~1;
-  if (!mp4.Open(options.Output, width, height, options.FullChroma)) return fail(options.Output, mp4.Error());
+  std::string why;
+  if (!out.Open(options.Output, tvfile::ELink::Follow, why)) return fail(options.Output, "cannot write the file: " + why);
+  if (!mp4.Open(out.WritePath(), width, height, options.FullChroma)) return fail(options.Output, mp4.Error());
   bOpen = true;
 
   const bool bProgress = ::isatty(STDERR_FILENO);
@@ -281,5 +289,6 @@ int RunExport(const TExportOptions& options) {
   if (bProgress) std::fprintf(stderr, "\rexported %s: %lld frames%*s\n", options.Output.c_str(),
                               static_cast<long long>(frames), 20, "");
   if (bSoundFailed || !mp4.Finish()) return fail(options.Output, mp4.Error());
+  if (!out.Commit(why)) return fail(options.Output, "cannot write the file: " + why);
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
@@ -11,6 +13,9 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+#include "common/UFileRead.h"
+#include "common/UFileWrite.h"
 
 namespace tvsrc {
 
@@ -84,9 +89,37 @@ void AppendShorts(Bytes& out, const float* p, size_t n) {
   }
 }
 
-bool ConvertWithSndfile(const std::string& sPath, TSoundData& out, std::string& why) {
+// A file read into memory, as libsndfile reads it: the sound is decoded from
+// the very bytes that were checked, never from the name opened again.
+struct TMemoryFile {
+  const Bytes* Data;
+  sf_count_t Pos = 0;
+  sf_count_t Size() const { return sf_count_t(Data->size()); }
+};
+
+sf_count_t MemLength(void* user) { return static_cast<TMemoryFile*>(user)->Size(); }
+sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
+  auto* m = static_cast<TMemoryFile*>(user);
+  const sf_count_t base = whence == SEEK_CUR ? m->Pos : whence == SEEK_END ? m->Size() : 0;
+  if (offset < -base || offset > m->Size() - base) return -1;
+  m->Pos = base + offset;
+  return m->Pos;
+}
+sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
+  auto* m = static_cast<TMemoryFile*>(user);
+  const sf_count_t n = std::clamp<sf_count_t>(count, 0, m->Size() - m->Pos);
+  if (n > 0) std::memcpy(ptr, m->Data->data() + m->Pos, size_t(n));
+  m->Pos += n;
+  return n;
+}
+sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemTell(void* user) { return static_cast<TMemoryFile*>(user)->Pos; }
+
+bool ConvertWithSndfile(const Bytes& bytes, TSoundData& out, std::string& why) {
   SF_INFO info{};
-  std::unique_ptr<SNDFILE, TSndFileCloser> file(sf_open(sPath.c_str(), SFM_READ, &info));
+  SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+  TMemoryFile mem{&bytes};
+  std::unique_ptr<SNDFILE, TSndFileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &mem));
   if (!file) {
     why = std::string("not a sound file libsndfile reads: ") + sf_strerror(nullptr);
     return false;
@@ -167,39 +200,23 @@ bool ConvertWithSndfile(const std::string& sPath, TSoundData& out, std::string& 
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& sPath, Bytes& out, std::string& why) {
-  std::ifstream in(sPath, std::ios::binary);
-  if (!in) {
-    why = std::strerror(errno);
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff n = in.tellg();
-  if (n < 0) {
-    why = "not a readable file";
-    return false;
-  }
-  in.seekg(0, std::ios::beg);
-  out.resize(size_t(n));
-  if (n > 0 && !in.read(reinterpret_cast<char*>(out.data()), n)) {
-    why = "not a readable file";
-    return false;
-  }
-  return true;
+bool ReadFileBytes(const std::string& sPath, uint64_t nCap, const char* sWhat, Bytes& out, std::string& why) {
+  return tvfile::ReadWholeFile(sPath, nCap, tvfile::EFileKind::Regular, out, why, sWhat);
 }
 
 bool WriteFileBytes(const std::string& sPath, const uint8_t* p, size_t n, std::string& why) {
-  std::ofstream o(sPath, std::ios::binary | std::ios::trunc);
-  if (o) o.write(reinterpret_cast<const char*>(p), std::streamsize(n));
-  if (!o) {
-    why = std::strerror(errno);
-    return false;
-  }
-  return true;
+  return tvfile::WriteWholeFile(sPath, p, n, tvfile::ELink::Replace, why);
 }
 
 bool ReadPictureFile(const std::string& sPath, QImage& out, std::string& why) {
-  QImageReader reader(QString::fromStdString(sPath));
+  Bytes bytes;
+  if (!ReadFileBytes(sPath, kPictureFileCap, "a picture file", bytes, why)) return false;
+  // Decoded from the bytes read: Qt opening the name itself would wait on a
+  // FIFO and read a device without end.
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   out = reader.read();
   if (out.isNull()) {
     why = reader.errorString().toStdString();
@@ -209,12 +226,17 @@ bool ReadPictureFile(const std::string& sPath, QImage& out, std::string& why) {
 }
 
 bool WritePngFile(const QImage& image, const std::string& sPath, std::string& why) {
-  QImageWriter writer(QString::fromStdString(sPath), "PNG");
+  // Encoded in memory, then written as every file is: Qt writing the name
+  // itself would follow a link out of the folder.
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "PNG");
   if (!writer.write(image)) {
     why = writer.errorString().toStdString();
     return false;
   }
-  return true;
+  return WriteFileBytes(sPath, reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), why);
 }
 
 Bytes Pixels32(const QImage& image) {
@@ -275,10 +297,13 @@ QImage ImageFromPixels24(const uint8_t* p, int w, int h) {
 
 bool ReadSoundFile(const std::string& sPath, TSoundData& out, std::string& why) {
   Bytes file;
-  if (!ReadFileBytes(sPath, file, why)) return false;
+  if (!ReadFileBytes(sPath, kSoundFileCap, "a sound file", file, why)) return false;
+  if (file.empty()) {
+    why = "the file is empty";
+    return false;
+  }
   if (TakeWavUnchanged(file, out)) return true;
-  file.clear();
-  return ConvertWithSndfile(sPath, out, why);
+  return ConvertWithSndfile(file, out, why);
 }
 
 bool WriteWavFile(const std::string& sPath, const uint8_t* pSamples, size_t nSize, int nChannels, int nBits,

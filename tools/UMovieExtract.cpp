@@ -11,6 +11,7 @@
 #include "common/UErrors.h"
 #include "common/UInflate.h"
 #include "common/UPictureBudget.h"
+#include "common/UTextEscape.h"
 #include "media/UMovieObjSWFClip.h"
 #include "media/UMovieObjSound.h"
 #include "objects/UMovieObjEffects.h"
@@ -186,15 +187,10 @@ std::optional<Bytes> InflateExactly(const Bytes& packed, uint64_t nExpected) {
   return out;
 }
 
-// The path of a file extract makes in its folder. A link already there under
-// that name is removed first, so that writing never follows it out of the
-// folder.
-std::string OwnFile(const fs::path& dir, const std::string& sName) {
-  const fs::path p = dir / sName;
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(p, ec))) fs::remove(p, ec);
-  return p.string();
-}
+// The path of a file extract makes in its folder. Its writer replaces a link
+// already there under that name with the new file, so that writing never
+// follows it out of the folder.
+std::string OwnFile(const fs::path& dir, const std::string& sName) { return (dir / sName).string(); }
 
 // The movie loaded as LoadMovieFile loads it, as the player receives it,
 // and how many slides had arrived when the skin it keeps did: a skin after
@@ -692,14 +688,14 @@ void ExtractMovie(const std::string& sMovie, const std::string& sFolder) {
   size_t nSlidesBeforeSkin = 0;
   auto loaded = LoadNotingSkinPlace(sMovie, nSlidesBeforeSkin);
   for (const std::string& w : loaded->Loader->Warnings())
-    std::cerr << "tutorvane-tool: " << sMovie << ": warning: " << w << "\n";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(sMovie) << ": warning: " << EscapeForTerminal(w) << "\n";
   if (!loaded->Movie)
     throw std::runtime_error(std::string("not a movie (") + MovieLoaderStateName(loaded->Loader->State()) + ")");
   // What the player does not load is not in the source either: say so.
   if (loaded->Loader->State() == MLS_DataOfContainerExpected)
-    std::cerr << "tutorvane-tool: " << sMovie << ": warning: the file ends inside a container, which is left out\n";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(sMovie) << ": warning: the file ends inside a container, which is left out\n";
   if (loaded->Loader->State() == MLS_BadContainerCode)
-    std::cerr << "tutorvane-tool: " << sMovie
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(sMovie)
               << ": warning: an unknown container code stops the loading; what follows it is left out\n";
   std::error_code ec;
   fs::create_directories(sFolder, ec);
@@ -719,7 +715,7 @@ int RunExtract(const std::string& sMovie, const std::string& sFolder) {
     ExtractMovie(sMovie, sFolder);
     return 0;
   } catch (...) {
-    std::cerr << "tutorvane-tool: " << sMovie << ": " << WhyLoadingFailed() << "\n";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(sMovie) << ": " << EscapeForTerminal(WhyLoadingFailed()) << "\n";
   }
   return 1;
 }

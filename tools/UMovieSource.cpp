@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +18,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "common/UFileRead.h"
+#include "common/UFileWrite.h"
+#include "common/UTextEscape.h"
 #include "tools/UMediaFiles.h"
 #include "tools/UMovieWriter.h"
 #include "tools/USourceNames.h"
@@ -41,6 +43,9 @@ constexpr int64_t kPointMin = kI16Min, kPointMax = kU16Max;
 // The count fields of box locations and messages.
 constexpr size_t kMaxBoxLocations = 255;
 constexpr size_t kMaxI16Count = 32767;
+// The most a source's JSON may hold: far above any hand-written or extracted
+// source, and it bounds every text in it.
+constexpr uint64_t kSourceFileCap = uint64_t(64) << 20;
 
 [[noreturn]] void Throw(const std::string& sPath, std::string sMessage) {
   throw TSourceError{sPath, std::move(sMessage)};
@@ -183,8 +188,41 @@ struct TBuild {
   bool Scoring = false;
   TNames SlideNames, CursorNames, StripNames;
   std::map<std::string, std::string>* ItemNames = nullptr;  // the item paths' names, when asked for
+  fs::path RealDir;  // Dir with its links followed
+  std::string Source;
+  TBuildOptions Options;
+  mutable std::set<std::string> Warned;  // the outside files warned about, each once
 
-  std::string Resolve(const std::string& sFile) const { return (Dir / fs::path(sFile)).string(); }
+  // The file a picture, sound or clip at sAt names, beside the source. A name
+  // that leaves the source's folder (an absolute one, one going up out of it,
+  // one through a link leading out) is warned about, or refused when the
+  // build is confined to the folder: a shared source must not take in files
+  // from elsewhere on its builder's machine unnoticed.
+  std::string Resolve(const std::string& sFile, const std::string& sAt) const {
+    if (sFile.find('\0') != std::string::npos) Throw(sAt, "the file name holds a NUL character");
+    const fs::path name(sFile);
+    const fs::path full = Dir / name;
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(full, ec);
+    bool bOutside = name.is_absolute();
+    if (!bOutside) {
+      const fs::path norm = name.lexically_normal();
+      bOutside = !norm.empty() && *norm.begin() == "..";
+    }
+    if (!bOutside && !ec) {
+      const fs::path rel = real.lexically_relative(RealDir);
+      bOutside = rel.empty() || *rel.begin() == "..";
+    }
+    if (!bOutside) return full.string();
+    if (Options.Confine) Throw(sAt, sFile + " is outside the source's folder, which --confine refuses");
+    const std::string sReal = ec ? full.lexically_normal().string() : real.string();
+    if (Options.Warnings && Warned.insert(sReal).second)
+      *Options.Warnings << "tutorvane-tool: warning: "
+                        << EscapeForTerminal(Source + ": " + sAt + ": " + sFile +
+                                             (sReal != sFile ? " (" + sReal + ")" : std::string()))
+                        << " is outside the source's folder\n";
+    return full.string();
+  }
 };
 
 struct TPictureData {
@@ -223,7 +261,7 @@ TPictureData PictureFromFile(const TBuild& b, const QJsonValue& v, const std::st
   const std::string sFile = AsText(v, sPath);
   QImage img;
   std::string why;
-  if (!ReadPictureFile(b.Resolve(sFile), img, why)) Throw(sPath, "cannot read " + sFile + ": " + why);
+  if (!ReadPictureFile(b.Resolve(sFile, sPath), img, why)) Throw(sPath, "cannot read " + sFile + ": " + why);
   if (need && (img.width() != need->Width || img.height() != need->Height))
     Throw(sPath, sFile + " is " + std::to_string(img.width()) + "x" + std::to_string(img.height()) + " pixels, " +
                      need->What + " is " + std::to_string(need->Width) + "x" + std::to_string(need->Height));
@@ -237,12 +275,14 @@ TPictureData PictureFromFile(const TBuild& b, const QJsonValue& v, const std::st
   return p;
 }
 
-tvw::Bytes RawFile(const TBuild& b, TNode& n, const char* sKey) {
+// A file taken as it is: a raw block (sWhat "a raw block"), or a clip. At most
+// nCap bytes, and never more than a record holds.
+tvw::Bytes RawFile(const TBuild& b, TNode& n, const char* sKey, uint64_t nCap, const char* sWhat) {
   const std::string sFile = AsText(n.Get(sKey), n.At(sKey));
   tvw::Bytes bytes;
   std::string why;
-  if (!ReadFileBytes(b.Resolve(sFile), bytes, why)) Throw(n.At(sKey), "cannot read " + sFile + ": " + why);
-  if (bytes.size() > size_t(kI32Max)) Throw(n.At(sKey), sFile + " is larger than a record holds");
+  if (!ReadFileBytes(b.Resolve(sFile, n.At(sKey)), std::min<uint64_t>(nCap, uint64_t(kI32Max)), sWhat, bytes, why))
+    Throw(n.At(sKey), "cannot read " + sFile + ": " + why);
   return bytes;
 }
 
@@ -263,7 +303,7 @@ TPictureData ReadPicture(const TBuild& b, const QJsonValue& v, const std::string
   } else {
     const bool bRaw = n.Has("raw");
     if (!bRaw && !bMayBeEmpty) Throw(sPath, "needs a \"file\" or a \"raw\" block");
-    if (bRaw) p.Packed = RawFile(b, n, "raw");
+    if (bRaw) p.Packed = RawFile(b, n, "raw", kPictureFileCap, "a raw picture block");
     if (need) {
       p.Width = need->Width;
       p.Height = need->Height;
@@ -616,7 +656,11 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       o.ChkRadImageLocations = Points16(n, "boxes", kMaxBoxLocations);
       break;
     case MOT_SWFClip:
-      if (n.Has("swf")) o.Data = RawFile(b, n, "swf");
+      if (n.Has("swf")) {
+        o.Data = RawFile(b, n, "swf", kClipFileCap, "a clip");
+        // No clip is empty: an empty file is a mistake, not a clip.
+        if (o.Data.empty()) Throw(n.At("swf"), AsText(n.Get("swf"), n.At("swf")) + " is empty");
+      }
       break;
     case MOT_Sound: {
       if (!n.Has("sound")) break;
@@ -626,7 +670,7 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
         const std::string sFile = v.toString().toStdString();
         TSoundData d;
         std::string why;
-        if (!ReadSoundFile(b.Resolve(sFile), d, why)) Throw(sAt, "cannot read " + sFile + ": " + why);
+        if (!ReadSoundFile(b.Resolve(sFile, sAt), d, why)) Throw(sAt, "cannot read " + sFile + ": " + why);
         if (d.Samples.size() > size_t(kI32Max)) Throw(sAt, sFile + " is longer than a record holds");
         o.Data = std::move(d.Samples);
         o.NumChannels = uint8_t(d.Channels);
@@ -634,7 +678,7 @@ WObject ReadObject(const TBuild& b, TPendingObject& p, size_t nIndex, const TObj
       } else {
         TNode s(v, sAt);
         if (!s.Has("raw")) Throw(sAt, "must be a sound file name or {\"raw\": FILE, \"channels\": C, \"bits\": B}");
-        o.Data = RawFile(b, s, "raw");
+        o.Data = RawFile(b, s, "raw", kSoundFileCap, "a raw sound block");
         o.NumChannels = uint8_t(s.Int("channels", 2, 0, kU8Max));
         o.BitsPerSample = uint8_t(s.Int("bits", 16, 0, kU8Max));
         s.Finish();
@@ -886,9 +930,15 @@ TNames ListNames(const QJsonValue& v, const std::string& sPath) {
 }
 
 QJsonDocument ReadJson(const std::string& sSource) {
-  QFile f(QString::fromStdString(sSource));
-  if (!f.open(QIODevice::ReadOnly)) Throw("", "cannot read the source: " + f.errorString().toStdString());
-  const QByteArray text = f.readAll();
+  // A source may come through a pipe ("-" for the standard input); whatever
+  // it is, no more than its cap is read.
+  tvw::Bytes bytes;
+  std::string why;
+  if (!tvfile::ReadWholeFile(sSource, kSourceFileCap, tvfile::EFileKind::PipeOk, bytes, why, "a source"))
+    Throw("", "cannot read the source: " + why);
+  // The bytes parsed where they are: no second copy of a large source.
+  const QByteArray text =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError) {
@@ -907,54 +957,19 @@ QJsonDocument ReadJson(const std::string& sSource) {
   return doc;
 }
 
-// A file written under a temporary name beside its target and renamed onto
-// it when complete; removed when anything goes wrong before.
-class TAtomicFile {
- public:
-  explicit TAtomicFile(const std::string& sTarget) : FsTarget(sTarget) {
-    fs::path dir = fs::path(sTarget).parent_path();
-    if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + fs::path(sTarget).filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) throw std::runtime_error("cannot write " + sTarget + ": " + std::strerror(errno));
-    FsTemp = tmpl;
-    // Made like any new file: readable by all, as the umask allows.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FpFile = fdopen(fd, "wb");
-    if (!FpFile) {
-      ::close(fd);
-      unlink(FsTemp.c_str());
-      throw std::runtime_error("cannot write " + sTarget + ": " + std::strerror(errno));
-    }
-  }
-  ~TAtomicFile() {
-    if (FpFile) std::fclose(FpFile);
-    if (!FbDone) unlink(FsTemp.c_str());
-  }
-  std::FILE* File() const { return FpFile; }
-  void Commit() {
-    const bool bClosed = std::fclose(FpFile) == 0;
-    FpFile = nullptr;
-    if (!bClosed || std::rename(FsTemp.c_str(), FsTarget.c_str()) != 0)
-      throw std::runtime_error("cannot write " + FsTarget + ": " + std::strerror(errno));
-    FbDone = true;
-  }
-
- private:
-  std::string FsTarget, FsTemp;
-  std::FILE* FpFile = nullptr;
-  bool FbDone = false;
-};
-
 // A source read into its parts: the header first, then the containers into
 // a writer made from it.
 class TSourceReader {
  public:
-  TSourceReader(const std::string& sSource, std::map<std::string, std::string>* itemNames)
+  TSourceReader(const std::string& sSource, std::map<std::string, std::string>* itemNames,
+                const TBuildOptions& options)
       : FDoc(ReadJson(sSource)), FRoot(FDoc.object(), "") {
-    FBuild.Dir = fs::path(sSource).parent_path();
+    FBuild.Dir = sSource == "-" ? fs::path() : fs::path(sSource).parent_path();
+    std::error_code ec;
+    FBuild.RealDir = fs::canonical(FBuild.Dir.empty() ? fs::path(".") : FBuild.Dir, ec);
+    if (ec) FBuild.RealDir = fs::absolute(FBuild.Dir.empty() ? fs::path(".") : FBuild.Dir, ec).lexically_normal();
+    FBuild.Source = sSource;
+    FBuild.Options = options;
     FBuild.ItemNames = itemNames;
     TNode m(FRoot.Need("movie"), "movie");
     FHeader.Width = uint16_t(AsInt(m.Need("width"), m.At("width"), 1, kU16Max));
@@ -1067,20 +1082,22 @@ class TSourceReader {
 
 }  // namespace
 
-void BuildMovie(const std::string& sSource, const std::string& sOutput) {
-  TSourceReader source(sSource, nullptr);
-  TAtomicFile out(sOutput);
+void BuildMovie(const std::string& sSource, const std::string& sOutput, const TBuildOptions& options) {
+  TSourceReader source(sSource, nullptr, options);
+  tvfile::TFileWriter out;
+  std::string why;
+  if (!out.Open(sOutput, tvfile::ELink::Follow, why)) throw std::runtime_error("cannot write " + sOutput + ": " + why);
   tvw::TMovieWriter mw(source.Header());
   mw.StreamTo(out.File());
   source.AddContainers(mw);
   mw.FinishStream();
-  out.Commit();
+  if (!out.Commit(why)) throw std::runtime_error("cannot write " + sOutput + ": " + why);
 }
 
 bool BuildSourceInMemory(const std::string& sSource, TCheckSource& out, std::string& why) {
   try {
     out.Names.clear();
-    TSourceReader source(sSource, &out.Names);
+    TSourceReader source(sSource, &out.Names, TBuildOptions{});
     tvw::TMovieWriter mw(source.Header());
     source.AddContainers(mw);
     out.Movie = mw.Finish();
@@ -1095,16 +1112,21 @@ bool BuildSourceInMemory(const std::string& sSource, TCheckSource& out, std::str
   return false;
 }
 
-int RunBuild(const std::string& sSource, const std::string& sOutput) {
+int RunBuild(const std::string& sSource, const std::string& sOutput, bool bConfine) {
   try {
-    BuildMovie(sSource, sOutput);
+    TBuildOptions options;
+    options.Confine = bConfine;
+    options.Warnings = &std::cerr;
+    BuildMovie(sSource, sOutput, options);
     return 0;
   } catch (const TSourceError& e) {
-    std::cerr << "tutorvane-tool: " << sSource << ": " << (e.Path.empty() ? "" : e.Path + ": ") << e.Message << "\n";
+    // File names from the source may hold what a terminal would act on.
+    const std::string sWhere = e.Path.empty() ? "" : e.Path + ": ";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(sSource + ": " + sWhere + e.Message) << "\n";
   } catch (const std::bad_alloc&) {
-    std::cerr << "tutorvane-tool: " << sSource << ": not enough memory to build the movie\n";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(sSource) << ": not enough memory to build the movie\n";
   } catch (const std::exception& e) {
-    std::cerr << "tutorvane-tool: " << e.what() << "\n";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(e.what()) << "\n";
   }
   return 1;
 }

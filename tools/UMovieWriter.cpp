@@ -2,8 +2,9 @@
 
 #include <zlib.h>
 
-#include <fstream>
 #include <stdexcept>
+
+#include "common/UFileWrite.h"
 
 namespace tvw {
 
@@ -496,9 +497,9 @@ Bytes TMovieWriter::Finish(uint64_t prefixSize) const {
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  std::string why;
+  if (!tvfile::WriteWholeFile(path, bytes.data(), bytes.size(), tvfile::ELink::Follow, why))
+    throw std::runtime_error("cannot write " + path + ": " + why);
 }
 
 void TMovieWriter::WriteFile(const std::string& path) const { WriteBytes(path, Finish()); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/UErrors.h"
+#include "common/UFileWrite.h"
 #include "loader/UMovieLoader.h"
 #include "loader/UMovieTags.h"
 #include "tools/UMovieInfo.h"
@@ -85,54 +86,39 @@ std::string LoadedInfo(const std::string& file, std::string& why) {
   return std::string();
 }
 
-// An output file written beside its final name and put in place whole, so
-// that a failure leaves nothing behind and the inputs (which may be the same
-// file) are read to their end first.
+// The program written as every output is (beside its final name, put in
+// place whole, a link standing there replaced, not followed), so that a
+// failure leaves nothing behind and the inputs (which may be the same file)
+// are read to their end first. errno tells what failed.
 class TOutputFile {
  public:
-  explicit TOutputFile(const std::string& path) : FPath(path) {
-    FTemp = path + ".partial-XXXXXX";
-    FnFd = ::mkstemp(FTemp.data());
+  explicit TOutputFile(const std::string& path) {
+    FbOpened = FWriter.Open(path, tvfile::ELink::Replace, FsWhy, 0777);
+    // A program, whatever stood in its place before.
+    if (FbOpened && !FWriter.IntoStream()) ::fchmod(fileno(FWriter.File()), 0755);
   }
-  ~TOutputFile() {
-    if (FnFd >= 0) ::close(FnFd);
-    if (!FbDone) ::unlink(FTemp.c_str());
-  }
-  bool Opened() const { return FnFd >= 0; }
-  int Fd() const { return FnFd; }
+  bool Opened() const { return FbOpened; }
+  // Why opening or finishing failed; empty for a failed write (errno tells).
+  const std::string& Why() const { return FsWhy; }
   int64_t Size() const { return FnnSize; }
 
   bool Write(const void* p, size_t n) {
-    const char* c = static_cast<const char*>(p);
-    while (n > 0) {
-      const ssize_t w = ::write(FnFd, c, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      c += w;
-      n -= size_t(w);
-      FnnSize += w;
-    }
+    if (!FWriter.Write(p, n)) return false;
+    FnnSize += int64_t(n);
     return true;
   }
-  bool WriteAt(int64_t pos, const void* p, size_t n) { return ::pwrite(FnFd, p, n, pos) == ssize_t(n); }
+  bool WriteAt(int64_t pos, const void* p, size_t n) {
+    return std::fflush(FWriter.File()) == 0 && ::pwrite(fileno(FWriter.File()), p, n, pos) == ssize_t(n);
+  }
 
-  // Makes the file executable and puts it in place.
-  bool Finish() {
-    if (::fchmod(FnFd, 0755) != 0 || ::fsync(FnFd) != 0 || ::close(FnFd) != 0) {
-      FnFd = -1;
-      return false;
-    }
-    FnFd = -1;
-    if (::rename(FTemp.c_str(), FPath.c_str()) != 0) return false;
-    FbDone = true;
-    return true;
-  }
+  // Puts the file in place.
+  bool Finish() { return FWriter.Commit(FsWhy); }
 
  private:
-  std::string FPath, FTemp;
-  int FnFd = -1;
+  tvfile::TFileWriter FWriter;
+  std::string FsWhy;
+  bool FbOpened = false;
   int64_t FnnSize = 0;
-  bool FbDone = false;
 };
 
 // Appends the bytes of the file from the offset on; false with why set.
@@ -204,8 +190,10 @@ int RunPack(const TPackOptions& options) {
                         "give a player without one");
 
   TOutputFile out(options.Output);
-  if (!out.Opened()) return fail(options.Output, std::string("cannot write the program: ") + std::strerror(errno));
-  auto writeFail = [&]() { return fail(options.Output, std::string("cannot write the program: ") + std::strerror(errno)); };
+  if (!out.Opened()) return fail(options.Output, "cannot write the program: " + out.Why());
+  auto writeFail = [&]() {
+    return fail(options.Output, "cannot write the program: " + (out.Why().empty() ? std::strerror(errno) : out.Why()));
+  };
   if (!CopyFrom(player, 0, out, why)) return why.empty() ? writeFail() : fail(player, why);
   static const uint8_t zeros[4] = {};
   if (!out.Write(zeros, size_t((4 - out.Size() % 4) % 4))) return writeFail();

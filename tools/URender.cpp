@@ -15,6 +15,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "common/UFileRead.h"
+#include "common/UTextEscape.h"
 #include "objects/UMovieObjDecoration.h"
 #include "player/UPlayerHost.h"
 #include "player/USession.h"
@@ -181,15 +183,21 @@ void HandlesJson(TJsonWriter& j, const TObjectRefList& list) {
 
 }  // namespace
 
+namespace {
+// The most a script may hold: some hundred thousand lines of learner input.
+constexpr uint64_t kRenderScriptCap = uint64_t(16) << 20;
+}  // namespace
+
 bool LoadRenderScript(const std::string& sFile, std::vector<TScriptEvent>& events, std::string& sError) {
-  std::ifstream in(sFile, std::ios::binary);
-  if (!in) {
-    sError = std::string("cannot read the script: ") + std::strerror(errno);
+  // A script may come through a pipe (--script <(...), "-" for the standard
+  // input); whatever it is, no more than its cap is read.
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!tvfile::ReadWholeFile(sFile, kRenderScriptCap, tvfile::EFileKind::PipeOk, bytes, why, "a script")) {
+    sError = "cannot read the script: " + why;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseRenderScript(ss.str(), events, sError);
+  return ParseRenderScript(std::string(bytes.begin(), bytes.end()), events, sError);
 }
 
 void ApplyScriptEvent(TPlayerHost& host, TVirtualPlatform& platform, const TScriptEvent& ev) {
@@ -243,7 +251,7 @@ QImage WindowPicture(TPlayerHost& host, TVirtualPlatform& platform) {
 
 int RunRender(const TRenderOptions& options) {
   auto fail = [](const std::string& file, const std::string& why) {
-    std::cerr << "tutorvane-tool: " << file << ": " << why << "\n";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(file) << ": " << EscapeForTerminal(why) << "\n";
     return 1;
   };
 
@@ -287,7 +295,7 @@ int RunRender(const TRenderOptions& options) {
   host.OnCursorShapeChange = [&](int32_t cr) { cursor = cr == crHandPoint ? "hand" : "arrow"; };
   host.OnNotice = [&](const TPlayerNotice& n) {
     if (n.Type == TPlayerNotice::Kind::Warning) {
-      std::cerr << "tutorvane-tool: warning: " << n.Text << "\n";
+      std::cerr << "tutorvane-tool: warning: " << EscapeForTerminal(n.Text) << "\n";
       return;
     }
     if (n.Type == TPlayerNotice::Kind::End) return;  // the log shows the pause itself
@@ -315,13 +323,14 @@ int RunRender(const TRenderOptions& options) {
   host.SetView(TViewTransform{options.Scale, 0, 0});
   if (!problem.empty()) {
     if (!host.Player().Initialized()) {
-      std::cerr << "tutorvane-tool: " << problem << "\n";
+      std::cerr << "tutorvane-tool: " << EscapeForTerminal(problem) << "\n";
       return 1;
     }
-    std::cerr << "tutorvane-tool: warning: " << problem << "\n";
+    std::cerr << "tutorvane-tool: warning: " << EscapeForTerminal(problem) << "\n";
   }
   for (const std::string& note : host.StartNotes())
-    std::cerr << "tutorvane-tool: warning: " << options.Movie << ": " << note << "\n";
+    std::cerr << "tutorvane-tool: warning: " << EscapeForTerminal(options.Movie) << ": " << EscapeForTerminal(note)
+              << "\n";
 
   auto wantFrame = [&](int64_t tick) {
     if (options.FramesDir.empty()) return false;

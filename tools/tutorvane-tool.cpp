@@ -17,7 +17,9 @@
 #include <memory>
 
 #include "common/UErrors.h"
+#include "common/UFileRead.h"
 #include "common/UGdiPlus.h"
+#include "common/UTextEscape.h"
 #include "media/UFlashPlayerControl.h"
 #include "player/UPlayerHost.h"
 #include "swf/USwfPlayer.h"
@@ -61,10 +63,10 @@ constexpr const char* kUsageRender =
     "    --preview        preview mode\n"
     "    --scale F        draw the frames as the window shows them at factor F\n"
     "                     (0.25 to 4)\n"
-    "    --results FILE   write the session as JSON at the end: the movie, every\n"
-    "                     answer (handle, correct, t in virtual ms), the score\n"
-    "                     (each stop object's first right answer once), passed\n"
-    "                     (null when the movie does not score) and the times\n"
+    "    --results FILE   write the session as JSON at the end (- for stdout): the\n"
+    "                     movie, every answer (handle, correct, t in virtual ms),\n"
+    "                     the score (each stop object's first right answer once),\n"
+    "                     passed (null when the movie does not score) and the times\n"
     "  Script lines ('@K' is the instant 30*K ms, before tick K; '#' starts a\n"
     "  comment; X Y are window client coordinates; BUTTON is left, right or\n"
     "  middle; MODS are any of shift, ctrl, alt):\n"
@@ -91,12 +93,15 @@ constexpr const char* kUsageSwf =
     "                     being the frame (default frames: all)\n";
 
 constexpr const char* kUsageBuild =
-    "Usage: tutorvane-tool build SOURCE.json -o MOVIE\n"
-    "  Write the movie that SOURCE.json describes, with the pictures (PNG,\n"
-    "  JPEG), sounds (WAV, FLAC, OGG) and Flash clips (SWF) it names beside it\n"
-    "  (docs/movie-source.md). A source error is one line naming the JSON path\n"
-    "  and the file, exit code 1, and nothing is written.\n"
-    "    -o MOVIE         the movie to write\n";
+    "Usage: tutorvane-tool build SOURCE.json -o MOVIE [--confine]\n"
+    "  Write the movie that SOURCE.json ('-': the standard input) describes,\n"
+    "  with the pictures (PNG, JPEG), sounds (WAV, FLAC, OGG) and Flash clips\n"
+    "  (SWF) it names beside it (docs/movie-source.md). A source error is one\n"
+    "  line naming the JSON path and the file, exit code 1, and nothing is\n"
+    "  written. A file named from outside the source's folder (an absolute\n"
+    "  name, '../', a link leading out) is warned about once on stderr.\n"
+    "    -o MOVIE         the movie to write\n"
+    "    --confine        refuse files from outside the source's folder\n";
 
 constexpr const char* kUsageExtract =
     "Usage: tutorvane-tool extract MOVIE -o FOLDER\n"
@@ -180,13 +185,15 @@ void PrintHelp() {
 // The reason first, then the usage of the command at hand, then where the
 // rest is said.
 int UsageError(const std::string& message) {
-  if (!message.empty()) std::cerr << "tutorvane-tool: " << message << "\n";
+  if (!message.empty()) std::cerr << "tutorvane-tool: " << EscapeForTerminal(message) << "\n";
   std::cerr << gUsage << "see tutorvane-tool --help\n";
   return 2;
 }
 
+// The file's name and the reason may quote the movie or the file system:
+// written out, so that a terminal never acts on them.
 int Fail(const std::string& file, const std::string& why) {
-  std::cerr << "tutorvane-tool: " << file << ": " << why << "\n";
+  std::cerr << "tutorvane-tool: " << EscapeForTerminal(file) << ": " << EscapeForTerminal(why) << "\n";
   return 1;
 }
 
@@ -256,7 +263,7 @@ int CmdRender(const std::vector<std::string>& args) {
       if (start.IndexSlideStart == kNoSlide) return UsageError("--slide needs a whole number");
       o.Slide = start.IndexSlideStart + 1;
     } else if (a == "--results") {
-      if (!value(o.ResultsFile) || o.ResultsFile.empty()) return UsageError("--results needs a file");
+      if (!value(o.ResultsFile) || o.ResultsFile.empty()) return UsageError("--results needs a file or -");
     } else if (a == "--preview") {
       o.Preview = true;
     } else if (a == "--scale") {
@@ -275,6 +282,7 @@ int CmdRender(const std::vector<std::string>& args) {
     }
   }
   if (!bMovie) return UsageError("render needs a MOVIE");
+  if (o.ResultsFile == "-" && o.LogFile == "-") return UsageError("--results - and --log - cannot both be stdout");
   try {
     return RunRender(o);
   } catch (const std::bad_alloc&) {
@@ -282,32 +290,6 @@ int CmdRender(const std::vector<std::string>& args) {
   } catch (const std::exception& e) {
     return Fail(o.Movie, e.what());
   }
-}
-
-// Reads a whole file of at most 'limit' bytes; false with 'why' set otherwise.
-bool ReadWholeFile(const std::string& file, size_t limit, std::vector<uint8_t>& out, std::string& why) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    why = std::string("cannot open the file: ") + std::strerror(errno);
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) {
-    why = "cannot read the file";
-    return false;
-  }
-  if (uint64_t(size) > limit) {
-    why = "the file is larger than " + std::to_string(limit >> 20) + " MiB";
-    return false;
-  }
-  in.seekg(0, std::ios::beg);
-  out.resize(size_t(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-    why = "cannot read the file";
-    return false;
-  }
-  return true;
 }
 
 std::string SwfInfoJson(const TSwfFlashPlayerControl& control) {
@@ -417,7 +399,8 @@ int CmdSwf(const std::vector<std::string>& args) {
   try {
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!ReadWholeFile(file, limits.MaxDecompressedSize, bytes, why)) return Fail(file, why);
+    if (!tvfile::ReadWholeFile(file, limits.MaxDecompressedSize, tvfile::EFileKind::Regular, bytes, why, "a SWF file"))
+      return Fail(file, why);
     if (!control.PutMovieFromMemory(bytes.data(), bytes.size())) {
       if (control.LoadFailedForMemory()) return Fail(file, "not enough memory to read the SWF file");
       return Fail(file, "unusable SWF file: " + control.LoadError());
@@ -502,8 +485,18 @@ int InputAndOutput(const std::vector<std::string>& args, const char* sCommand, c
 
 int CmdBuild(const std::vector<std::string>& args) {
   std::string source, movie;
-  if (const int code = InputAndOutput(args, "build", "SOURCE.json", "MOVIE", source, movie)) return code;
-  return tvsrc::RunBuild(source, movie);
+  bool bConfine = false;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--confine") {
+      bConfine = true;
+      continue;
+    }
+    rest.push_back(args[i]);
+    if (args[i] == "-o" && i + 1 < args.size()) rest.push_back(args[++i]);
+  }
+  if (const int code = InputAndOutput(rest, "build", "SOURCE.json", "MOVIE", source, movie)) return code;
+  return tvsrc::RunBuild(source, movie, bConfine);
 }
 
 int CmdExtract(const std::vector<std::string>& args) {

@@ -197,6 +197,42 @@ class TWindowParts : public QObject {
     QCOMPARE(form.height(), 48);
   }
 
+  // A slide picture that does not decode is said above the movie as the
+  // slide plays: the bar comes with the first, each later one adds a line,
+  // and a slide played again is not said again.
+  void damagedPicturesSaySoAboveIt() {
+    tvw::WHeader header;
+    header.Width = 64, header.Height = 48;
+    tvw::TMovieWriter m(header);
+    for (int i = 0; i < 3; ++i) {
+      tvw::WSlide sl;
+      sl.CountFrames = 3;
+      sl.Kind = MSK_PackedImage;
+      sl.Image = tvw::PackedSolid24(64, 48, 0x336699);
+      if (i != 1) sl.Image.back() ^= 0x01;  // a bit of the checksum flipped
+      sl.Event.Action = MEA_GoToSlide, sl.Event.SlideIndex = (i + 1) % 3;
+      m.AddSlide(sl);
+    }
+    WriteBytes(Path("pictures.udm"), m.Finish());
+    TMainForm form(MovieNamed(Path("pictures.udm")), QString());
+    form.show();
+    QTRY_VERIFY(form.findChild<QFrame*>(QStringLiteral("NotesBar")));
+    auto* bar = form.findChild<QFrame*>(QStringLiteral("NotesBar"));
+    auto* label = bar->findChild<QLabel*>();
+    QVERIFY(label);
+    const QString both = QStringLiteral("Slide 1's picture is damaged.\nSlide 3's picture is damaged.");
+    QTRY_COMPARE(label->text(), both);
+    // Round the loop once more: slide 1 again, then past slide 3 again.
+    TPlayer& player = form.Host().Player();
+    QTRY_COMPARE(player.IndexSlideActive(), 0);
+    QTRY_COMPARE(player.IndexSlideActive(), 1);
+    QTRY_COMPARE(player.IndexSlideActive(), 0);
+    QCOMPARE(label->text(), both);
+    QCOMPARE(form.findChildren<QFrame*>(QStringLiteral("NotesBar")).size(), 1);
+    QTRY_COMPARE(form.height(), bar->height() + 48);
+    QCOMPARE(form.Host().View().OffsetY, bar->height());
+  }
+
   // With nothing named and nothing here the page asks for a movie and
   // complains of none; it lists what was opened before, still there.
   void openPageWithoutMovie() {

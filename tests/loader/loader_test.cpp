@@ -495,3 +495,62 @@ TEST(Loader, DamagedLengthsAreNotTakenForACutFile) {
     }
   }
 }
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// A movie is a regular file: a FIFO, a device or a folder is refused at once
+// with what it is, through both ways of opening one. A reader stuck opening
+// the FIFO (waiting for a writer) is let go by the watchdog opening the
+// other end, so that a regression fails on the time taken instead of
+// hanging.
+TEST(Loader, NonRegularFilesAreRefusedAtOnce) {
+  tvtest::TempDir dir;
+  const std::string fifo = dir / "movie.udm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path, kind;
+  };
+  const std::vector<Case> cases = {{fifo, "a FIFO"}, {"/dev/null", "a character device"}, {dir.Path(), "a folder"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::mutex m;
+    std::condition_variable cv;
+    bool bDone = false;
+    std::thread watchdog([&] {
+      std::unique_lock lock(m);
+      if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return bDone; })) return;
+      // Each open that waits is let go, until the loader is through.
+      while (!cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return bDone; })) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    try {
+      LoadMovieFile(c.path);
+    } catch (const EFOpenError& e) {
+      error = e.what();
+    } catch (const std::exception& e) {
+      error = std::string("not an open error: ") + e.what();
+    }
+    TMovieLoader probe(nullptr);
+    EXPECT_FALSE(probe.CheckForMovie(c.path));
+    const auto taken = std::chrono::steady_clock::now() - start;
+    {
+      std::lock_guard lock(m);
+      bDone = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    EXPECT_EQ(error, "cannot open " + c.path + ": " + c.kind + ", not a regular file");
+    EXPECT_LT(taken, std::chrono::seconds(3));
+  }
+}

@@ -438,7 +438,7 @@ TEST(SwfTool, UnusableFilesAndBadArgumentsExitWithTheirCodes) {
   };
   const std::vector<TCase> cases = {
       {{"swf", garbage.Path()}, 1, garbage.Path() + ": unusable SWF file: the zlib data is damaged"},
-      {{"swf", garbage.Dir() + "/missing.swf"}, 1, garbage.Dir() + "/missing.swf: cannot open the file"},
+      {{"swf", garbage.Dir() + "/missing.swf"}, 1, garbage.Dir() + "/missing.swf: No such file or directory"},
       {{"swf"}, 2, "swf needs a FILE"},
       {{"swf", SwfPath("haxe_as3_160x120.swf"), "--bogus"}, 2, "unknown option '--bogus'"},
       {{"swf", SwfPath("haxe_as3_160x120.swf"), SwfPath("haxe_as3_160x120.swf")}, 2, "swf takes one FILE"},

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "loader/UMovieTags.h"
@@ -25,6 +26,7 @@ struct TwoSlideMovie {
   tvw::WHeader Header;
   std::vector<tvw::WSlide> Slides;
   std::vector<tvw::WChkRadImage> Strips;
+  std::optional<tvw::WSkin> Skin;
 
   TwoSlideMovie() {
     Header.Width = 80, Header.Height = 60;
@@ -111,9 +113,19 @@ struct TwoSlideMovie {
     throw std::logic_error("no such object");
   }
 
+  // Slide 1 with a packed picture of the movie's size, its data intact or
+  // with a bit of its checksum flipped, as damage on a disk or a download
+  // leaves it.
+  void AddSlidePicture(bool bDamaged) {
+    Slides[0].Kind = MSK_PackedImage;
+    Slides[0].Image = tvw::PackedSolid24(Header.Width, Header.Height, 0x3366CC);
+    if (bDamaged) Slides[0].Image.back() ^= 0x01;
+  }
+
   std::vector<uint8_t> Bytes() const {
     tvw::TMovieWriter w(Header);
     w.AddChkRadImages(Strips);
+    if (Skin) w.AddSkin(*Skin);
     for (const tvw::WSlide& s : Slides) w.AddSlide(s);
     return w.Finish();
   }
@@ -140,6 +152,8 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
     L level;
     const char* where;
     std::function<void(TwoSlideMovie&)> flaw;
+    // A finding that cannot be kept apart from this one, where there is one.
+    const char* also = nullptr;
   };
   const Case cases[] = {
       {"unreachable-slide", L::Warning, "slides[1]",
@@ -174,10 +188,35 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
        [](TwoSlideMovie& m) { m.Obj(1, 8).URL = "javascript:alert(1)"; }},
       {"refused-url", L::Error, "slides[0].objects[1]",
        [](TwoSlideMovie& m) { m.Obj(0, 2).Event = tvw::WEvent{true, MEA_OpenURL, 0, "http://"}; }},
+      // A picture over the budget is larger than any movie area the player
+      // can show, so it reaches outside the movie too.
       {"picture-over-budget", L::Error, "slides[1].objects[4]",
        [](TwoSlideMovie& m) {
-         m.Header.Width = m.Header.Height = 10000;
+         m.Header.Width = m.Header.Height = 8000;
          m.Obj(1, 8).Code = MOT_Picture, m.Obj(1, 8).Width = m.Obj(1, 8).Height = 9000;
+       },
+       "outside-movie"},
+      {"movie-size", L::Error, "movie", [](TwoSlideMovie& m) { m.Header.Width = 0; }},
+      {"movie-size", L::Error, "movie", [](TwoSlideMovie& m) { m.Header.Height = 0; }},
+      {"movie-size", L::Error, "movie", [](TwoSlideMovie& m) { m.Header.Width = m.Header.Height = 65535; }},
+      // The movie fits, its panel below makes the picture too large.
+      {"movie-size", L::Error, "movie",
+       [](TwoSlideMovie& m) {
+         m.Header.Width = m.Header.Height = 8000;
+         m.Skin = tvw::WSkin{};
+         m.Skin->PanelViewKind = PSV_Below, m.Skin->PanelSize = 400;
+       }},
+      {"damaged-picture", L::Error, "slides[0]", [](TwoSlideMovie& m) { m.AddSlidePicture(true); }},
+      {"damaged-picture", L::Error, "slides[1].objects[4]",
+       [](TwoSlideMovie& m) {
+         m.Obj(1, 8).Code = MOT_Picture;
+         m.Obj(1, 8).Image = tvw::PackedSolid32(20, 10, 0xFF00FF00);
+         m.Obj(1, 8).Image.back() ^= 0x01;
+       }},
+      {"damaged-picture", L::Error, "slides[1].objects[8]",
+       [](TwoSlideMovie& m) {
+         m.AddRollovers(12, 13, {2, 10});
+         m.Obj(1, 12).Image[0] = 0;  // no zlib header
        }},
       {"loader-warning", L::Warning, "movie", [](TwoSlideMovie& m) { m.Slides[0].ScopeMasters.push_back({2, 99}); }},
       {"slide-count", L::Warning, "movie", [](TwoSlideMovie& m) {
@@ -216,7 +255,12 @@ TEST(ToolCheck, EachFlawIsFoundAloneWhereItIs) {
     SCOPED_TRACE(std::string(c.kind) + " at " + c.where);
     TwoSlideMovie movie;
     c.flaw(movie);
-    const std::vector<TCheckFinding> found = Findings(movie);
+    std::vector<TCheckFinding> found = Findings(movie);
+    if (c.also) {
+      const auto also = std::find_if(found.begin(), found.end(), [&](const TCheckFinding& f) { return f.Kind == c.also; });
+      EXPECT_NE(also, found.end()) << Describe(found);
+      if (also != found.end()) found.erase(also);
+    }
     EXPECT_EQ(found.size(), 1u) << Describe(found);
     if (found.size() != 1) continue;  // the other cases still run
     EXPECT_EQ(found[0].Kind, c.kind) << Describe(found);
@@ -260,6 +304,8 @@ TEST(ToolCheck, WhatPlaysAsMeantIsNotFlagged) {
        }},
       {"the same handle on two slides", [](TwoSlideMovie& m) { m.Obj(1, 8).Handle = 1; }},
       {"an error message named twice", [](TwoSlideMovie& m) { m.Obj(0, 1).HandlesErrorMessages = {3, 3}; }},
+      {"a slide picture that decodes", [](TwoSlideMovie& m) { m.AddSlidePicture(false); }},
+      {"a movie of 256 MiB of pixels, as large as the player shows", [](TwoSlideMovie& m) { m.Header.Width = m.Header.Height = 8192; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -477,4 +523,70 @@ TEST(ToolCheck, SeveralFilesAndFoldersNameTheFileOfEachFinding) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "tutorvane-tool: " + t / "empty" + ": the folder holds no .udm movie and no .json source\n");
+}
+
+// The pictures decoded when the movie loads (cursors, check/radio strips)
+// stop the loading when damaged: check cannot use the movie, as the player
+// cannot play it, and says why on one line.
+TEST(ToolCheck, APictureDamagedAtLoadMakesTheMovieUnusable) {
+  struct Case {
+    const char* what;
+    std::function<void(tvw::TMovieWriter&)> add;
+  };
+  auto damaged = [] {
+    tvw::Bytes b = tvw::PackedSolid32(16, 16, 0xFF000000);
+    b.back() ^= 0x01;
+    return b;
+  };
+  const Case cases[] = {
+      {"a cursor", [&](tvw::TMovieWriter& w) { w.AddCursors({tvw::WCursor{16, 16, 0, 0, damaged()}}); }},
+      {"a check/radio strip", [&](tvw::TMovieWriter& w) { w.AddChkRadImages({tvw::WChkRadImage{16, 16, damaged()}}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoSlideMovie movie;
+    tvw::TMovieWriter w(movie.Header);
+    c.add(w);
+    for (const tvw::WSlide& s : movie.Slides) w.AddSlide(s);
+    tvtest::TempFile file(w.Finish());
+    const tvtest::ToolRun r = tvtest::Tool({"check", file.Path()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// A large movie leaves its large slide pictures in the file: check reads
+// them from there to decode them, as the player does.
+TEST(ToolCheck, ASlidePictureLeftInTheFileIsDecodedFromThere) {
+  for (const bool bDamaged : {false, true}) {
+    SCOPED_TRACE(bDamaged ? "damaged" : "intact");
+    const int w = 300, h = 200;
+    tvw::Bytes pixels(size_t(w) * h * 3);
+    uint32_t noise = 12345;
+    for (uint8_t& b : pixels) {
+      noise = noise * 1103515245u + 12345u;
+      b = uint8_t(noise >> 16);
+    }
+    tvw::WHeader header;
+    header.Width = w, header.Height = h;
+    header.DataSize = 0x3000000;  // beyond what is held in memory
+    tvw::TMovieWriter m(header);
+    tvw::WSlide sl;
+    sl.Kind = MSK_PackedImage;
+    sl.Image = tvw::Pack(pixels);
+    if (bDamaged) sl.Image[sl.Image.size() / 2] ^= 0x10;
+    m.AddSlide(sl);
+    const tvtest::Loaded l = tvtest::LoadBytes(m.Finish());
+    ASSERT_TRUE(l.M());
+    ASSERT_GE(l.Slide(0)->PosDataPacked(), 0);
+    size_t nDamaged = 0;
+    for (const TCheckFinding& f : CheckMovie(*l.Movie)) {
+      if (f.Kind != "damaged-picture") continue;
+      ++nDamaged;
+      EXPECT_EQ(f.Where, "slides[0]");
+    }
+    EXPECT_EQ(nDamaged, bDamaged ? 1u : 0u);
+  }
 }

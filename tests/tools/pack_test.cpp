@@ -173,7 +173,7 @@ TEST(ToolPack, RefusesWhatWouldNotPlay) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(Exists(dir + "/out"));
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-      EXPECT_EQ(entry.path().filename().string().find("out.partial"), std::string::npos) << "a partial file is left";
+      EXPECT_EQ(entry.path().filename().string().find(".out."), std::string::npos) << "a partial file is left";
   }
 
   for (const auto& args : std::vector<std::vector<std::string>>{

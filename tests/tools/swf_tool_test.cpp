@@ -1,6 +1,7 @@
 // tutorvane-tool swf: the clip's facts as JSON, and its frames rendered by the
 // player's own Flash control into PNG files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -162,7 +163,11 @@ TEST(SwfTool, BadOptionsAndUnusableFilesEndWithTheirCodesAndNoOutput) {
     int code;
     std::string errPart;
   };
+  // A FIFO is refused at once, not waited on.
+  const std::string fifo = out.Dir() + "/clip.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<Case> cases = {
+      {{"swf", fifo}, 1, fifo + ": a FIFO, not a regular file"},
       {{"swf", kTimeline, "--size", "0x10"}, 2, "--size"},
       {{"swf", kTimeline, "--size", "10x0"}, 2, "--size"},
       {{"swf", kTimeline, "--size", "8193x10"}, 2, "8192"},
@@ -185,7 +190,7 @@ TEST(SwfTool, BadOptionsAndUnusableFilesEndWithTheirCodesAndNoOutput) {
       {{"swf", garbage.Path()}, 1, garbage.Path() + ": unusable SWF file: "},
       {{"swf", garbage.Path(), "--frames", "all", "--out", pattern}, 1, garbage.Path() + ": unusable SWF file: "},
       {{"swf", notSwf.Path(), "--frames", "0"}, 1, notSwf.Path() + ": unusable SWF file: "},
-      {{"swf", "/nonexistent/clip.swf"}, 1, "/nonexistent/clip.swf: cannot open the file"},
+      {{"swf", "/nonexistent/clip.swf"}, 1, "/nonexistent/clip.swf: No such file or directory"},
       {{"swf", kTimeline, "--frames", "0", "--out", "/nonexistent/dir/f-%d.png"}, 1, "/nonexistent/dir/f-0.png: "},
   };
   for (const Case& c : cases) {
