@@ -171,8 +171,7 @@ std::optional<TSessionPlace> TResumeStore::Find(const std::string& sKey) const {
   return place;
 }
 
-bool TResumeStore::Remember(const std::string& sKey, const TSessionPlace& place, std::string& sError) {
-  if (sKey.empty()) return true;
+bool TResumeStore::Change(const std::function<bool(QJsonObject&)>& change, std::string& sError) const {
   const TSettingsLock lock(FsFile);
   if (!lock.Held()) {
     sError = lock.Error();
@@ -180,30 +179,38 @@ bool TResumeStore::Remember(const std::string& sKey, const TSessionPlace& place,
   }
   std::string refused;
   QJsonObject movies = ReadMovies(FsFile, &refused);
-  if (!refused.empty()) return true;  // not ours: said when it was read, left as it is
-  QJsonObject o;
-  o["slide"] = place.IndexSlide;
-  o["time_spent"] = qint64(place.TimeSpentMs);
-  o["saved"] = QDateTime::currentMSecsSinceEpoch();
-  o["answers"] = AnswersJson(place.Answers, size_t(kMaxAnswers));
-  const QString key = QString::fromStdString(sKey);
-  movies[key] = o;
-  // The settings stay small: the places left longest ago make room.
-  return WriteMovies(FsFile, NewestMovies(movies, key, kMaxMovies), sError);
+  // A file that is not ours was said when it was read, and is left as it is.
+  if (!refused.empty() || !change(movies)) return true;
+  return WriteMovies(FsFile, movies, sError);
+}
+
+bool TResumeStore::Remember(const std::string& sKey, const TSessionPlace& place, std::string& sError) {
+  if (sKey.empty()) return true;
+  return Change(
+      [&](QJsonObject& movies) {
+        QJsonObject o;
+        o["slide"] = place.IndexSlide;
+        o["time_spent"] = qint64(place.TimeSpentMs);
+        o["saved"] = QDateTime::currentMSecsSinceEpoch();
+        o["answers"] = AnswersJson(place.Answers, size_t(kMaxAnswers));
+        const QString key = QString::fromStdString(sKey);
+        movies[key] = o;
+        // The settings stay small: the places left longest ago make room.
+        movies = NewestMovies(movies, key, kMaxMovies);
+        return true;
+      },
+      sError);
 }
 
 bool TResumeStore::Forget(const std::string& sKey, std::string& sError) {
   const QString key = QString::fromStdString(sKey);
   // Nothing to take out leaves the settings (and their folder) untouched.
   if (sKey.empty() || !ReadMovies(FsFile).contains(key)) return true;
-  const TSettingsLock lock(FsFile);
-  if (!lock.Held()) {
-    sError = lock.Error();
-    return false;
-  }
-  std::string refused;
-  QJsonObject movies = ReadMovies(FsFile, &refused);
-  if (!refused.empty() || !movies.contains(key)) return true;
-  movies.remove(key);
-  return WriteMovies(FsFile, movies, sError);
+  return Change(
+      [&](QJsonObject& movies) {
+        if (!movies.contains(key)) return false;  // another player took it out meanwhile
+        movies.remove(key);
+        return true;
+      },
+      sError);
 }

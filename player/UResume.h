@@ -5,10 +5,13 @@
 // Nothing is ever written into a movie.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "player/USession.h"
+
+class QJsonObject;
 
 // Places are kept by the movie's key (player/UMovieKey.h).
 class TResumeStore {
@@ -37,6 +40,10 @@ class TResumeStore {
   const std::string& Refused() const { return FsRefused; }
 
  private:
+  // Reads the settings under the lock, lets change alter them and writes
+  // them back when it says they changed.
+  bool Change(const std::function<bool(QJsonObject&)>& change, std::string& sError) const;
+
   std::string FsFile;
   mutable std::string FsRefused;
 };

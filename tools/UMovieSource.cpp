@@ -957,6 +957,13 @@ QJsonDocument ReadJson(const std::string& sSource) {
   return doc;
 }
 
+// A source on the standard input or from a process (`<(...)`, /dev/fd/N)
+// lies in no folder of its own: its file names are taken from the current
+// folder. A FIFO elsewhere keeps its own folder.
+bool NamesFromCurrentFolder(const std::string& sSource) {
+  return sSource == "-" || sSource.rfind("/dev/", 0) == 0 || sSource.rfind("/proc/", 0) == 0;
+}
+
 // A source read into its parts: the header first, then the containers into
 // a writer made from it.
 class TSourceReader {
@@ -964,7 +971,7 @@ class TSourceReader {
   TSourceReader(const std::string& sSource, std::map<std::string, std::string>* itemNames,
                 const TBuildOptions& options)
       : FDoc(ReadJson(sSource)), FRoot(FDoc.object(), "") {
-    FBuild.Dir = sSource == "-" ? fs::path() : fs::path(sSource).parent_path();
+    FBuild.Dir = NamesFromCurrentFolder(sSource) ? fs::path() : fs::path(sSource).parent_path();
     std::error_code ec;
     FBuild.RealDir = fs::canonical(FBuild.Dir.empty() ? fs::path(".") : FBuild.Dir, ec);
     if (ec) FBuild.RealDir = fs::absolute(FBuild.Dir.empty() ? fs::path(".") : FBuild.Dir, ec).lexically_normal();

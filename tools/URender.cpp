@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "common/UFileRead.h"
+#include "common/UFileWrite.h"
 #include "common/UTextEscape.h"
 #include "objects/UMovieObjDecoration.h"
 #include "player/UPlayerHost.h"
@@ -132,16 +133,16 @@ class TWavFile {
       sError = "the sound of " + std::to_string(nnTicks) + " ticks is too long for a WAV file";
       return false;
     }
-    FOut.open(path, std::ios::binary | std::ios::trunc);
-    if (!FOut) {
-      sError = std::string("cannot write the sound: ") + std::strerror(errno);
+    std::string why;
+    if (!FOut.Open(path, tvfile::ELink::Follow, why)) {
+      sError = "cannot write the sound: " + why;
       return false;
     }
-    auto u32 = [&](uint32_t v) { FOut.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { FOut.write(reinterpret_cast<const char*>(&v), 2); };
-    FOut.write("RIFF", 4);
+    auto u32 = [&](uint32_t v) { FOut.Write(&v, 4); };
+    auto u16 = [&](uint16_t v) { FOut.Write(&v, 2); };
+    FOut.Write("RIFF", 4);
     u32(uint32_t(36 + dataBytes));
-    FOut.write("WAVEfmt ", 8);
+    FOut.Write("WAVEfmt ", 8);
     u32(16);
     u16(1);
     u16(2);
@@ -149,15 +150,15 @@ class TWavFile {
     u32(44100 * 4);
     u16(4);
     u16(16);
-    FOut.write("data", 4);
+    FOut.Write("data", 4);
     u32(uint32_t(dataBytes));
-    return bool(FOut);
+    return true;
   }
 
   void Write(const int16_t* pFrames, uint32_t nFrames) {
     const int64_t n = std::min<int64_t>(nFrames, FnnFrames - FnnWritten);
     if (n <= 0) return;
-    FOut.write(reinterpret_cast<const char*>(pFrames), std::streamsize(n * 4));
+    FOut.Write(pFrames, size_t(n) * 4);
     FnnWritten += n;
   }
 
@@ -165,12 +166,12 @@ class TWavFile {
   bool Finish() {
     const std::vector<int16_t> silence(2 * 4096, 0);
     while (FnnWritten < FnnFrames) Write(silence.data(), 4096);
-    FOut.close();
-    return !FOut.fail();
+    std::string why;
+    return FOut.Commit(why);
   }
 
  private:
-  std::ofstream FOut;
+  tvfile::TFileWriter FOut;  // the file takes its place only when it is complete
   int64_t FnnFrames = 0;
   int64_t FnnWritten = 0;
 };
@@ -265,14 +266,17 @@ int RunRender(const TRenderOptions& options) {
     if (::stat(options.FramesDir.c_str(), &st) != 0 && ::mkdir(options.FramesDir.c_str(), 0777) != 0)
       return fail(options.FramesDir, std::string("cannot create the folder: ") + std::strerror(errno));
   }
-  std::ofstream logFile;
-  std::ostream* log = nullptr;
+  // The log goes to stdout for "-", else through the writer every file goes
+  // through: it takes its place when the render is complete.
+  tvfile::TFileWriter logWriter;
+  std::FILE* log = nullptr;
   if (options.LogFile == "-") {
-    log = &std::cout;
+    log = stdout;
   } else if (!options.LogFile.empty()) {
-    logFile.open(options.LogFile, std::ios::trunc);
-    if (!logFile) return fail(options.LogFile, std::string("cannot write the log: ") + std::strerror(errno));
-    log = &logFile;
+    std::string why;
+    if (!logWriter.Open(options.LogFile, tvfile::ELink::Follow, why))
+      return fail(options.LogFile, "cannot write the log: " + why);
+    log = logWriter.File();
   }
 
   if (!options.ResultsFile.empty()) {
@@ -377,14 +381,15 @@ int RunRender(const TRenderOptions& options) {
       j.EndObject();
       j.Key("events");
       std::string line = j.Str() + pending.Str() + "}\n";
-      log->write(line.data(), std::streamsize(line.size()));
+      std::fwrite(line.data(), 1, line.size(), log);
       pending = TJsonWriter();
       pending.BeginArray();
     }
   }
-  if (log) {
-    log->flush();
-    if (!*log) return fail(options.LogFile, "cannot write the log");
+  if (log == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout))) return fail("-", "cannot write the log");
+  if (log && log != stdout) {
+    std::string why;
+    if (!logWriter.Commit(why)) return fail(options.LogFile, "cannot write the log: " + why);
   }
   if (!options.AudioFile.empty() && !wav.Finish()) return fail(options.AudioFile, "cannot write the sound");
   if (!options.ResultsFile.empty()) {
