@@ -1,8 +1,9 @@
 #include "player/UMovieKey.h"
 
 #include <QCryptographicHash>
-#include <QFile>
+#include <cerrno>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -10,30 +11,35 @@
 
 std::string MovieKeyNow(const std::string& sFile, const std::atomic<bool>* pStop) {
   // Opened as the loader opens movies: a regular file only, so that a name
-  // that has become a FIFO since never leaves the job waiting.
+  // that has become a FIFO since never leaves the job waiting. Read with the
+  // system's calls: no Qt object lives on the job's thread.
   std::string why;
   const int fd = tvfile::OpenForReading(sFile, tvfile::EFileKind::Regular, why);
   if (fd < 0) return std::string();
-  QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    return std::string();
-  }
   QCryptographicHash hash(QCryptographicHash::Sha256);
   // A chunk at a time, so that a job asked to stop stops soon.
-  constexpr qint64 kChunk = qint64(1) << 20;
-  QByteArray chunk(kChunk, Qt::Uninitialized);
-  for (;;) {
-    if (pStop && pStop->load(std::memory_order_relaxed)) return std::string();
-    const qint64 n = file.read(chunk.data(), kChunk);
-    if (n < 0) return std::string();
-    if (n == 0) break;
-    hash.addData(QByteArrayView(chunk.constData(), n));
+  std::vector<char> chunk(size_t(1) << 20);
+  bool bDone = false;
+  while (!bDone) {
+    if (pStop && pStop->load(std::memory_order_relaxed)) break;
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    if (n == 0) bDone = true;
+    else hash.addData(QByteArrayView(chunk.data(), qsizetype(n)));
   }
-  return hash.result().toHex().toStdString();
+  ::close(fd);
+  return bDone ? hash.result().toHex().toStdString() : std::string();
 }
 
-TMovieKeyJob::TMovieKeyJob(std::string sFile) : FThread([this, file = std::move(sFile)] { Run(file); }) {}
+TMovieKeyJob::TMovieKeyJob(std::string sFile, bool bInBackground) {
+  if (!bInBackground) {
+    FsKey = MovieKeyNow(sFile);
+    FbReady.store(true, std::memory_order_release);
+    return;
+  }
+  FThread = std::thread([this, file = std::move(sFile)] { Run(file); });
+}
 
 TMovieKeyJob::~TMovieKeyJob() {
   FbStop.store(true, std::memory_order_relaxed);

@@ -12,7 +12,9 @@
 
 class TMovieKeyJob {
  public:
-  explicit TMovieKeyJob(std::string sFile);
+  // The key of sFile, worked out on a thread of its own when bInBackground,
+  // else at once.
+  TMovieKeyJob(std::string sFile, bool bInBackground);
   // Stops the work at its next chunk and waits for the thread.
   ~TMovieKeyJob();
   TMovieKeyJob(const TMovieKeyJob&) = delete;

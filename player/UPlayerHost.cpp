@@ -280,10 +280,9 @@ std::string TPlayerHost::Start(const std::string& sExePath, const TStartOptions&
   // The movie's key, for the place to continue at and the results: a movie
   // small enough is read through at once, a larger one in the background,
   // so that its window opens at once.
-  FrKeyJob = std::make_unique<TMovieKeyJob>(file);
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
-  if (!ec && int64_t(size) <= FnnForegroundKeyBytes) FrKeyJob->Wait();
+  FrKeyJob = std::make_unique<TMovieKeyJob>(file, !ec && int64_t(size) > FnnForegroundKeyBytes);
   if (problem.empty()) OfferResume(options);
   if (OnSizeChange) OnSizeChange();
   return problem.empty() ? std::string() : file + ": " + problem;
