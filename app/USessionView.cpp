@@ -95,7 +95,8 @@ void TSessionView::MovieLeft() {
   if (!FsResultsFile.empty()) {
     std::string error;
     if (!WriteWholeFile(FsResultsFile, FrHost->SessionResultsJson(), error)) {
-      std::fprintf(stderr, "tutorvane: %s: cannot write the results: %s\n", FsResultsFile.c_str(), error.c_str());
+      std::fprintf(stderr, "tutorvane: %s: cannot write the results: %s\n", EscapeForTerminal(FsResultsFile).c_str(),
+                   EscapeForTerminal(error).c_str());
       FbResultsFailed = true;
     }
     FsResultsFile.clear();

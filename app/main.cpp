@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,9 @@ void HoldMessage(QtMsgType type, const QMessageLogContext&, const QString& msg) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (a FIFO for --results) is a write error said in
+  // one line, not a silent end of the player.
+  std::signal(SIGPIPE, SIG_IGN);
   TStartOptions options;
   int countTicksSeconds = 0;
   for (int i = 1; i < argc; ++i) {

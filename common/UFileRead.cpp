@@ -141,8 +141,25 @@ bool ReadWholeFile(const std::string& sPath, uint64_t nCap, EFileKind kind, std:
   // other end open: one that none opens within a moment is given up on.
   bool bWriterSeen = bStdin || !S_ISFIFO(nMode);
   for (;;) {
-    const uint64_t nRoom = nCap - std::min<uint64_t>(nCap, out.size()) + 1;  // one more shows the cap passed
-    const size_t nWant = size_t(std::min<uint64_t>(kChunk, nRoom));
+    if (S_ISREG(nMode) && !out.empty() && out.size() == out.capacity()) {
+      // The size the file reported is read: whether it holds more is asked
+      // with one byte, so that a file of that size never grows the buffer.
+      char extra;
+      const ssize_t m = ::read(fd, &extra, 1);
+      if (m == 0) break;
+      if (m > 0) {
+        out.push_back(extra);
+        if (out.size() > nCap) return tooLarge();
+        continue;
+      }
+      if (errno == EINTR) continue;
+      why = std::strerror(errno);
+      out.clear();
+      return false;
+    }
+    // One more than the cap shows the cap passed; saturated at the top.
+    const uint64_t nRoom = nCap - std::min<uint64_t>(nCap, out.size()) + (nCap < UINT64_MAX ? 1 : 0);
+    const size_t nWant = size_t(std::min<uint64_t>(kChunk, std::max<uint64_t>(nRoom, 1)));
     const size_t nOld = out.size();
     out.resize(nOld + nWant);
     const ssize_t n = ::read(fd, out.data() + nOld, nWant);

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,13 @@ TMovieKeyJob::TMovieKeyJob(std::string sFile, bool bInBackground) {
     FbReady.store(true, std::memory_order_release);
     return;
   }
-  FThread = std::thread([this, file = std::move(sFile)] { Run(file); });
+  try {
+    FThread = std::thread([this, file = sFile] { Run(file); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the key is worked out now.
+    FsKey = MovieKeyNow(sFile);
+    FbReady.store(true, std::memory_order_release);
+  }
 }
 
 TMovieKeyJob::~TMovieKeyJob() {

@@ -578,7 +578,8 @@ void TPlayerHost::OfferKnownPlace(bool bAnnounce) {
   // damaged header may announce more) and within the count play runs to.
   const bool bPlayable = place && movie && place->IndexSlide < movie->SlidesCount() &&
                          place->IndexSlide < int64_t(movie->SlidesTotal());
-  if (bPlayable && (place->IndexSlide > 0 || !place->Answers.empty())) {
+  // Known only after the movie was played to its end: nothing to continue.
+  if (bPlayable && (place->IndexSlide > 0 || !place->Answers.empty()) && !AtMovieEnd()) {
     FResumeOffer = std::move(place);
     if (bAnnounce && OnResumeOffer) OnResumeOffer();
   }

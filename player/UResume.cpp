@@ -47,7 +47,11 @@ constexpr size_t kLargest = size_t(64) << 20;
 // file system reports (a device reports none, a FIFO has no writer).
 QJsonObject ReadMovies(const std::string& sFile, std::string* pRefused = nullptr) {
   const int fd = ::open(sFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return QJsonObject();
+  if (fd < 0) {
+    // No file holds no places; one that cannot be read is not replaced.
+    if (errno != ENOENT && pRefused) *pRefused = std::string("cannot be read: ") + std::strerror(errno);
+    return QJsonObject();
+  }
   auto refuse = [&](const std::string& why) {
     ::close(fd);
     if (pRefused) *pRefused = why;
@@ -63,7 +67,8 @@ QJsonObject ReadMovies(const std::string& sFile, std::string* pRefused = nullptr
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return refuse(std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0) break;
     if (size_t(text.size()) + size_t(n) > kLargest) return refuse("larger than 64 MiB, not a settings file");
     text.append(chunk, qsizetype(n));
   }

@@ -17,9 +17,25 @@
 
 namespace {
 
-uint64_t StopObjectKey(const TSessionAnswer& a) { return uint64_t(uint32_t(a.Slide)) << 32 | a.Handle; }
+uint64_t StopObjectKey(int32_t nSlide, uint32_t nELH) { return uint64_t(uint32_t(nSlide)) << 32 | nELH; }
 
 }  // namespace
+
+bool TSession::Credit(const TSessionAnswer& a) {
+  // An answer kept before answers named their slide (slide -1) is the stop
+  // object of that handle on whichever slide: it and an answer naming its
+  // slide count once together.
+  if (a.Slide < 0) {
+    if (FCreditedHandles.count(a.Handle)) return false;
+    FCreditedHandles.insert(a.Handle);
+    FCredited.insert(StopObjectKey(-1, a.Handle));
+    return true;
+  }
+  if (FCredited.count(StopObjectKey(-1, a.Handle)) || !FCredited.insert(StopObjectKey(a.Slide, a.Handle)).second)
+    return false;
+  FCreditedHandles.insert(a.Handle);
+  return true;
+}
 
 int32_t TSessionPlace::Score() const {
   int64_t sum = 0;
@@ -42,12 +58,13 @@ void TSession::Restore(const TSessionPlace& place) {
   }
   FAnswers.clear();
   FCredited.clear();
+  FCreditedHandles.clear();
   FnScore = 0;
   FnnTimeBeforeMs += shift;
   // Credit is worked out again, so that a stop object answered in both
   // sittings still counts once.
   for (TSessionAnswer& a : answers) {
-    const bool bFirstRight = a.Correct && FCredited.insert(StopObjectKey(a)).second;
+    const bool bFirstRight = a.Correct && Credit(a);
     if (!bFirstRight) a.Points = 0;
     FnScore = ClampToInt32(int64_t(FnScore) + a.Points);
   }
@@ -57,7 +74,7 @@ void TSession::Restore(const TSessionPlace& place) {
 
 void TSession::Answer(int32_t nIndexSlide, uint32_t nELH, bool bCorrect, int32_t nWeight, int64_t nnNowMs) {
   TSessionAnswer a{nELH, bCorrect, TimeAt(nnNowMs), 0, nIndexSlide};
-  if (bCorrect && FCredited.insert(StopObjectKey(a)).second) {
+  if (bCorrect && Credit(a)) {
     a.Points = nWeight;
     FnScore = ClampToInt32(int64_t(FnScore) + nWeight);
   }

@@ -69,6 +69,9 @@ class TSession {
   std::vector<TSessionAnswer> FAnswers;
   // Stop objects (slide and handle) whose right answer has counted.
   std::unordered_set<uint64_t> FCredited;
+  std::unordered_set<uint32_t> FCreditedHandles;  // on any slide
+  // Whether a right answer is its stop object's first, noting it.
+  bool Credit(const TSessionAnswer& a);
 };
 
 // Passed or failed: the score reaches the movie's ScoringWeightSuccess.

@@ -961,7 +961,11 @@ QJsonDocument ReadJson(const std::string& sSource) {
 // lies in no folder of its own: its file names are taken from the current
 // folder. A FIFO elsewhere keeps its own folder.
 bool NamesFromCurrentFolder(const std::string& sSource) {
-  return sSource == "-" || sSource.rfind("/dev/", 0) == 0 || sSource.rfind("/proc/", 0) == 0;
+  if (sSource == "-" || sSource == "/dev/stdin" || sSource.rfind("/dev/fd/", 0) == 0) return true;
+  // /proc/self/fd/N or /proc/PID/fd/N
+  if (sSource.rfind("/proc/", 0) != 0) return false;
+  const fs::path p(sSource);
+  return p.parent_path().filename() == "fd" && p.parent_path().parent_path().parent_path() == "/proc";
 }
 
 // A source read into its parts: the header first, then the containers into

@@ -15,6 +15,7 @@
 
 #include "common/UErrors.h"
 #include "common/UFileWrite.h"
+#include "common/UTextEscape.h"
 #include "loader/UMovieLoader.h"
 #include "loader/UMovieTags.h"
 #include "tools/UMovieInfo.h"
@@ -111,6 +112,12 @@ class TOutputFile {
     return std::fflush(FWriter.File()) == 0 && ::pwrite(fileno(FWriter.File()), p, n, pos) == ssize_t(n);
   }
 
+  // The bytes written so far, by a name the loader can open: the file being
+  // written (a temporary one until Finish), empty when it cannot be flushed.
+  std::string WrittenSoFar() const {
+    if (std::fflush(FWriter.File()) != 0) return std::string();
+    return "/proc/self/fd/" + std::to_string(fileno(FWriter.File()));
+  }
   // Puts the file in place.
   bool Finish() { return FWriter.Commit(FsWhy); }
 
@@ -164,7 +171,7 @@ bool SameMovieInfo(const std::string& sInfoA, const std::string& sInfoB) {
 
 int RunPack(const TPackOptions& options) {
   auto fail = [](const std::string& file, const std::string& why) {
-    std::cerr << "tutorvane-tool: " << file << ": " << why << "\n";
+    std::cerr << "tutorvane-tool: " << EscapeForTerminal(file) << ": " << EscapeForTerminal(why) << "\n";
     return 1;
   };
   const std::string player = options.Player.empty() ? PlayerBesideTool() : options.Player;
@@ -205,14 +212,17 @@ int RunPack(const TPackOptions& options) {
   // DataSize is the size of the whole file that carries the movie.
   uint8_t size[8];
   for (int i = 0; i < 8; ++i) size[i] = uint8_t(uint64_t(out.Size()) >> (8 * i));
-  if (!out.WriteAt(signatureAt + kDataSizeOffset, size, 8) || !out.Finish()) return writeFail();
+  if (!out.WriteAt(signatureAt + kDataSizeOffset, size, 8)) return writeFail();
 
-  // What the program's player will find in its own file.
-  const std::string packedInfo = LoadedInfo(options.Output, why);
-  if (packedInfo.empty() || !SameMovieInfo(movieInfo, packedInfo)) {
-    ::unlink(options.Output.c_str());
+  // What the program's player will find in its own file, checked before the
+  // file takes its place: a program that does not give the movie back
+  // leaves whatever stood there as it was.
+  const std::string written = out.WrittenSoFar();
+  if (written.empty()) return writeFail();
+  const std::string packedInfo = LoadedInfo(written, why);
+  if (packedInfo.empty() || !SameMovieInfo(movieInfo, packedInfo))
     return fail(options.Output, "the packed program does not give back the movie" +
                                     (why.empty() ? std::string() : ": " + why) + "; nothing is written");
-  }
+  if (!out.Finish()) return writeFail();
   return 0;
 }

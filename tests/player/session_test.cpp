@@ -746,3 +746,16 @@ TEST_F(Settings, SettingsThatAreNoSettingsFileAreSaidOnceAndLeftAlone) {
     if (sizeBefore) EXPECT_EQ(fs::file_size(file), sizeBefore);
   }
 }
+
+// An answer kept before answers named their slide stands for its handle on
+// any slide: answered right again after continuing, it does not count twice.
+TEST(Session, AnAnswerKeptWithoutItsSlideCountsOnceWithTheSameHandle) {
+  TSession s;
+  s.Begin(0);
+  s.Restore(TSessionPlace{1, {{5, true, 100, 10, -1}}, 1000});
+  EXPECT_EQ(s.Score(), 10);
+  s.Answer(0, 5, true, 10, 200);
+  s.Answer(1, 6, true, 3, 300);
+  EXPECT_EQ(s.Score(), 13);
+  EXPECT_EQ(s.Answers()[1].Points, 0);
+}

@@ -438,3 +438,22 @@ TEST(BoundedReads, BuildRefusesNulNamesAndEmptySoundsAndClips) {
     EXPECT_FALSE(fs::exists(movie));
   }
 }
+
+// Only a source on the standard input or from a process takes its names
+// from the current folder; a source file anywhere else, under /dev/shm too,
+// takes them from its own folder.
+TEST(BoundedReads, ASourceFileUnderDevTakesNamesFromItsOwnFolder) {
+  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  char tmpl[] = "/dev/shm/tutorvane-src-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  QImage pic(4, 4, QImage::Format_RGB32);
+  pic.fill(0xFF3060C0);
+  ASSERT_TRUE(pic.save(QString::fromStdString(dir + "/pic.png")));
+  WriteText(dir + "/movie.json", R"({"movie": {"width": 4, "height": 4}, "slides": [{"image": "pic.png"}]})");
+  TempDir out;
+  const ToolRun r = Shell("cd / && " + ToolWord() + " build " + Quoted(dir + "/movie.json") + " -o " +
+                          Quoted(out / "m.udm"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  fs::remove_all(dir);
+}

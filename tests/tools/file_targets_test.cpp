@@ -140,3 +140,21 @@ TEST(FileTargets, PackReplacesALinkInItsPlace) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++n;
   EXPECT_EQ(n, 3u) << "no temporary file left";
 }
+
+// A FIFO in the program's place is written into, and stays a FIFO: the
+// packed program is checked before it goes anywhere, never removed after.
+TEST(FileTargets, PackIntoAFifoKeepsTheFifo) {
+  TempDir dir;
+  const std::string movie = dir.Path() + "/movie.udm", player = dir.Path() + "/player",
+                    fifo = dir.Path() + "/tutorial", got = dir.Path() + "/got";
+  tvw::WriteBytes(movie, tvw::SampleMovie().Finish());
+  tvw::WriteBytes(player, std::vector<uint8_t>(4096, 0x90));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string script = "timeout 20 cat '" + fifo + "' >'" + got + "' & timeout 20 '" + TV_TOOL_PATH +
+                             "' pack '" + movie + "' -o '" + fifo + "' --player '" + player + "'; rc=$?; wait; exit $rc";
+  const int status = std::system(("bash -c \"" + script + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(S_ISFIFO(LinkMode(fifo)));
+  EXPECT_EQ(ReadAll(got).substr(0, 4096), std::string(4096, char(0x90)));
+}
