@@ -67,5 +67,18 @@ test: check tsan
 fuzz-long: check
 	bash fuzz/run.sh $(CHECK) $(SECONDS) --long
 
+# The engine for the browser (WebAssembly): builds the web dependencies once
+# per machine into their cache (scripts/build-web-deps.sh), then configures
+# build/web with that Qt's qt-cmake (emscripten) and builds web/ there. Every
+# compiler runs under nice -n 19. See web/README.md.
+.PHONY: web
+WEB := build/web
+web:
+	@prefix=$$(bash scripts/build-web-deps.sh) && \
+	  export EMSDK="$$(dirname "$$prefix")/emsdk" NODE_PATH=/usr/share/nodejs && \
+	  nice -n 19 "$$prefix/qt/bin/qt-cmake" -S web -B $(WEB) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DTV_WEB_DEPS="$$prefix" >/dev/null && \
+	  nice -n 19 cmake --build $(WEB) -j $(JOBS)
+
 clean:
 	rm -rf build
