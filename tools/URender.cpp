@@ -1,5 +1,6 @@
 #include "tools/URender.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
@@ -250,6 +251,16 @@ QImage WindowPicture(TPlayerHost& host, TVirtualPlatform& platform) {
   return picture;
 }
 
+bool WritePngPicture(const QImage& picture, const std::string& sPath, std::string& sWhy) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+    sWhy = "cannot encode the picture";
+    return false;
+  }
+  return tvfile::WriteWholeFile(sPath, png.constData(), size_t(png.size()), tvfile::ELink::Replace, sWhy);
+}
+
 int RunRender(const TRenderOptions& options) {
   auto fail = [](const std::string& file, const std::string& why) {
     std::cerr << "tutorvane-tool: " << EscapeForTerminal(file) << ": " << EscapeForTerminal(why) << "\n";
@@ -353,8 +364,8 @@ int RunRender(const TRenderOptions& options) {
       char name[32];
       std::snprintf(name, sizeof name, "/tick-%06lld.png", static_cast<long long>(tick));
       const std::string path = options.FramesDir + name;
-      if (!WindowPicture(host, platform).save(QString::fromStdString(path), "PNG"))
-        return fail(path, "cannot write the frame");
+      std::string why;
+      if (!WritePngPicture(WindowPicture(host, platform), path, why)) return fail(path, "cannot write the frame: " + why);
     }
     if (log) {
       TPlayer& p = host.Player();

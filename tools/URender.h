@@ -54,5 +54,10 @@ void ApplyScriptEvent(TPlayerHost& host, TVirtualPlatform& platform, const TScri
 // and videos are this; without a field it is the picture itself.
 QImage WindowPicture(TPlayerHost& host, TVirtualPlatform& platform);
 
+// Writes a picture as a PNG file through the writer every file goes through
+// (a link in its place is replaced, a FIFO without a reader refused); false
+// with the reason.
+bool WritePngPicture(const QImage& picture, const std::string& sPath, std::string& sWhy);
+
 // Runs the render; returns the exit code (0, or 1 with a message on stderr).
 int RunRender(const TRenderOptions& options);

@@ -436,7 +436,8 @@ int CmdSwf(const std::vector<std::string>& args) {
       if (!bmp->IsValid())
         return Fail(file, "the stage of " + std::to_string(nWidth) + "x" + std::to_string(nHeight) +
                               " pixels cannot be drawn; give a --size");
-      if (!bmp->Image().save(QString::fromStdString(path), "PNG")) return Fail(path, "cannot write the picture");
+      std::string why;
+      if (!WritePngPicture(bmp->Image(), path, why)) return Fail(path, "cannot write the picture: " + why);
     }
   } catch (const std::bad_alloc&) {
     return Fail(file, "not enough memory to read the SWF file");

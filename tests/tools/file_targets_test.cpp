@@ -158,3 +158,24 @@ TEST(FileTargets, PackIntoAFifoKeepsTheFifo) {
   EXPECT_TRUE(S_ISFIFO(LinkMode(fifo)));
   EXPECT_EQ(ReadAll(got).substr(0, 4096), std::string(4096, char(0x90)));
 }
+
+// Frames are files written into their folder: a link in a frame's place is
+// replaced, what it pointed at stays as it was; a FIFO there is refused at
+// once instead of waited on.
+TEST(FileTargets, RenderFramesReplaceLinksAndRefuseFifos) {
+  TempDir dir, outside;
+  const std::string movie = dir.Path() + "/movie.udm", frames = dir.Path() + "/frames",
+                    victim = outside.Path() + "/victim";
+  tvw::WriteBytes(movie, tvw::SampleMovie().Finish());
+  ASSERT_EQ(mkdir(frames.c_str(), 0700), 0);
+  tvtest::WriteText(victim, "private\n");
+  ASSERT_EQ(symlink(victim.c_str(), (frames + "/tick-000001.png").c_str()), 0);
+  ASSERT_EQ(mkfifo((frames + "/tick-000002.png").c_str(), 0600), 0);
+  const ToolRun r = Tool({"render", movie, "--ticks", "2", "--frames", frames});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("tick-000002.png: cannot write the frame: a FIFO with nothing reading it"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(S_ISREG(LinkMode(frames + "/tick-000001.png")));
+  EXPECT_EQ(ReadAll(frames + "/tick-000001.png").substr(1, 3), "PNG");
+  EXPECT_EQ(ReadAll(victim), "private\n");
+}
