@@ -51,8 +51,6 @@ TEST(FileWrite, RegularFilesAreReplacedWholeKeepingTheirMode) {
   const std::string fresh = dir.Path() + "/new.json", old = dir.Path() + "/old.json";
   WriteText(old, "an old text that is longer than the new one\n");
   ASSERT_EQ(chmod(old.c_str(), 0640), 0);
-  struct stat before {};
-  ASSERT_EQ(stat(old.c_str(), &before), 0);
   const mode_t mask = umask(022);
   for (ELink link : {ELink::Follow, ELink::Replace}) {
     SCOPED_TRACE(link == ELink::Follow ? "follow" : "replace");
@@ -61,15 +59,19 @@ TEST(FileWrite, RegularFilesAreReplacedWholeKeepingTheirMode) {
     ASSERT_TRUE(Write(fresh, "new", link, why)) << why;
     EXPECT_EQ(ReadAll(fresh), "new");
     EXPECT_EQ(ModeOf(fresh) & 07777, 0644u) << "a new file: 0666 less the umask";
+    // The new file is made while the old one still exists, so a rename shows
+    // as another inode (compared each time: a freed number may come again).
+    struct stat before {};
+    ASSERT_EQ(stat(old.c_str(), &before), 0);
     ASSERT_TRUE(Write(old, "short", link, why)) << why;
+    struct stat after {};
+    ASSERT_EQ(stat(old.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "replaced by a rename, not written over in place";
     EXPECT_EQ(ReadAll(old), "short");
     EXPECT_EQ(ModeOf(old) & 07777, 0640u) << "the old file's mode is kept";
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"new.json", "old.json"})) << "no temporary file left";
   }
   umask(mask);
-  struct stat after {};
-  ASSERT_EQ(stat(old.c_str(), &after), 0);
-  EXPECT_NE(before.st_ino, after.st_ino) << "replaced by a rename, not written over in place";
 }
 
 TEST(FileWrite, ALinkIsFollowedOrReplacedAsAsked) {
