@@ -69,8 +69,10 @@ fuzz-long: check
 
 # The engine for the browser (WebAssembly): builds the web dependencies once
 # per machine into their cache (scripts/build-web-deps.sh), then configures
-# build/web with that Qt's qt-cmake (emscripten) and builds web/ there. Every
-# compiler runs under nice -n 19. See web/README.md.
+# build/web with that Qt's qt-cmake (emscripten) and builds web/ there: the
+# engine, the node test program and the web player's page folder
+# (build/web/page, given the demo as movie.udm when the release or check
+# build has made it). Every compiler runs under nice -n 19. See web/README.md.
 .PHONY: web
 WEB := build/web
 web:
@@ -79,6 +81,21 @@ web:
 	  nice -n 19 "$$prefix/qt/bin/qt-cmake" -S web -B $(WEB) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	    -DTV_WEB_DEPS="$$prefix" >/dev/null && \
 	  nice -n 19 cmake --build $(WEB) -j $(JOBS)
+	@demo=$$(ls -t $(RELEASE)/demo.udm $(CHECK)/demo.udm 2>/dev/null | head -1); \
+	  if [ -n "$$demo" ]; then cp "$$demo" $(WEB)/page/movie.udm; fi
+
+# The web player in a real browser (web/tests/browser-smoke.mjs): Debian's
+# chromium, headless, driven by playwright-core from npm (into
+# web/node_modules; its own browser download is skipped). The page plays the
+# demo, from the release or check build (the release build is made when
+# neither has one).
+.PHONY: web-test
+web-test: web
+	@if [ ! -f $(WEB)/page/movie.udm ]; then \
+	  nice -n 19 $(MAKE) release && cp $(RELEASE)/demo.udm $(WEB)/page/movie.udm; fi
+	@command -v chromium >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium; }
+	@cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund --silent
+	timeout 300 node web/tests/browser-smoke.mjs $(WEB)/page
 
 clean:
 	rm -rf build
