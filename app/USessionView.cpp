@@ -107,24 +107,21 @@ void TSessionView::MovieLeft() {
   if (FrResultsDialog) FrResultsDialog->close();
 }
 
-void TSessionView::CloseOffer() {
-  if (!FrResumeBar) return;
-  FrResumeBar->hide();
-  FrResumeBar->deleteLater();
-  FrResumeBar = nullptr;
+void TSessionView::CloseBar(TResumeBar*& rBar) {
+  if (!rBar) return;
+  rBar->hide();
+  rBar->deleteLater();
+  rBar = nullptr;
   // Keys come back to the window, never to a button that is going.
   FrWindow.setFocus();
   if (FOnLayout) FOnLayout();
 }
 
+void TSessionView::CloseOffer() { CloseBar(FrResumeBar); }
+
 void TSessionView::CloseNotes() {
-  if (!FrNotesBar) return;
-  FrNotesBar->hide();
-  FrNotesBar->deleteLater();
-  FrNotesBar = nullptr;
   FNoteLines.clear();
-  FrWindow.setFocus();
-  if (FOnLayout) FOnLayout();
+  CloseBar(FrNotesBar);
 }
 
 int32_t TSessionView::BarHeight(int32_t nWidth) const {

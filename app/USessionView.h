@@ -52,6 +52,7 @@ class TSessionView {
   void ShowResults();
   void CloseOffer();
   void CloseNotes();
+  void CloseBar(TResumeBar*& rBar);
   // One line more in the bar of notes (made when there is none): the note
   // with a capital and a full stop.
   void AddNote(const std::string& sNote);

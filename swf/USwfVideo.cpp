@@ -151,17 +151,6 @@ bool TSwfVideoDecoder::Supported(uint8_t nCodecId) {
   return id != AV_CODEC_ID_NONE && avcodec_find_decoder(id) != nullptr;
 }
 
-const char* TSwfVideoDecoder::CodecName(uint8_t nCodecId) {
-  switch (nCodecId) {
-    case 2: return "Sorenson H.263";
-    case 3: return "Screen Video";
-    case 4: return "VP6";
-    case 5: return "VP6 with alpha";
-    case 6: return "Screen Video 2";
-    default: return "unknown";
-  }
-}
-
 TSwfVideoDecoder::TSwfVideoDecoder(uint8_t nCodecId, int32_t nWidth, int32_t nHeight) : FImpl(new TImpl) {
   if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide)
     throw ESwfError("video stream of " + std::to_string(nWidth) + "x" + std::to_string(nHeight) +

@@ -9,16 +9,11 @@
 #include <cmath>
 #include <fstream>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 #include "app/UTextField.h"
 #include "loader/UMovieTags.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/ToolRun.h"
+#include "tests/support/VideoDecode.h"
 #include "tools/URender.h"
 
 namespace {
@@ -167,60 +162,6 @@ TEST_F(RenderFields, WithoutAFieldTheFrameIsThePictureItself) {
   EXPECT_EQ(WindowPicture(s.Host, s.Platform), s.Host.Picture().Image());
 }
 
-namespace {
-
-// The pictures of a video file, decoded to RGB.
-std::vector<QImage> VideoFrames(const std::string& path) {
-  std::vector<QImage> frames;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) {
-    ADD_FAILURE() << "cannot open " << path;
-    return frames;
-  }
-  avformat_find_stream_info(fmt, nullptr);
-  const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (index < 0) {
-    ADD_FAILURE() << "no video in " << path;
-    avformat_close_input(&fmt);
-    return frames;
-  }
-  const AVCodecParameters* par = fmt->streams[index]->codecpar;
-  AVCodecContext* codec = avcodec_alloc_context3(avcodec_find_decoder(par->codec_id));
-  avcodec_parameters_to_context(codec, par);
-  avcodec_open2(codec, nullptr, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_frame(codec, frame) == 0) {
-      QImage img(frame->width, frame->height, QImage::Format_RGB888);
-      SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                       frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                       nullptr, nullptr, nullptr);
-      uint8_t* dst[1] = {img.bits()};
-      const int stride[1] = {int(img.bytesPerLine())};
-      sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
-      sws_freeContext(sws);
-      frames.push_back(img);
-    }
-  };
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == index) {
-      avcodec_send_packet(codec, pkt);
-      drain();
-    }
-    av_packet_unref(pkt);
-  }
-  avcodec_send_packet(codec, nullptr);
-  drain();
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&codec);
-  avformat_close_input(&fmt);
-  return frames;
-}
-
-}  // namespace
-
 // The tool itself: the frame render writes and the video export encodes
 // show the typed answer in its field.
 TEST(ToolRenderFields, RenderAndExportShowTheTypedAnswer) {
@@ -246,7 +187,7 @@ TEST(ToolRenderFields, RenderAndExportShowTheTypedAnswer) {
   EXPECT_EQ(DarkPixels(before, inside), 0);
   EXPECT_GT(DarkPixels(after, inside), 20) << "the typed Hello";
 
-  const std::vector<QImage> video = VideoFrames(dir + "/movie.mp4");
+  const std::vector<QImage> video = tvtest::DecodeVideo(dir + "/movie.mp4").frames;
   ASSERT_EQ(video.size(), 4u);
   EXPECT_GT(DarkPixels(video[3], inside), 20) << "the typed Hello in the video";
   EXPECT_EQ(DarkPixels(video[0], inside), 0);

@@ -10,17 +10,6 @@ struct TSwfVideoDecoder::TImpl {};
 
 bool TSwfVideoDecoder::Supported(uint8_t) { return false; }
 
-const char* TSwfVideoDecoder::CodecName(uint8_t nCodecId) {
-  switch (nCodecId) {
-    case 2: return "Sorenson H.263";
-    case 3: return "Screen Video";
-    case 4: return "VP6";
-    case 5: return "VP6 with alpha";
-    case 6: return "Screen Video 2";
-    default: return "unknown";
-  }
-}
-
 TSwfVideoDecoder::TSwfVideoDecoder(uint8_t nCodecId, int32_t, int32_t) {
   throw ESwfError(std::string("no decoder for ") + CodecName(nCodecId) + " video in this build (no FFmpeg)");
 }
