@@ -12,6 +12,7 @@
 
 #include "media/UAudioDevice.h"
 #include "player/UPlatform.h"
+#include "player/UVirtualClock.h"
 
 class QPainter;
 class QPoint;
@@ -52,30 +53,19 @@ class TVirtualEdit : public TEditControl {
   std::unique_ptr<TVirtualEditWidget> FrWidget;  // made when the field is first drawn
 };
 
-// The sound device of the headless renderer: every playing buffer mixed at
-// 44100 Hz, 16-bit stereo, as the virtual clock moves on, sample exact: time
-// t ms ends at frame t * 44.1. No master volume applies.
-class TVirtualAudioDevice : public TSoftwareAudioDevice {
- public:
-  // Mixes on up to the frame of time nnMs and hands the frames to OnOutput.
-  void MixTo(int64_t nnMs);
-  int64_t FramesMixed() const { return FnnFrames; }
-  std::function<void(const int16_t* pFrames, uint32_t nFrames)> OnOutput;
-
- private:
-  int64_t FnnFrames = 0;
-  std::vector<int16_t> FChunk;
-};
-
-class TVirtualPlatform : public TPlatform, private TAudioTimers {
+// The clock and the sound (TVirtualClock, TVirtualAudioDevice) are the
+// engine's virtual time, which the web player's test mode runs on too.
+class TVirtualPlatform : public TPlatform {
  public:
   void StartFrameClock(int32_t nPeriodMs) override { FbClockRunning = true; }
   void StopFrameClock() override { FbClockRunning = false; }
   bool ClockRunning() const { return FbClockRunning; }
 
-  int32_t SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<void()> onTimer) override;
-  void KillTimer(int32_t nId) override { FTimers.erase(nId); }
-  int64_t NowMs() const override { return FnnNow; }
+  int32_t SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<void()> onTimer) override {
+    return FClock.SetTimer(nIntervalMs, bPeriodic, std::move(onTimer));
+  }
+  void KillTimer(int32_t nId) override { FClock.KillTimer(nId); }
+  int64_t NowMs() const override { return FClock.NowMs(); }
 
   void OpenURL(const std::string& sURL) override { FOpened.push_back(sURL); }
   std::unique_ptr<TEditControl> CreateEdit() override;
@@ -86,14 +76,12 @@ class TVirtualPlatform : public TPlatform, private TAudioTimers {
   std::function<std::unique_ptr<TFlashPlayerControl>()> FlashPlayerFactory;
   int32_t FlashPlayersCreated() const { return FnFlashPlayers; }
 
-  TAudioDevice* AudioDevice() override { return &FAudio; }
-  TAudioTimers* AudioTimers() override { return this; }
-  TVirtualAudioDevice& Audio() { return FAudio; }
+  TAudioDevice* AudioDevice() override { return &FClock.Audio(); }
+  TAudioTimers* AudioTimers() override { return &FClock; }
+  TVirtualAudioDevice& Audio() { return FClock.Audio(); }
 
-  // Moves the clock to t, firing every timer due until then in the order of
-  // its due time (and of its creation among equal times); the sound is mixed
-  // up to each timer's time before it fires, and up to t at the end.
-  void AdvanceTo(int64_t nnT);
+  // Moves the clock to t (see TVirtualClock::AdvanceTo).
+  void AdvanceTo(int64_t nnT) { FClock.AdvanceTo(nnT); }
 
   TVirtualEdit* FocusedEdit() const { return FrFocused; }
   void EditGone(TVirtualEdit* edit) {
@@ -110,27 +98,11 @@ class TVirtualPlatform : public TPlatform, private TAudioTimers {
   const std::vector<std::string>& OpenedURLs() const { return FOpened; }
 
  private:
-  // The sound refills run on the same clock as every other timer.
-  uint32_t SetEvent(uint32_t nPeriodMs, std::function<void()> fn) override {
-    return uint32_t(SetTimer(int32_t(nPeriodMs), true, std::move(fn)));
-  }
-  void KillEvent(uint32_t nId) override { KillTimer(int32_t(nId)); }
-  uint32_t TimeMs() const override { return uint32_t(FnnNow); }
-
-  struct Timer {
-    int64_t Due;
-    int32_t Interval;
-    bool Periodic;
-    std::function<void()> Fn;
-  };
   bool FbClockRunning = false;
-  int64_t FnnNow = 0;
-  int32_t FnNextId = 1;
-  std::map<int32_t, Timer> FTimers;
+  TVirtualClock FClock;
   std::vector<std::string> FOpened;
   TVirtualEdit* FrFocused = nullptr;
   std::vector<TVirtualEdit*> FEdits;
   int32_t FnEdits = 0;
   int32_t FnFlashPlayers = 0;
-  TVirtualAudioDevice FAudio;
 };
