@@ -64,6 +64,17 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${TV_DOCDIR}/docs
 # The demo tutorial, to try the player on.
 install(FILES ${CMAKE_BINARY_DIR}/demo.udm DESTINATION ${TV_DOCDIR}/examples)
 
+# The web player (page files, module, licences) that `make web` builds, for
+# `tutorvane-tool pack --web / --scorm`, which looks for it in
+# share/tutorvane/web beside its own bin/. Taken as the folder holds it when
+# installing; a build without it installs the desktop programs alone. The
+# demo movie the web build puts beside the page is left out (it is in
+# examples/).
+set(TV_WEB_PAGE_DIR ${CMAKE_SOURCE_DIR}/build/web/page CACHE PATH
+    "The web player's folder that make web builds, installed when it holds the module")
+install(DIRECTORY ${TV_WEB_PAGE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tutorvane/web OPTIONAL
+        PATTERN "movie.udm" EXCLUDE PATTERN ".*" EXCLUDE)
+
 # `cpack -G DEB` in a build folder: a Debian package of the installed tree,
 # its library dependencies found by dpkg-shlibdeps from the binaries.
 set(CPACK_GENERATOR DEB)
@@ -80,7 +91,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "."
   "The package holds the desktop player, tutorvane, and its command-line"
   "companion, tutorvane-tool, which inspects, renders, checks, packs and"
-  "exports tutorials without a display.")
+  "exports tutorials without a display. With the web player it holds, the"
+  "tool also packs tutorials for a web server or a learning platform (SCORM).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tutorvane Developers <dev@tutorvane.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

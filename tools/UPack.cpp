@@ -49,9 +49,9 @@ QJsonValue WithoutPlaces(const QJsonValue& v) {
   return v;
 }
 
-// Where the movie stream starts in a file: 0 for a movie of its own, the
-// signature's offset for a program with a movie appended, -1 for neither.
-int64_t MovieStart(const std::string& file) {
+}  // namespace
+
+int64_t MovieStreamStart(const std::string& file) {
   if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
     uint8_t b[4] = {};
     const bool bPlain = std::fread(b, 1, 4, f) == 4 &&
@@ -64,6 +64,8 @@ int64_t MovieStart(const std::string& file) {
   return probe.CheckForMovie(file) ? probe.StreamPosition() : -1;
 }
 
+namespace {
+
 // Why the loaded movie cannot be played as it is, or "".
 std::string Unplayable(const TLoadedMovie& loaded) {
   const TMovieLoader& loader = *loaded.Loader;
@@ -75,8 +77,9 @@ std::string Unplayable(const TLoadedMovie& loaded) {
   return std::string();
 }
 
-// The movie's description, or "" with why set when it does not load.
-std::string LoadedInfo(const std::string& file, std::string& why) {
+}  // namespace
+
+std::string PackableMovieInfo(const std::string& file, std::string& why) {
   try {
     const std::unique_ptr<TLoadedMovie> loaded = LoadMovieFile(file);
     why = Unplayable(*loaded);
@@ -86,6 +89,8 @@ std::string LoadedInfo(const std::string& file, std::string& why) {
   }
   return std::string();
 }
+
+namespace {
 
 // The program written as every output is (beside its final name, put in
 // place whole, a link standing there replaced, not followed), so that a
@@ -179,9 +184,9 @@ int RunPack(const TPackOptions& options) {
   // The movie must play as it is: a copy that does not would be a broken
   // tutorial that only shows its fault to the learner.
   std::string why;
-  const std::string movieInfo = LoadedInfo(options.Movie, why);
+  const std::string movieInfo = PackableMovieInfo(options.Movie, why);
   if (movieInfo.empty()) return fail(options.Movie, "cannot be packed: " + why);
-  const int64_t movieStart = MovieStart(options.Movie);
+  const int64_t movieStart = MovieStreamStart(options.Movie);
   if (movieStart < 0) return fail(options.Movie, "cannot be packed: no movie stream found in it");
 
   struct stat st {};
@@ -192,7 +197,7 @@ int RunPack(const TPackOptions& options) {
   // The player finds its movie as the first signature after the first
   // 4-aligned sentinel in its file: a player that already holds one would
   // play that movie, not the one appended.
-  if (MovieStart(player) >= 0)
+  if (MovieStreamStart(player) >= 0)
     return fail(player, "the player already holds a movie (a 4-aligned sentinel followed by the signature); "
                         "give a player without one");
 
@@ -219,7 +224,7 @@ int RunPack(const TPackOptions& options) {
   // leaves whatever stood there as it was.
   const std::string written = out.WrittenSoFar();
   if (written.empty()) return writeFail();
-  const std::string packedInfo = LoadedInfo(written, why);
+  const std::string packedInfo = PackableMovieInfo(written, why);
   if (packedInfo.empty() || !SameMovieInfo(movieInfo, packedInfo))
     return fail(options.Output, "the packed program does not give back the movie" +
                                     (why.empty() ? std::string() : ": " + why) + "; nothing is written");

@@ -32,6 +32,7 @@
 #include "tools/UMovieSource.h"
 #include "tools/UJsonWriter.h"
 #include "tools/UPack.h"
+#include "tools/UWebPack.h"
 #include "tools/UMovieInfo.h"
 #include "tools/URender.h"
 
@@ -39,6 +40,9 @@ namespace {
 
 // The largest side --size accepts.
 constexpr int64_t kMaxSwfOutputSide = 8192;
+// Frames `swf --play` steps through at most: over nine hours at 30 frames a
+// second, and a bound on the work one command can be asked for.
+constexpr int64_t kMaxSwfPlayFrames = 1000000;
 // No start slide read yet: above every slide index an argument gives.
 constexpr int32_t kNoSlide = INT32_MAX;
 
@@ -87,7 +91,12 @@ constexpr const char* kUsageSwf =
     "Usage: tutorvane-tool swf FILE [options]\n"
     "  Open the Flash (SWF) file FILE with the player's Flash control, print its\n"
     "  header and tag counts as JSON and render its frames:\n"
-    "    --frames LIST    0-based frames, comma-separated, or 'all'\n"
+    "    --frames LIST    0-based frames, comma-separated, or 'all'; each is gone\n"
+    "                     to directly (nested sprites stay on their first frame)\n"
+    "    --play N         instead of --frames: the picture after N frames played\n"
+    "                     from the start as a movie's clip plays them (N = 1 is\n"
+    "                     the first frame; nested sprites move, stop actions\n"
+    "                     hold), written through --out with %d = N - 1\n"
     "    --size WxH       the control's size (default: the stage size)\n"
     "    --quality Q      'high' (anti-aliased, the default) or 'low'\n"
     "    --out PATTERN    write each frame as a PNG with alpha, %d in PATTERN\n"
@@ -130,12 +139,31 @@ constexpr const char* kUsageCheck =
     "                     \"where\"}, ...]}, each with its \"file\" when it has one\n";
 
 constexpr const char* kUsagePack =
-    "Usage: tutorvane-tool pack MOVIE -o PROGRAM [--player PATH]\n"
-    "  Write PROGRAM, a self-contained tutorial: a copy of the player with\n"
-    "  MOVIE appended, which plays MOVIE when started without arguments.\n"
-    "    -o PROGRAM       the program to write (made executable)\n"
+    "Usage: tutorvane-tool pack MOVIE -o OUTPUT [--web [--single-file] | --scorm 1.2|2004]\n"
+    "  Write OUTPUT: without --web or --scorm a program, a self-contained\n"
+    "  tutorial (a copy of the player with MOVIE appended, which plays MOVIE\n"
+    "  when started without arguments); with them the web player with MOVIE: a\n"
+    "  folder any static web server serves (--web), one HTML file that plays\n"
+    "  when opened from disk (--web --single-file) or a SCORM package, a zip\n"
+    "  for a learning platform (--scorm). Every web package carries licences/,\n"
+    "  the notices of the libraries in the player's module.\n"
+    "    -o OUTPUT        the program (made executable), folder, HTML file or zip\n"
+    "                     to write\n"
     "    --player PATH    the player to copy (default: the tutorvane beside\n"
-    "                     tutorvane-tool)\n";
+    "                     tutorvane-tool)\n"
+    "    --web            write a folder for a web server: index.html, the\n"
+    "                     module, the movie as movie.udm. The folder is made\n"
+    "                     when missing; one holding other files than an\n"
+    "                     earlier pack --web wrote is refused\n"
+    "    --single-file    with --web: one HTML file holding the page, the\n"
+    "                     module and the movie, which plays from file://\n"
+    "    --scorm EDITION  write a SCORM package (a zip) for a learning\n"
+    "                     platform: '1.2' or '2004' (4th edition)\n"
+    "    --title TEXT     with --scorm: the title the platform shows\n"
+    "                     (default: MOVIE's file name without extension)\n"
+    "    --module DIR     the web player's folder (default: web/ beside\n"
+    "                     tutorvane-tool, then ../share/tutorvane/web, then\n"
+    "                     ../web/page, where make web builds it)\n";
 
 constexpr const char* kUsageExport =
     "Usage: tutorvane-tool export MOVIE -o FILE.mp4 [--script FILE] [--ticks N]\n"
@@ -342,7 +370,8 @@ std::string FramePath(const std::string& pattern, int32_t nFrame) {
 
 int CmdSwf(const std::vector<std::string>& args) {
   std::string file, frames, size, out, quality = "high";
-  bool bFile = false, bFrames = false, bSize = false, bOut = false;
+  bool bFile = false, bFrames = false, bSize = false, bOut = false, bPlay = false;
+  int64_t nPlay = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& v) {
@@ -353,6 +382,11 @@ int CmdSwf(const std::vector<std::string>& args) {
     if (a == "--frames") {
       if (!value(frames) || frames.empty()) return UsageError("--frames needs a list of frames or 'all'");
       bFrames = true;
+    } else if (a == "--play") {
+      std::string v;
+      if (!value(v) || !ParseCount(v, nPlay) || nPlay < 1 || nPlay > kMaxSwfPlayFrames)
+        return UsageError("--play needs a number of frames from 1 to " + std::to_string(kMaxSwfPlayFrames));
+      bPlay = true;
     } else if (a == "--size") {
       if (!value(size)) return UsageError("--size needs WIDTHxHEIGHT");
       bSize = true;
@@ -372,6 +406,7 @@ int CmdSwf(const std::vector<std::string>& args) {
     }
   }
   if (!bFile) return UsageError("swf needs a FILE");
+  if (bPlay && bFrames) return UsageError("--play and --frames cannot be given together");
   int32_t nWidth = 0, nHeight = 0;
   if (bSize && !ParseSize(size, nWidth, nHeight))
     return UsageError("--size needs WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSwfOutputSide));
@@ -407,7 +442,9 @@ int CmdSwf(const std::vector<std::string>& args) {
       return Fail(file, "unusable SWF file: " + control.LoadError());
     }
     const int32_t nTotal = control.TotalFrames();
-    if (bAll) {
+    if (bPlay) {
+      // Stepped below; only the last picture is written.
+    } else if (bAll) {
       // Without --frames only --out asks for pictures: then every frame.
       if (bFrames || bOut)
         for (int32_t f = 0; f < nTotal; ++f) selected.push_back(f);
@@ -428,6 +465,21 @@ int CmdSwf(const std::vector<std::string>& args) {
     }
     control.SetWidth(nWidth);
     control.SetHeight(nHeight);
+    if (bPlay) {
+      // As a clip object plays it: the first frame on activation, then one
+      // step of the control per frame after it.
+      control.GotoFrame(0);
+      for (int64_t k = 1; k < nPlay; ++k) control.PlayFrame();
+      const std::unique_ptr<TGPBitmap> bmp = control.CreateFrameBitmap();
+      if (bOut) {
+        const std::string path = FramePath(out, int32_t(nPlay - 1));
+        if (!bmp->IsValid())
+          return Fail(file, "the stage of " + std::to_string(nWidth) + "x" + std::to_string(nHeight) +
+                                " pixels cannot be drawn; give a --size");
+        std::string why;
+        if (!WritePngPicture(bmp->Image(), path, why)) return Fail(path, "cannot write the picture: " + why);
+      }
+    }
     for (int32_t f : selected) {
       control.GotoFrame(f);
       const std::unique_ptr<TGPBitmap> bmp = control.CreateFrameBitmap();
@@ -509,13 +561,36 @@ int CmdExtract(const std::vector<std::string>& args) {
 
 int CmdPack(const std::vector<std::string>& args) {
   TPackOptions o;
-  bool bMovie = false;
+  TWebPackOptions web;
+  bool bMovie = false, bWeb = false, bSingle = false, bScorm = false, bPlayer = false, bModule = false,
+       bTitle = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-o" || a == "--player") {
-      if (i + 1 >= args.size() || args[i + 1].empty())
-        return UsageError(a == "-o" ? "-o needs the PROGRAM to write" : "--player needs a PATH");
-      (a == "-o" ? o.Output : o.Player) = args[++i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+      out = args[++i];
+      return true;
+    };
+    if (a == "-o") {
+      if (!value(o.Output)) return UsageError("-o needs the OUTPUT to write");
+    } else if (a == "--player") {
+      if (!value(o.Player)) return UsageError("--player needs a PATH");
+      bPlayer = true;
+    } else if (a == "--web") {
+      bWeb = true;
+    } else if (a == "--single-file") {
+      bSingle = true;
+    } else if (a == "--scorm") {
+      std::string v;
+      if (!value(v) || (v != "1.2" && v != "2004")) return UsageError("--scorm needs '1.2' or '2004'");
+      web.Kind = v == "1.2" ? EWebPack::Scorm12 : EWebPack::Scorm2004;
+      bScorm = true;
+    } else if (a == "--title") {
+      if (!value(web.Title)) return UsageError("--title needs a TEXT");
+      bTitle = true;
+    } else if (a == "--module") {
+      if (!value(web.Module)) return UsageError("--module needs a DIR");
+      bModule = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return UsageError("unknown option '" + a + "'");
     } else if (bMovie) {
@@ -526,8 +601,28 @@ int CmdPack(const std::vector<std::string>& args) {
     }
   }
   if (!bMovie) return UsageError("pack needs a MOVIE");
-  if (o.Output.empty()) return UsageError("pack needs -o PROGRAM");
-  return RunPack(o);
+  if (bWeb && bScorm) return UsageError("--web and --scorm cannot be given together");
+  if (bSingle && !bWeb) return UsageError("--single-file goes with --web");
+  if (bTitle && !bScorm) return UsageError("--title goes with --scorm");
+  if (bModule && !bWeb && !bScorm) return UsageError("--module goes with --web or --scorm");
+  if (bPlayer && (bWeb || bScorm)) return UsageError("--player makes a program; it does not go with --web or --scorm");
+  if (!bWeb && !bScorm) {
+    if (o.Output.empty()) return UsageError("pack needs -o PROGRAM");
+    return RunPack(o);
+  }
+  if (o.Output.empty())
+    return UsageError(bScorm ? "pack --scorm needs -o FILE.zip" : bSingle ? "pack --single-file needs -o FILE.html"
+                                                                           : "pack --web needs -o FOLDER");
+  if (bWeb) web.Kind = bSingle ? EWebPack::SingleFile : EWebPack::Folder;
+  web.Movie = o.Movie;
+  web.Output = o.Output;
+  try {
+    return RunWebPack(web);
+  } catch (const std::bad_alloc&) {
+    return Fail(o.Movie, "not enough memory");
+  } catch (const std::exception& e) {
+    return Fail(o.Movie, e.what());
+  }
 }
 
 int CmdExport(const std::vector<std::string>& args) {
