@@ -1,7 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project builds and tests with, when any is
 # missing. Quiet and quick when everything is already there.
+#
+#   scripts/install-deps.sh         the desktop build and its tests
+#   scripts/install-deps.sh --web   what the web player's browser tests run:
+#                                   node, npm and Debian's chromium
+# (the web build's own compilers come with scripts/build-web-deps.sh).
 set -euo pipefail
+missing=()
+if [ "${1:-}" = "--web" ]; then
+  # By command: a node from elsewhere (with its own npm) will do.
+  packages=()
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+  [ -x /usr/bin/chromium ] || missing+=(chromium)
+else
 packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
@@ -13,7 +26,7 @@ packages=(
   xvfb xdotool imagemagick x11-utils
   dpkg-dev file desktop-file-utils shared-mime-info libglib2.0-bin libxml2-utils groff-base man-db
 )
-missing=()
+fi
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
