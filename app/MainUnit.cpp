@@ -14,10 +14,14 @@
 #include "loader/UMovieLoader.h"
 #include "media/UFlashPlayerControl.h"
 #include "model/UMovie.h"
+#include "model/UMovieSlide.h"
+#include "objects/UMovieObjQuiz.h"
+#include "objects/UMovieStopObjectWithScore.h"
 
 #include <QCloseEvent>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,8 +38,10 @@
 #include <QRegion>
 #include <cmath>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 namespace {
 
@@ -71,6 +77,7 @@ class TQtEdit : public TEditControl {
  public:
   TQtEdit(QWidget* parent, const QString& name) : FrEdit(new QLineEdit(parent)) {
     FrEdit->setObjectName(name);
+    FrEdit->installEventFilter(parent);
     SetUpTextField(*FrEdit);
     QObject::connect(FrEdit, &QLineEdit::returnPressed, [this] {
       // A copy: judging the text may take this field away while it runs.
@@ -115,14 +122,25 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : Fs
   FrStrip->hide();
   FrStrip->OnCommand = [this](TPSCommand c) {
     if (c == PSC_Play || c == PSC_Pause) TogglePause();
-    else PanelCommand(c);
+    else SlideCommand(c);
   };
   FrStrip->OnGoToSlide = [this](int32_t n) { GoToSlide(n); };
   FrStrip->OnSlideList = [this] { ShowSlideList(); };
   FrStrip->OnVolume = [this](double v) { SetVolume(v); };
   FrStrip->OnMute = [this](bool b) { SetMuted(b); };
+  FrStrip->OnFullScreen = [this] { SetFullScreen(!FbFullScreen); };
   // The movie hears that the pointer left it, as when it leaves the window.
   FrStrip->OnPointerEnter = [this] { FrHost->MouseLeave(); };
+  FrHScroll = new QScrollBar(Qt::Horizontal, this);
+  FrHScroll->setObjectName(QStringLiteral("ScrollX"));
+  FrVScroll = new QScrollBar(Qt::Vertical, this);
+  FrVScroll->setObjectName(QStringLiteral("ScrollY"));
+  for (QScrollBar* bar : {FrHScroll, FrVScroll}) {
+    // The keys stay with the window; scrolling only moves the view.
+    bar->setFocusPolicy(Qt::NoFocus);
+    bar->hide();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { ApplyView(); });
+  }
   FrOpenPage = new TOpenPage(this);
   FrOpenPage->hide();
   FrOpenPage->OnOpen = [this] { ChooseMovie(); };
@@ -132,8 +150,10 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : Fs
   };
   FrOpenPage->OnStripChanged = [this](bool on) { SetControlStripOn(on); };
   std::string why;
-  FrAudio = TSdlAudioDevice::Open(why);
-  if (!FrAudio) {
+  if (auto sdl = TSdlAudioDevice::Open(why)) {
+    FrSdlAudio = sdl.get();
+    FrAudio = std::move(sdl);
+  } else {
     std::fprintf(stderr, "tutorvane: warning: no sound device (%s); playing without sound\n", why.c_str());
     FrAudio = std::make_unique<TNullAudioDevice>();
   }
@@ -147,7 +167,7 @@ void TMainForm::CreateHost() {
   FrHost = std::make_unique<TPlayerHost>(*this);
   FrHost->OnRepaintRequest = [this] { update(); };
   FrHost->OnRepaintRect = [this](const TRc& rc) { update(QRect(rc.Left, rc.Top, rc.Width, rc.Height)); };
-  FrHost->OnCaptionChange = [this] { setWindowTitle(QString::fromStdString(FrHost->Caption())); };
+  FrHost->OnCaptionChange = [this] { UpdateTitle(); };
   FrHost->OnSizeChange = [this] { ApplySize(); };
   FrHost->OnCursorShapeChange = [this](int32_t cr) { setCursor(cr == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor); };
   FrHost->OnCloseRequest = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
@@ -158,13 +178,26 @@ void TMainForm::CreateHost() {
       std::fprintf(stderr, "tutorvane: warning: %s\n", EscapeForTerminal(n.Text).c_str());
     FrSessionView->Notice(n);
   };
-  setWindowTitle(QString::fromStdString(FrHost->Caption()));
+  UpdateTitle();
   ApplySize();
+}
+
+// The tutorial's name first (its file's name without the extension: the
+// movie's, or the program's it is packed in), then the player's caption.
+void TMainForm::UpdateTitle() {
+  QString caption = QString::fromStdString(FrHost->Caption());
+  const QString file = QString::fromStdString(FrHost->MovieFile());
+  if (FrHost->Player().Initialized() && !file.isEmpty()) {
+    const QString name = QFileInfo(file).completeBaseName();
+    if (!name.isEmpty()) caption = name + QStringLiteral(" - ") + caption;
+  }
+  setWindowTitle(FbFrozen ? caption + tr(" - Paused") : caption);
 }
 
 void TMainForm::StartMovie(const TStartOptions& options) {
   FsProblem = QString::fromStdString(FrHost->Start(FsExePath.toStdString(), options));
   FrSessionView->MovieStarted(*FrHost);
+  UpdateTitle();
   const bool bPlays = FrHost->Player().Initialized();
   FdScale = options.Scale > 0 ? options.Scale : FitToScreen();
   // Nothing was asked for when no movie is named and none lies here: the
@@ -194,6 +227,7 @@ void TMainForm::StartMovie(const TStartOptions& options) {
 }
 
 void TMainForm::OpenMovie(const QString& sFile) {
+  SetFrozen(false);
   FrSessionView->MovieLeft();
   // The list shows the old movie's slides.
   if (FrSlideList) delete FrSlideList.data();
@@ -251,15 +285,26 @@ QRect TMainForm::ScreenArea() const {
   return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+QSize TMainForm::FrameExtra() const {
+  // A shown window knows its frame (none without a window manager).
+  if (isVisible() && !FbFullScreen) return frameGeometry().size() - size();
+  return QSize(kFrameWidth, kFrameHeight);
+}
+
 double TMainForm::FitToScreen() const {
   const QRect area = ScreenArea();
-  const int32_t stripHeight = ControlStripShown() ? TControlStrip::kHeight : 0;
-  return FitScale(FrHost->PictureWidth(), FrHost->PictureHeight(), area.width() - kFrameWidth,
-                  area.height() - kFrameHeight - stripHeight);
+  const QSize frame = FrameExtra();
+  const int32_t stripHeight = StripUnderMovie() ? TControlStrip::kHeight : 0;
+  return FitScale(FrHost->PictureWidth(), FrHost->PictureHeight(), area.width() - frame.width(),
+                  area.height() - frame.height() - stripHeight);
+}
+
+bool TMainForm::StripUnderMovie() const {
+  return FbStripOn && FrHost->Player().Initialized() && !FrHost->Player().PSPanel();
 }
 
 bool TMainForm::ControlStripShown() const {
-  return FbStripOn && FrHost->Player().Initialized() && !FrHost->Player().PSPanel();
+  return FrHost->Player().Initialized() && (FbFullScreen || StripUnderMovie());
 }
 
 void TMainForm::SetControlStripOn(bool bOn) {
@@ -269,8 +314,9 @@ void TMainForm::SetControlStripOn(bool bOn) {
   }
   FrOpenPage->SetStripOn(bOn);
   // The window grows by the strip: the movie shrinks when it would no longer fit.
-  if (!FbFullScreen && ControlStripShown() &&
-      std::lround(FrHost->PictureHeight() * FdScale) + TControlStrip::kHeight > ScreenArea().height() - kFrameHeight)
+  if (!FbFullScreen && StripUnderMovie() &&
+      std::lround(FrHost->PictureHeight() * FdScale) + TControlStrip::kHeight >
+          ScreenArea().height() - FrameExtra().height())
     FdScale = std::min(FdScale, FitToScreen());
   UpdateStrip();
   ApplyView();
@@ -282,14 +328,72 @@ void TMainForm::PanelCommand(TPSCommand c) {
   UpdateStrip();
 }
 
-void TMainForm::TogglePause() { PanelCommand(FrHost->Player().Paused() ? PSC_Play : PSC_Pause); }
+void TMainForm::TogglePause() {
+  TPlayer& player = FrHost->Player();
+  if (!player.Initialized() || !player.Playing()) return;
+  if (FbFrozen) SetFrozen(false);
+  else if (player.Paused()) PanelCommand(PSC_Play);
+  else SetFrozen(true);
+  UpdateStrip();
+}
+
+void TMainForm::SetFrozen(bool bFrozen) {
+  if (bFrozen == FbFrozen) return;
+  FbFrozen = bFrozen;
+  if (bFrozen) {
+    FnnFrozenSinceMs = FClock.elapsed();
+    if (FrFrameClock) FrFrameClock->stop();
+    for (auto& [id, timer] : FTimers)
+      if (timer->isActive()) {
+        FHeldTimers[id] = timer->isSingleShot() ? std::max(0, timer->remainingTime()) : timer->interval();
+        timer->stop();
+      }
+    if (FrSdlAudio) FrSdlAudio->SetHeld(true);
+  } else {
+    FnnFrozenMs += FClock.elapsed() - FnnFrozenSinceMs;
+    if (FrSdlAudio) FrSdlAudio->SetHeld(false);
+    for (auto& [id, left] : FHeldTimers) {
+      auto it = FTimers.find(id);
+      if (it != FTimers.end()) it->second->start(left);
+    }
+    FHeldTimers.clear();
+    if (FbClockWanted) StartClockTimer();
+  }
+  UpdateTitle();
+  UpdateStrip();
+}
+
+int64_t TMainForm::NowMs() const {
+  const int64_t now = FClock.elapsed();
+  return now - FnnFrozenMs - (FbFrozen ? now - FnnFrozenSinceMs : 0);
+}
+
+void TMainForm::AfterGoing(bool bRunning) {
+  TPlayer& player = FrHost->Player();
+  if (bRunning) player.DoPSPanelAction(PSC_Play, 0, std::string());
+  // Frozen, no tick comes to draw the slide: its picture is drawn now.
+  if (FbFrozen) {
+    FrHost->Paint();
+    update();
+  }
+  UpdateStrip();
+}
+
+void TMainForm::SlideCommand(TPSCommand c) {
+  TPlayer& player = FrHost->Player();
+  if (!player.Initialized() || !player.Playing()) return;
+  const bool running = !player.Paused();
+  player.DoPSPanelAction(c, 0, std::string());
+  AfterGoing(running);
+}
 
 void TMainForm::GoToSlide(int32_t nSlide) {
   TPlayer& player = FrHost->Player();
   if (!player.Initialized() || !player.Playing()) return;
+  const bool running = !player.Paused();
   player.DoPSSliderBarStartDrag();
   player.DoPSPanelAction(PSC_Slider, nSlide, std::string());
-  UpdateStrip();
+  AfterGoing(running);
 }
 
 void TMainForm::UpdateStrip() {
@@ -297,9 +401,11 @@ void TMainForm::UpdateStrip() {
   TStripState state;
   state.Slides = player.Movie() ? player.Movie()->SlidesCount() : 0;
   state.Slide = player.IndexOfVisibleSlide();
-  state.Paused = player.Paused();
+  state.Paused = player.Paused() || FbFrozen;
+  state.Frozen = FbFrozen;
   state.Volume = FdVolume;
   state.Muted = FbMuted;
+  state.FullScreen = FbFullScreen;
   FrStrip->SetState(state);
 }
 
@@ -352,8 +458,37 @@ void TMainForm::ShowShortcuts() {
   box->show();
 }
 
-// Only while no key belongs to the movie (the caller checks): the movie's
-// own answers always come first.
+bool TMainForm::KeyStopWaits() const {
+  const TObjectRefList& list = FrHost->Player().ListActiveObjDecorSlide();
+  return std::any_of(list.begin(), list.end(),
+                     [](TMovieObjDecoration* o) { return dynamic_cast<TMovieObjKeyArea*>(o) != nullptr; });
+}
+
+bool TMainForm::TextEntryAhead() const {
+  TPlayer& player = FrHost->Player();
+  const TMovieSlide* slide = player.SlideActive();
+  if (!player.Initialized() || !player.Playing() || player.Paused() || !slide) return false;
+  const int32_t frame = std::max(0, player.IndexFrameActive());
+  return std::any_of(slide->ListObjects().begin(), slide->ListObjects().end(), [frame](const auto& o) {
+    return (dynamic_cast<const TMovieObjTextArea*>(o.get()) || dynamic_cast<const TMovieObjQuizTextArea*>(o.get())) &&
+           !o->Active() && o->FrameFirst() >= frame;
+  });
+}
+
+bool TMainForm::TypingKey(const QKeyEvent* e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  const QString text = e->text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
+bool TMainForm::WindowKey(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::ControlModifier) return e->key() == Qt::Key_O;
+  return mods == Qt::NoModifier && (e->key() == Qt::Key_F11 || e->key() == Qt::Key_Escape || e->key() == Qt::Key_F1);
+}
+
+// Only while no key area waits (the caller checks): the movie's own answers
+// always come first.
 bool TMainForm::PlayerKey(const QKeyEvent* e) {
   const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
   const int key = e->key();
@@ -374,9 +509,9 @@ bool TMainForm::PlayerKey(const QKeyEvent* e) {
   if (mods != Qt::NoModifier) return false;
   switch (key) {
     case Qt::Key_Space: TogglePause(); return true;
-    case Qt::Key_Left: PanelCommand(PSC_PreviousSlide); return true;
-    case Qt::Key_Right: PanelCommand(PSC_NextSlide); return true;
-    case Qt::Key_Home: PanelCommand(PSC_FirstSlide); return true;
+    case Qt::Key_Left: SlideCommand(PSC_PreviousSlide); return true;
+    case Qt::Key_Right: SlideCommand(PSC_NextSlide); return true;
+    case Qt::Key_Home: SlideCommand(PSC_FirstSlide); return true;
     case Qt::Key_F11: SetFullScreen(!FbFullScreen); return true;
     case Qt::Key_Escape:
       if (!FbFullScreen) return false;
@@ -419,15 +554,23 @@ void TMainForm::SetFullScreen(bool bFullScreen) {
   if (bFullScreen == FbFullScreen) return;
   FbFullScreen = bFullScreen;
   if (bFullScreen) {
+    // Kept before anything moves: the geometry set below becomes what the
+    // toolkit itself would give back.
+    FNormalPlace = geometry().topLeft();
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     // The whole screen, also where no window manager does it for the window.
     if (const QScreen* s = screen()) setGeometry(s->geometry());
     showFullScreen();
+    UpdateStrip();
+    ApplyView();
   } else {
     showNormal();
+    UpdateStrip();
+    ApplyView();
+    // The client area's place: the frame's size is not known again yet.
+    setGeometry(QRect(FNormalPlace, size()));
   }
-  ApplyView();
 }
 
 // The view follows the window: at the chosen factor in a window of that size,
@@ -436,11 +579,14 @@ void TMainForm::SetFullScreen(bool bFullScreen) {
 // widest of its parts; the open page takes the window while nothing plays.
 // The offer to continue, while it shows, takes a bar above the movie: the
 // window grows by it, and fullscreen the movie fits between bar and strip.
+// The window never grows past the screen's free area: the picture then
+// scrolls in what the window holds, with scroll bars beside and below it.
 void TMainForm::ApplyView() {
   const bool bPage = !FrHost->Player().Initialized();
   const bool bStrip = ControlStripShown();
   const int32_t stripHeight = bStrip ? TControlStrip::kHeight : 0;
   const int32_t w = FrHost->PictureWidth(), h = FrHost->PictureHeight();
+  bool hScroll = false, vScroll = false;
   if (FbFullScreen) {
     const int32_t bar = FrSessionView->BarHeight(width());
     const int32_t room = std::max(1, height() - bar - stripHeight);
@@ -448,6 +594,7 @@ void TMainForm::ApplyView() {
     const int32_t cw = int32_t(std::lround(w * f)), ch = int32_t(std::lround(h * f));
     FrHost->SetView(TViewTransform{f, (width() - cw) / 2, bar + (room - ch) / 2});
     FrStrip->setGeometry(0, height() - stripHeight, width(), stripHeight);
+    FrcViewport = QRect(0, bar, width(), room);
     if (bPage) FrOpenPage->setGeometry(rect());
   } else if (bPage) {
     FrHost->SetView(TViewTransform{1.0, 0, 0});
@@ -455,18 +602,54 @@ void TMainForm::ApplyView() {
         FrOpenPage->sizeHint().expandedTo(QSize(TPlayerHost::kDefaultClientWidth, TPlayerHost::kDefaultClientHeight));
     setFixedSize(size);
     FrOpenPage->setGeometry(0, 0, size.width(), size.height());
+    FrcViewport = rect();
   } else {
+    const QRect area = ScreenArea();
+    const QSize most = area.size() - FrameExtra();
     const int32_t cw = int32_t(std::lround(w * FdScale)), ch = int32_t(std::lround(h * FdScale));
     int32_t ww = std::max(cw, FrSessionView->BarMinimumWidth());
     if (bStrip) ww = std::max(ww, FrStrip->MinimumWidth());
+    ww = std::max(1, std::min(ww, most.width()));
     const int32_t bar = FrSessionView->BarHeight(ww);
-    FrHost->SetView(TViewTransform{FdScale, (ww - cw) / 2, bar});
-    setFixedSize(ww, bar + ch + stripHeight);
-    FrStrip->setGeometry(0, bar + ch, ww, stripHeight);
+    // The picture's room, and the scroll bars it needs in it.
+    const int32_t sbw = FrVScroll->sizeHint().width(), sbh = FrHScroll->sizeHint().height();
+    const int32_t roomH = std::max(1, most.height() - bar - stripHeight);
+    vScroll = ch > roomH;
+    hScroll = cw > ww - (vScroll ? sbw : 0);
+    if (hScroll && !vScroll) vScroll = ch > roomH - sbh;
+    if (vScroll) ww = std::max(ww, std::min(cw + sbw, most.width()));
+    const int32_t vw = std::max(1, ww - (vScroll ? sbw : 0));
+    const int32_t vh = std::max(1, std::min(ch, roomH - (hScroll ? sbh : 0)));
+    FrHScroll->setRange(0, std::max(0, cw - vw));
+    FrHScroll->setPageStep(vw);
+    FrHScroll->setSingleStep(std::max(1, vw / 20));
+    FrVScroll->setRange(0, std::max(0, ch - vh));
+    FrVScroll->setPageStep(vh);
+    FrVScroll->setSingleStep(std::max(1, vh / 20));
+    const int32_t x = hScroll ? -FrHScroll->value() : (vw - cw) / 2;
+    const int32_t y = bar + (vScroll ? -FrVScroll->value() : 0);
+    FrHost->SetView(TViewTransform{FdScale, x, y});
+    FrcViewport = QRect(0, bar, vw, vh);
+    FrHScroll->setGeometry(0, bar + vh, vw, sbh);
+    FrVScroll->setGeometry(vw, bar, sbw, vh);
+    const int32_t wh = bar + vh + (hScroll ? sbh : 0) + stripHeight;
+    setFixedSize(ww, wh);
+    FrStrip->setGeometry(0, wh - stripHeight, ww, stripHeight);
+    // Grown, the window stays on the screen: its frame is moved in.
+    if (isVisible()) {
+      const QSize frame = FrameExtra();
+      const QRect outer(pos(), size() + frame);
+      const int32_t left = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+      const int32_t top = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+      if (left != outer.left() || top != outer.top()) move(left, top);
+    }
   }
+  FrHScroll->setVisible(hScroll);
+  FrVScroll->setVisible(vScroll);
   FrStrip->setVisible(bStrip);
   FrOpenPage->setVisible(bPage);
   FrSessionView->PlaceBar(QRect(0, 0, width(), FrSessionView->BarHeight(width())));
+  RaiseControls();
   update();
 }
 
@@ -484,6 +667,7 @@ void TMainForm::StartFrameClock(int32_t nPeriodMs) {
   FnClockPeriodMs = std::max(1, nPeriodMs);
   FnnClockStartMs = NowMs();
   FnnClockTick = 0;
+  FbClockWanted = true;
   ArmFrameClock();
 }
 
@@ -498,7 +682,15 @@ void TMainForm::ArmFrameClock() {
     FnnClockTick = (now - FnnClockStartMs) / FnClockPeriodMs + 1;
     due = FnnClockStartMs + FnnClockTick * FnClockPeriodMs;
   }
-  FrFrameClock->start(int(due - now));
+  FnnClockDueMs = due;
+  StartClockTimer();
+}
+
+// The clock's time stands still while frozen: the tick due then comes as
+// long after the freeze as it was due before it.
+void TMainForm::StartClockTimer() {
+  if (!FrFrameClock || FbFrozen) return;
+  FrFrameClock->start(int(std::max<int64_t>(0, FnnClockDueMs - NowMs())));
 }
 
 void TMainForm::FrameClockFired() {
@@ -509,6 +701,7 @@ void TMainForm::FrameClockFired() {
 }
 
 void TMainForm::StopFrameClock() {
+  FbClockWanted = false;
   if (FrFrameClock) FrFrameClock->stop();
 }
 
@@ -522,13 +715,19 @@ int32_t TMainForm::SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<v
     fn();
   });
   FTimers[id] = timer;
-  timer->start(nIntervalMs);
+  if (FbFrozen) {
+    timer->setInterval(nIntervalMs);
+    FHeldTimers[id] = nIntervalMs;
+  } else {
+    timer->start(nIntervalMs);
+  }
   return id;
 }
 
 void TMainForm::KillTimer(int32_t nId) {
   auto it = FTimers.find(nId);
   if (it == FTimers.end()) return;
+  FHeldTimers.erase(nId);
   it->second->stop();
   it->second->deleteLater();
   FTimers.erase(it);
@@ -540,7 +739,16 @@ void TMainForm::OpenURL(const std::string& sURL) {
 }
 
 std::unique_ptr<TEditControl> TMainForm::CreateEdit() {
-  return std::make_unique<TQtEdit>(this, QStringLiteral("Ed%1").arg(FnEditCounter++));
+  auto edit = std::make_unique<TQtEdit>(this, QStringLiteral("Ed%1").arg(FnEditCounter++));
+  RaiseControls();
+  return edit;
+}
+
+void TMainForm::RaiseControls() {
+  FrHScroll->raise();
+  FrVScroll->raise();
+  FrStrip->raise();
+  FrSessionView->RaiseBars();
 }
 
 // The clip objects draw the control's frames themselves; the control is
@@ -552,6 +760,9 @@ std::unique_ptr<TFlashPlayerControl> TMainForm::CreateFlashPlayer() {
 void TMainForm::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
   painter.setClipRegion(e->region());
+  // In the window the picture shows only in its viewport; the bars, the
+  // strip and the scroll bars lie around it.
+  if (!FbFullScreen && FrHost->Player().Initialized()) painter.setClipRect(FrcViewport, Qt::IntersectClip);
   const TViewTransform& v = FrHost->View();
   // The rest of the window (fullscreen, or beside a narrow movie above the
   // strip) in the movie's background colour.
@@ -562,10 +773,17 @@ void TMainForm::paintEvent(QPaintEvent* e) {
 }
 
 void TMainForm::mouseMoveEvent(QMouseEvent* e) {
+  if (FbFrozen) return;
   FrHost->MouseMove(ShiftFromQt(e->modifiers(), e->buttons()), PointOf(e));
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* e) {
+  if (FbFrozen) {
+    // The click ends the freeze and goes no further, nor does its release.
+    SetFrozen(false);
+    FbSwallowRelease = true;
+    return;
+  }
   TMouseButton b;
   if (ButtonFromQt(e->button(), b)) FrHost->MouseDown(b, ShiftFromQt(e->modifiers(), e->buttons()), PointOf(e));
 }
@@ -574,16 +792,84 @@ void TMainForm::mousePressEvent(QMouseEvent* e) {
 void TMainForm::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 
 void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
+  if (std::exchange(FbSwallowRelease, false) || FbFrozen) return;
   TMouseButton b;
   if (ButtonFromQt(e->button(), b)) FrHost->MouseUp(b, ShiftFromQt(e->modifiers(), e->buttons()), PointOf(e));
 }
 
-void TMainForm::leaveEvent(QEvent*) { FrHost->MouseLeave(); }
+void TMainForm::leaveEvent(QEvent*) {
+  if (!FbFrozen) FrHost->MouseLeave();
+}
 
+// The wheel scrolls a picture larger than the window (the movie takes no
+// wheel input); with Shift, or without room to scroll up and down, across.
+void TMainForm::wheelEvent(QWheelEvent* e) {
+  const QPoint delta = e->angleDelta();
+  const int steps = (delta.y() != 0 ? delta.y() : delta.x()) / 8 / 15;
+  QScrollBar* bar =
+      (e->modifiers() & Qt::ShiftModifier) || FrVScroll->isHidden() || delta.y() == 0 ? FrHScroll : FrVScroll;
+  if (bar->isHidden() || steps == 0) return e->ignore();
+  bar->setValue(bar->value() - steps * bar->singleStep() * 3);
+  e->accept();
+}
+
+QPoint TMainForm::ScrollPosition() const {
+  return QPoint(FrHScroll->isHidden() ? 0 : FrHScroll->value(), FrVScroll->isHidden() ? 0 : FrVScroll->value());
+}
+
+void TMainForm::ScrollTo(const QPoint& pt) {
+  FrHScroll->setValue(pt.x());
+  FrVScroll->setValue(pt.y());
+}
+
+// At a key stop every key is the movie's (fullscreen is left by the strip's
+// button then). A text field that is open takes the typing itself; what it
+// leaves comes here, and of that only the window's few keys are the
+// player's. A field still to come on the slide keeps letters and Space from
+// the player's keys, for a learner who starts typing early.
 void TMainForm::keyPressEvent(QKeyEvent* e) {
-  if (!FrHost->KeysAnswerMovie() && PlayerKey(e)) return;
+  if (FbFrozen) {
+    FrozenKey(e);
+    return;
+  }
+  if (!KeyStopWaits()) {
+    const bool textStop = FrHost->KeysAnswerMovie();
+    if (textStop || (TypingKey(e) && TextEntryAhead())) {
+      if (WindowKey(e) && PlayerKey(e)) return;
+    } else if (PlayerKey(e)) {
+      return;
+    }
+  }
   const uint16_t vk = VirtualKeyFromQt(e->key(), e->modifiers());
   if (vk != 0) FrHost->KeyDown(vk, ShiftFromQt(e->modifiers()));
+}
+
+// Frozen, the window's keys act as they would (Space ends the freeze, the
+// slide keys go and stay frozen); any other key only ends the freeze.
+bool TMainForm::FrozenKey(const QKeyEvent* e) {
+  if (!KeyStopWaits()) {
+    const bool textStop = FrHost->KeysAnswerMovie();
+    if (textStop ? WindowKey(e) && PlayerKey(e) : PlayerKey(e)) return true;
+  }
+  switch (e->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr: return false;  // the first of a chord
+    default: SetFrozen(false); return true;
+  }
+}
+
+bool TMainForm::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (FbFrozen && qobject_cast<QLineEdit*>(pWatched)) {
+    if (pEvent->type() == QEvent::KeyPress) return FrozenKey(static_cast<QKeyEvent*>(pEvent));
+    if (pEvent->type() == QEvent::MouseButtonPress || pEvent->type() == QEvent::MouseButtonDblClick) {
+      SetFrozen(false);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(pWatched, pEvent);
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {

@@ -18,8 +18,10 @@
 
 class QKeyEvent;
 class QMimeData;
+class QScrollBar;
 class QTimer;
 class TOpenPage;
+class TSdlAudioDevice;
 class TSessionView;
 
 class TMainForm : public QWidget, public TPlatform {
@@ -27,10 +29,16 @@ class TMainForm : public QWidget, public TPlatform {
   explicit TMainForm(const TStartOptions& options, const QString& sExePath);
   ~TMainForm() override;
 
-  // Shows the picture at a factor of the zoom (the window fits it), or
-  // fullscreen with the picture as large as the screen allows.
+  // Shows the picture at a factor of the zoom (the window fits it, as far
+  // as the screen holds it; beyond that the picture scrolls), or fullscreen
+  // with the picture as large as the screen allows. Leaving fullscreen gives
+  // the window back the place and size it had.
   void SetScale(double dScale);
   void SetFullScreen(bool bFullScreen);
+  bool FullScreen() const { return FbFullScreen; }
+  // How far the picture is scrolled in the window (0, 0 when it fits).
+  QPoint ScrollPosition() const;
+  void ScrollTo(const QPoint& pt);
 
   // Plays another movie in this window, in place of the one playing.
   void OpenMovie(const QString& sFile);
@@ -39,7 +47,8 @@ class TMainForm : public QWidget, public TPlatform {
   static QString DroppedMovie(const QMimeData* pData);
 
   // The learner's setting of the control strip, remembered between runs. It
-  // shows only under a movie without a skin.
+  // shows under a movie without a skin, and in fullscreen always (it holds
+  // the way out of fullscreen that is no key).
   void SetControlStripOn(bool bOn);
   bool ControlStripOn() const { return FbStripOn; }
   bool ControlStripShown() const;
@@ -58,6 +67,16 @@ class TMainForm : public QWidget, public TPlatform {
   double Volume() const { return FdVolume; }
   bool Muted() const { return FbMuted; }
 
+  // The player's own pause: the frame clock, the movie's timers and the
+  // sound stand still where they are, and the picture stays. The engine
+  // gets nothing meanwhile (no tick, no input: a click or a key on the
+  // movie only ends the freeze), and its clock does not count the time.
+  void SetFrozen(bool bFrozen);
+  bool Frozen() const { return FbFrozen; }
+  // Space and the strip's button: the freeze on or off, or the skin's play
+  // command while the movie itself is paused (by its skin, or at its end).
+  void TogglePause();
+
   // Ticks counted since the window was created (for measuring the clock).
   int64_t TickCount() const { return FnTicks; }
   // True when the session could not be written to the --results file.
@@ -68,7 +87,8 @@ class TMainForm : public QWidget, public TPlatform {
   void StopFrameClock() override;
   int32_t SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<void()> onTimer) override;
   void KillTimer(int32_t nId) override;
-  int64_t NowMs() const override { return FClock.elapsed(); }
+  // Milliseconds since the window was created, the frozen time left out.
+  int64_t NowMs() const override;
   void OpenURL(const std::string& sURL) override;
   std::unique_ptr<TEditControl> CreateEdit() override;
   std::unique_ptr<TFlashPlayerControl> CreateFlashPlayer() override;
@@ -83,12 +103,15 @@ class TMainForm : public QWidget, public TPlatform {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Input to the movie's text fields while frozen only ends the freeze.
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
   bool focusNextPrevChild(bool next) override { return false; }  // Tab reaches the player
 
  private:
@@ -96,22 +119,46 @@ class TMainForm : public QWidget, public TPlatform {
   void StartMovie(const TStartOptions& options);
   // The window's own keys; false when the key is not one of them.
   bool PlayerKey(const QKeyEvent* e);
+  // The keys that act at a text stop too: F11, Esc (fullscreen), F1, Ctrl+O.
+  static bool WindowKey(const QKeyEvent* e);
+  // A key area waits: every key is an answer to it.
+  bool KeyStopWaits() const;
+  // While the movie runs, the slide shown holds a text-entry field (a text
+  // area or a quiz's) that has not opened yet: the learner may be typing
+  // its answer already, so letters and Space are never the player's keys.
+  bool TextEntryAhead() const;
+  static bool TypingKey(const QKeyEvent* e);
   void ShowShortcuts();
   // A command of the skin panel, given while the movie plays.
   void PanelCommand(TPSCommand c);
-  // Goes to the slide as the skin's slider does: paused on its picture.
+  // Goes to the slide as the skin's slider does, then plays on unless the
+  // movie itself was paused (frozen, it stays so on the slide's picture).
   void GoToSlide(int32_t nSlide);
-  void TogglePause();
+  // The skin's previous, next or first slide, then on as GoToSlide does.
+  void SlideCommand(TPSCommand c);
+  void AfterGoing(bool bRunning);
+  // A key the freeze ends with, without it going anywhere else.
+  bool FrozenKey(const QKeyEvent* e);
+  void UpdateTitle();
   void UpdateStrip();
   void ChooseMovie();
   // Where the window may lie on the screen, and the factor at which the
   // picture (and the strip under it) fits there.
   QRect ScreenArea() const;
+  // What the window manager's frame adds to the window (an estimate until
+  // the window shows).
+  QSize FrameExtra() const;
   double FitToScreen() const;
+  // The strip under the picture in the window (not fullscreen).
+  bool StripUnderMovie() const;
+  // The bars, strip and scroll bars lie over any text field of the movie.
+  void RaiseControls();
   void ApplySize();
   void ApplyView();
   void resizeEvent(QResizeEvent* event) override;
   void ArmFrameClock();
+  // Starts the clock's timer for the tick due, unless frozen.
+  void StartClockTimer();
   void FrameClockFired();
 
   QElapsedTimer FClock;
@@ -124,6 +171,14 @@ class TMainForm : public QWidget, public TPlatform {
   int32_t FnClockPeriodMs = 30;
   int64_t FnnClockStartMs = 0;
   int64_t FnnClockTick = 0;
+  int64_t FnnClockDueMs = 0;
+  bool FbClockWanted = false;  // the engine runs the clock (it may be held)
+  bool FbFrozen = false;
+  int64_t FnnFrozenSinceMs = 0;  // on the window's own clock
+  int64_t FnnFrozenMs = 0;       // all the frozen time before
+  std::map<int32_t, int> FHeldTimers;  // frozen timers and the time they had left
+  bool FbSwallowRelease = false;  // the press that ended a freeze
+  TSdlAudioDevice* FrSdlAudio = nullptr;  // the sound device, when there is one
   std::map<int32_t, QTimer*> FTimers;
   int32_t FnNextTimerId = 1;
   int32_t FnEditCounter = 1;
@@ -132,6 +187,10 @@ class TMainForm : public QWidget, public TPlatform {
   QString FsProblem;
   double FdScale = 1.0;
   bool FbFullScreen = false;
+  QPoint FNormalPlace;  // where the client area was before fullscreen
+  QScrollBar* FrHScroll = nullptr;
+  QScrollBar* FrVScroll = nullptr;
+  QRect FrcViewport;  // the part of the window the picture shows in
   QString FsExePath;
   double FdVolume = 1.0;
   bool FbMuted = false;

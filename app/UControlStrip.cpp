@@ -43,6 +43,7 @@ TControlStrip::TControlStrip(QWidget* parent) : QWidget(parent) {
   FrVolume->setRange(0, kVolumeSteps);
   FrVolume->setFixedWidth(kVolumeWidth);
   layout->addWidget(FrVolume);
+  FrFullScreen = AddButton("FullScreen", QString());
 
   connect(FrPrevious, &QToolButton::clicked, this, [this] {
     if (OnCommand) OnCommand(PSC_PreviousSlide);
@@ -63,6 +64,9 @@ TControlStrip::TControlStrip(QWidget* parent) : QWidget(parent) {
   connect(FrVolume, &QSlider::actionTriggered, this, [this](int) {
     if (OnVolume) OnVolume(double(FrVolume->sliderPosition()) / kVolumeSteps);
   });
+  connect(FrFullScreen, &QToolButton::clicked, this, [this] {
+    if (OnFullScreen) OnFullScreen();
+  });
   FrBar->OnGoToSlide = [this](int32_t n) {
     if (OnGoToSlide) OnGoToSlide(n);
   };
@@ -82,13 +86,20 @@ QToolButton* TControlStrip::AddButton(const char* sName, const QString& sTip) {
   return b;
 }
 
-int TControlStrip::MinimumWidth() const { return 2 * kMargin + 5 * kButton + kBarMinWidth + kVolumeWidth; }
+int TControlStrip::MinimumWidth() const { return 2 * kMargin + 6 * kButton + kBarMinWidth + kVolumeWidth; }
 
 void TControlStrip::SetState(const TStripState& state) {
   if (state == FState) return;
   FState = state;
   FrPlay->setIcon(style()->standardIcon(state.Paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+  FrPlay->setText(state.Paused ? tr("Paused") : tr("Pause"));
+  FrPlay->setToolTip(state.Paused ? tr("Paused: continue (Space)") : tr("Pause (Space)"));
+  FrPlay->setAccessibleName(state.Paused ? tr("Paused: continue") : tr("Pause"));
   FrMute->setIcon(style()->standardIcon(state.Muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+  FrFullScreen->setIcon(style()->standardIcon(state.FullScreen ? QStyle::SP_TitleBarNormalButton
+                                                                : QStyle::SP_TitleBarMaxButton));
+  FrFullScreen->setToolTip(state.FullScreen ? tr("Leave fullscreen (F11, Esc)") : tr("Fullscreen (F11)"));
+  FrFullScreen->setAccessibleName(state.FullScreen ? tr("Leave fullscreen") : tr("Fullscreen"));
   const bool any = state.Slides > 0;
   for (QWidget* w : {static_cast<QWidget*>(FrPrevious), static_cast<QWidget*>(FrPlay),
                      static_cast<QWidget*>(FrNext), static_cast<QWidget*>(FrList)})

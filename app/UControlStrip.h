@@ -1,6 +1,7 @@
-// The control strip under a movie without a skin: play or pause, the
-// previous and next slide, the slides as a bar to click or drag along, the
-// list of slides, and the sound. It only shows what the window tells it and
+// The control strip under a movie without a skin (and along the bottom of
+// the screen in fullscreen, for every movie): play or pause, the previous
+// and next slide, the slides as a bar to click or drag along, the list of
+// slides, the sound, and fullscreen on or off. It only shows what the window tells it and
 // hands every action back to the window, which gives the skin panel's
 // commands to the player; mouse input on it never reaches the movie.
 #pragma once
@@ -19,8 +20,10 @@ struct TStripState {
   int32_t Slides = 0;   // the slides of the movie
   int32_t Slide = -1;   // the slide shown (0-based), -1 for none
   bool Paused = false;  // play shows; otherwise pause
+  bool Frozen = false;  // paused by the player itself: the button says so
   double Volume = 1.0;  // 0 to 1
   bool Muted = false;
+  bool FullScreen = false;  // the fullscreen button leaves fullscreen
   bool operator==(const TStripState&) const = default;
 };
 
@@ -29,7 +32,8 @@ class TControlStrip : public QWidget {
   // The strip's height; it is not scaled with the movie picture.
   static constexpr int kHeight = 32;
   // Its buttons are square and laid out from the left edge after the margin,
-  // in the order previous, play/pause, next, slide list; the bar follows.
+  // in the order previous, play/pause, next, slide list; the bar follows,
+  // then the mute button, the volume and the fullscreen button.
   static constexpr int kMargin = 2;
   static constexpr int kButton = 28;
 
@@ -45,6 +49,7 @@ class TControlStrip : public QWidget {
   std::function<void()> OnSlideList;
   std::function<void(double)> OnVolume;
   std::function<void(bool)> OnMute;
+  std::function<void()> OnFullScreen;  // on or off, as F11
   // The pointer came onto the strip from the movie.
   std::function<void()> OnPointerEnter;
 
@@ -68,6 +73,7 @@ class TControlStrip : public QWidget {
   TSlideBar* FrBar;
   QToolButton* FrMute;
   QSlider* FrVolume;
+  QToolButton* FrFullScreen;
 };
 
 // The slides as a bar: the part up to the slide shown is filled, with the

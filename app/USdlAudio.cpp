@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 std::unique_ptr<TSdlAudioDevice> TSdlAudioDevice::Open(std::string& sError) {
   // SDL would otherwise take SIGTERM and SIGINT for a quit event that nobody
   // reads, and the player could not be stopped by them; the window handles them.
@@ -35,12 +37,24 @@ TSdlAudioDevice::~TSdlAudioDevice() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void TSdlAudioDevice::PlayingChanged() {
+void TSdlAudioDevice::PlayingChanged() { ApplyPause(); }
+
+void TSdlAudioDevice::SetHeld(bool bHeld) {
+  FbHeld.store(bHeld);
+  ApplyPause();
+}
+
+void TSdlAudioDevice::ApplyPause() {
   std::lock_guard<std::mutex> lock(FPauseMutex);
-  if (FnDevice) SDL_PauseAudioDevice(FnDevice, AnyPlaying() ? 0 : 1);
+  if (FnDevice) SDL_PauseAudioDevice(FnDevice, AnyPlaying() && !FbHeld.load() ? 0 : 1);
 }
 
 void TSdlAudioDevice::Callback(void* pUser, uint8_t* pStream, int nLen) {
   auto* device = static_cast<TSdlAudioDevice*>(pUser);
+  // Held: silence, and no buffer moves on.
+  if (device->FbHeld.load()) {
+    std::fill(pStream, pStream + nLen, uint8_t(0));
+    return;
+  }
   device->Mix(reinterpret_cast<int16_t*>(pStream), uint32_t(nLen / 4), true);
 }

@@ -139,3 +139,8 @@ void TSessionView::PlaceBar(const QRect& rc) {
   if (FrNotesBar) FrNotesBar->setGeometry(rc.left(), rc.top(), rc.width(), notes);
   if (FrResumeBar) FrResumeBar->setGeometry(rc.left(), rc.top() + notes, rc.width(), rc.height() - notes);
 }
+
+void TSessionView::RaiseBars() {
+  if (FrNotesBar) FrNotesBar->raise();
+  if (FrResumeBar) FrResumeBar->raise();
+}

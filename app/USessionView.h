@@ -47,6 +47,8 @@ class TSessionView {
   int32_t BarHeight(int32_t nWidth) const;
   int32_t BarMinimumWidth() const;
   void PlaceBar(const QRect& rc);
+  // The bars over anything else in the window (the movie's text fields).
+  void RaiseBars();
 
  private:
   void ShowResults();

@@ -23,7 +23,7 @@ packages=(
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev libx264-164
   libsndfile1-dev libsamplerate0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils openbox
   dpkg-dev file desktop-file-utils shared-mime-info libglib2.0-bin libxml2-utils groff-base man-db
 )
 fi

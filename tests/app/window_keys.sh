@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The player's own keys in the real window, and the movie's answers before
-# them: Space pauses and continues while the movie plays, Right goes to the
-# next slide; at a key stop Space answers it; at a text field a click on the
+# them: Space pauses (the picture stays, the title says so) and continues
+# while the movie plays, Right goes to the next slide and plays on; at a key
+# stop Space answers it; at a text field a click on the
 # movie leaves the typing in the field; F11 and Esc, Ctrl+Plus and Ctrl+0;
 # Ctrl+Q quits. Every wait is on a condition.
 # Usage: window_keys.sh BUILD_DIR
@@ -28,6 +29,15 @@ wait_for() {
   cat "$work/player.log"
   return 1
 }
+title() { xdotool getwindowname "$win"; }
+wait_title() {
+  for _ in $(seq 200); do
+    [[ "$(title)" == $1 ]] && return 0
+    sleep 0.1
+  done
+  echo "the title is '$(title)', expected $1 ($2)"
+  return 1
+}
 size() { xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p'; }
 wait_size() {
   for _ in $(seq 200); do
@@ -40,13 +50,13 @@ wait_size() {
 
 wait_for 20 20 00C000 "the first slide playing, its picture shown"
 xdotool key space
-wait_for 20 20 2040C0 "paused: the slide alone"
+wait_title "* - Paused" "paused"
+[ "$(pixel 20 20)" = "#00C000" ] || { echo "paused: the picture is gone"; exit 1; }
 xdotool key space
+wait_title "keys - Tutorvane Player" "playing again"
 wait_for 20 20 00C000 "playing again"
 xdotool key Right
-wait_for 20 20 404040 "the next slide, paused"
-xdotool key space
-wait_for 20 20 FFFFFF "the key stop playing"
+wait_for 20 20 FFFFFF "the next slide: the key stop playing"
 xdotool key space
 wait_for 120 25 FFFF00 "Space answered the key stop: its success message"
 wait_for 100 100 204020 "the text slide"

@@ -42,7 +42,7 @@ if [ "$w" -lt 406 ] || [ "$h" -lt 233 ]; then echo "the open page is $w x $h"; e
 open_by_dialog "$work/keys.udm"
 wait_size 200x120 "the movie chosen on the open page"
 # No error box came up at the start, long since.
-if xdotool search --onlyvisible --name '^Tutorvane Player$' | grep -qv "^$win$"; then
+if xdotool search --onlyvisible --name 'Tutorvane Player' | grep -qv "^$win$"; then
   echo "a second window (an error box) opened beside the open page"; exit 1
 fi
 open_by_dialog "$work/still.udm"

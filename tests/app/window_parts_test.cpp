@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -371,25 +373,28 @@ class TWindowParts : public QObject {
     TMouseCounter counter(&form);
     TPlayer& player = form.Host().Player();
     QTRY_COMPARE(player.IndexOfVisibleSlide(), 0);
+    // Pause freezes the movie where it is; next and previous go while it stays so.
     QTest::mouseClick(button("Play"), Qt::LeftButton);
-    QVERIFY(player.Paused());
+    QVERIFY(form.Frozen());
+    QVERIFY(strip->State().Paused);
     QTest::mouseClick(button("Next"), Qt::LeftButton);
     QCOMPARE(player.IndexSlideToPlay(), 1);
     QTest::mouseClick(button("Next"), Qt::LeftButton);
     QTest::mouseClick(button("Previous"), Qt::LeftButton);
     QCOMPARE(player.IndexSlideToPlay(), 1);
+    QVERIFY(form.Frozen());
     QTest::mouseClick(button("Play"), Qt::LeftButton);
-    QVERIFY(!player.Paused());
+    QVERIFY(!form.Frozen() && !player.Paused());
     QTRY_COMPARE(player.IndexSlideActive(), 1);
-    // The bar: a press at its right end goes to the last slide, paused.
+    // The bar: a press at its right end goes to the last slide and plays on.
     QWidget* bar = strip->findChild<QWidget*>(QStringLiteral("Progress"));
     QVERIFY(bar);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() - 3, bar->height() / 2));
-    QVERIFY(player.Paused());
+    QVERIFY(!player.Paused());
     QCOMPARE(player.IndexSlideToPlay(), 3);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(3, bar->height() / 2));
     QCOMPARE(player.IndexSlideToPlay(), 0);
-    QCOMPARE(strip->State().Slide, 0);
+    QTRY_COMPARE(strip->State().Slide, 0);
     QCOMPARE(strip->State().Slides, 4);
     // The sound.
     QTest::mouseClick(button("Mute"), Qt::LeftButton);
@@ -464,7 +469,7 @@ class TWindowParts : public QObject {
     QTest::keyClick(&form, Qt::Key_Right);
     QTest::keyClick(&form, Qt::Key_Left);
     QCOMPARE(player.IndexSlideToPlay(), 1);
-    QTest::keyClick(&form, Qt::Key_Space);
+    // It plays on there: the key stop comes.
     QTRY_VERIFY(form.Host().KeysAnswerMovie());
     for (Qt::Key key : {Qt::Key_M, Qt::Key_Up, Qt::Key_C, Qt::Key_L, Qt::Key_Home}) {
       QTest::keyClick(&form, key);
@@ -480,8 +485,233 @@ class TWindowParts : public QObject {
     QVERIFY(form.SlideList());
   }
 
+  // The window is named after the tutorial: its file's name without the
+  // extension (a packed tutorial's program by its own name); the player's
+  // name alone while nothing plays.
+  void titleNamesTheTutorial_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a movie") << "small.udm" << "small - Tutorvane Player";
+    QTest::newRow("dots in the name") << "week.2.udm" << "week.2 - Tutorvane Player";
+    QTest::newRow("a packed tutorial") << "lesson" << "lesson - Tutorvane Player";
+    QTest::newRow("nothing plays") << "gone.udm" << "Tutorvane Player";
+  }
+  void titleNamesTheTutorial() {
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    WriteBytes(Path("week.2.udm"), MovieOfSize(64, 48).Finish());
+    tvw::Bytes exe(1002, 0x90);
+    WriteBytes(Path("lesson"), tvw::AppendToExecutable(exe, MovieOfSize(90, 30)));
+    TMainForm form(MovieNamed(Path(file)), QString());
+    QCOMPARE(form.windowTitle(), title);
+  }
+
+  // A slide whose text field opens later in it: letters and Space typed
+  // before the field opens are never the player's keys, for the field of a
+  // text area and for a quiz's; keys that are no typing still act, and on a
+  // slide without a field to come the letters are the player's again.
+  void earlyTypingNeverReachesPlayerKeys_data() {
+    QTest::addColumn<bool>("quiz");
+    QTest::newRow("a text area") << false;
+    QTest::newRow("a quiz's text field") << true;
+  }
+  void earlyTypingNeverReachesPlayerKeys() {
+    QFETCH(bool, quiz);
+    tvw::WHeader header;
+    header.Width = 200, header.Height = 120;
+    tvw::TMovieWriter m(header);
+    tvw::WSlide first;
+    first.CountFrames = 100000;
+    // The field opens after 30 s of the slide.
+    tvw::WObject field;
+    field.Code = quiz ? MOT_QuizTextArea : MOT_TextArea;
+    field.Handle = 1, field.ZPos = 1;
+    field.Left = 20, field.Top = 50, field.Width = 100, field.Height = 14;
+    field.FrameFirst = 1000, field.CountFrames = 10;
+    field.Text = "abc";
+    field.Texts = {"abc"};
+    field.MaxAttempts = 9;
+    if (quiz) {
+      field.HandleMasterObject = 2;
+      tvw::WObject button;
+      button.Code = MOT_QuizButton;
+      button.Handle = 2, button.ZPos = 2;
+      button.Left = 130, button.Top = 90, button.Width = 60, button.Height = 20;
+      button.FrameFirst = 1000, button.CountFrames = 10;
+      button.Image = tvw::PackedSolid32(60, 20, 0xFFC0C0C0);
+      button.HandlesConnectionPartners = {1};
+      first.Objects.push_back(button);
+    }
+    first.Objects.push_back(field);
+    m.AddSlide(first);
+    tvw::WSlide second;
+    second.CountFrames = 100000;
+    m.AddSlide(second);
+    WriteBytes(Path("early.udm"), m.Finish());
+    TMainForm form(MovieNamed(Path("early.udm")), QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TPlayer& player = form.Host().Player();
+    QTRY_COMPARE(player.IndexSlideActive(), 0);
+    QVERIFY(player.Playing() && !player.Paused());
+    const bool stripOn = form.ControlStripOn();
+    for (Qt::Key key : {Qt::Key_L, Qt::Key_Space, Qt::Key_M, Qt::Key_C, Qt::Key_A}) {
+      const QByteArray name = QKeySequence(key).toString().toUtf8();
+      QTest::keyClick(&form, key);
+      QVERIFY2(!form.SlideList() && !player.Paused() && !form.Muted() && form.ControlStripOn() == stripOn, name);
+    }
+    QTest::keyClick(&form, Qt::Key_Right);
+    QCOMPARE(player.IndexSlideToPlay(), 1);
+    QTRY_COMPARE(player.IndexOfVisibleSlide(), 1);
+    QTest::keyClick(&form, Qt::Key_L);
+    QVERIFY(form.SlideList());
+  }
+
+  // The player's own pause keeps the picture: no tick reaches the movie,
+  // its clock stands still (the session does not count the time) and the
+  // title says so. Space, any key or a click on the movie ends it; the
+  // click is not an answer.
+  void freezeKeepsThePicture_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Space") << "Space";
+    QTest::newRow("a key") << "a key";
+    QTest::newRow("a click on the movie") << "click";
+  }
+  void freezeKeepsThePicture() {
+    QFETCH(QString, end);
+    tvw::ClickAnswerMovie().WriteFile(Path("click.udm").toStdString());
+    TMainForm form(MovieNamed(Path("click.udm")), QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TPlayer& player = form.Host().Player();
+    // Waiting at the click stop: the click area is the movie's.
+    QTRY_VERIFY(player.IndexFrameActive() >= 9);
+    QTest::keyClick(&form, Qt::Key_Space);
+    QVERIFY(form.Frozen());
+    QVERIFY(!player.Paused());
+    QVERIFY(form.windowTitle().endsWith(QStringLiteral("Paused")));
+    QVERIFY(form.ControlStrip()->State().Paused);
+    const int32_t frame = player.IndexFrameActive();
+    const int64_t ticks = form.TickCount(), now = form.NowMs(), session = form.Host().SessionNowMs();
+    const QImage picture = form.Host().RenderView();
+    // Time for a few ticks of the frame clock to have come, had it run.
+    QElapsedTimer waited;
+    waited.start();
+    QTRY_VERIFY(waited.elapsed() >= 10 * kFramePeriodMs);
+    QCOMPARE(form.TickCount(), ticks);
+    QCOMPARE(player.IndexFrameActive(), frame);
+    QCOMPARE(form.NowMs(), now);
+    QCOMPARE(form.Host().SessionNowMs(), session);
+    QCOMPARE(form.Host().RenderView(), picture);
+    // The pointer over the movie is not the movie's either.
+    QTest::mouseMove(&form, QPoint(30, 30));
+    QCOMPARE(form.Host().RenderView(), picture);
+    if (end == "Space") QTest::keyClick(&form, Qt::Key_Space);
+    else if (end == "a key") QTest::keyClick(&form, Qt::Key_A);
+    else QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    QVERIFY(!form.Frozen());
+    QVERIFY(!form.windowTitle().contains(QStringLiteral("Paused")));
+    QVERIFY(form.Host().Session().Answers().empty());
+    QTRY_VERIFY(form.TickCount() > ticks);
+    QVERIFY(form.NowMs() - now < waited.elapsed());
+    // Unfrozen, the click is an answer again.
+    QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+    QTRY_COMPARE(form.Host().Session().Answers().size(), size_t(1));
+  }
+
+  // Left, Right and Home go as the skin's commands do and play on there;
+  // frozen, they go and stay frozen on the slide's picture.
+  void slideKeysPlayOnOrStayFrozen_data() {
+    QTest::addColumn<bool>("frozen");
+    QTest::newRow("playing") << false;
+    QTest::newRow("frozen") << true;
+  }
+  void slideKeysPlayOnOrStayFrozen() {
+    QFETCH(bool, frozen);
+    TMainForm form(MovieNamed(Path("keys.udm")), QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TPlayer& player = form.Host().Player();
+    QTRY_COMPARE(player.IndexSlideActive(), 0);
+    if (frozen) QTest::keyClick(&form, Qt::Key_Space);
+    QCOMPARE(form.Frozen(), frozen);
+    const int64_t ticks = form.TickCount();
+    QTest::keyClick(&form, Qt::Key_Right);
+    QCOMPARE(player.IndexSlideToPlay(), 1);
+    QVERIFY(!player.Paused());
+    QCOMPARE(form.Frozen(), frozen);
+    if (frozen) {
+      QCOMPARE(form.TickCount(), ticks);
+      QCOMPARE(Centre(form.Host().RenderView()), QRgb(0x404040));
+      QTest::keyClick(&form, Qt::Key_Home);
+      QCOMPARE(Centre(form.Host().RenderView()), QRgb(0x2040C0));
+      QTest::keyClick(&form, Qt::Key_Right);
+      QVERIFY(form.Frozen());
+      QTest::keyClick(&form, Qt::Key_Space);
+      QVERIFY(!form.Frozen());
+    }
+    QTRY_COMPARE(player.IndexSlideActive(), 1);
+    QVERIFY(!player.Paused());
+  }
+
+  // Where the movie itself has paused (at its end), Space is the skin's
+  // play command, not a freeze.
+  void spaceAtTheEndPlays() {
+    tvw::WHeader header;
+    header.Width = 64, header.Height = 48;
+    tvw::TMovieWriter m(header);
+    tvw::WSlide sl;
+    sl.CountFrames = 3;
+    sl.Event.Action = MEA_GoToSlide, sl.Event.SlideIndex = 1;  // past the last slide: the end
+    m.AddSlide(sl);
+    WriteBytes(Path("ends.udm"), m.Finish());
+    TMainForm form(MovieNamed(Path("ends.udm")), QString());
+    form.show();
+    QTRY_VERIFY(form.Host().AtMovieEnd());
+    QTest::keyClick(&form, Qt::Key_Space);
+    QVERIFY(!form.Frozen());
+    QVERIFY(!form.Host().Player().Paused());
+  }
+
+  // Zoomed past the screen, the window stays within the screen's free area
+  // and the picture scrolls in it: the scroll bars move the view, and what
+  // the pointer touches is the picture's point under it. Zoomed back, the
+  // window fits the picture again.
+  void zoomPastTheScreenScrolls() {
+    WriteBytes(Path("wide.udm"), MovieOfSize(600, 500).Finish());
+    TMainForm form(MovieNamed(Path("wide.udm")), QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    form.SetScale(2);
+    QVERIFY(form.width() <= area.width() && form.height() <= area.height());
+    QVERIFY(form.frameGeometry().right() <= area.right() && form.frameGeometry().bottom() <= area.bottom());
+    auto* across = form.findChild<QScrollBar*>(QStringLiteral("ScrollX"));
+    auto* down = form.findChild<QScrollBar*>(QStringLiteral("ScrollY"));
+    QVERIFY(across && down);
+    QVERIFY(across->isVisible() && down->isVisible());
+    // The scroll bars lie inside the window, beside and under the picture.
+    QCOMPARE(down->geometry().right(), form.width() - 1);
+    QCOMPARE(across->geometry().bottom(), form.height() - 1);
+    form.ScrollTo(QPoint(100, 80));
+    QCOMPARE(form.ScrollPosition(), QPoint(100, 80));
+    QCOMPARE(form.Host().View().OffsetX, -100);
+    QCOMPARE(form.Host().View().OffsetY, -80);
+    const TPt corner = form.Host().ToPicture(TPt{0, 0});
+    QCOMPARE(corner.X, 50);
+    QCOMPARE(corner.Y, 40);
+    // At the far end the picture's last column shows at the viewport's edge.
+    form.ScrollTo(QPoint(1000000, 1000000));
+    QCOMPARE(form.ScrollPosition().x(), 1200 - down->geometry().left());
+    QCOMPARE(form.ScrollPosition().y(), 1000 - across->geometry().top());
+    form.SetScale(0.5);
+    QVERIFY(!across->isVisible() && !down->isVisible());
+    QCOMPARE(form.size(), QSize(300, 250));
+    QCOMPARE(form.Host().View(), (TViewTransform{0.5, 0, 0}));
+  }
+
   // The list of slides: each slide's number and picture; choosing one goes
-  // there as the skin's slider does, paused on its picture.
+  // there as the skin's slider does, and the movie plays on there.
   void slideListGoesToTheSlide() {
     TMainForm form(MovieNamed(Path("keys.udm")), QString());
     form.show();
@@ -502,8 +732,8 @@ class TWindowParts : public QObject {
     QCOMPARE(items->item(2)->text(), QStringLiteral("3"));
     QTest::mouseClick(items->viewport(), Qt::LeftButton, Qt::NoModifier, items->visualItemRect(items->item(2)).center());
     TPlayer& player = form.Host().Player();
-    QVERIFY(player.Paused());
-    QCOMPARE(player.IndexSlideToPlay(), 2);
+    QVERIFY(!player.Paused());
+    QTRY_COMPARE(player.IndexOfVisibleSlide(), 2);
     QTRY_VERIFY(!form.SlideList());
     // A movie opened in its place takes the list with it.
     form.ShowSlideList();

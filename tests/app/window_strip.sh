@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The control strip in the real window: off until C turns it on, then under
 # the movie, never over it; its pause, next, play, slide list and slide bar
-# give the skin's commands; a click on it leaves the typing in an open text
+# give the skin's commands (pause keeps the picture); a click on it leaves the typing in an open text
 # field; fullscreen leaves room for it; the choice is remembered in the
 # user's settings. Every wait is on a condition.
 # Usage: window_strip.sh BUILD_DIR
@@ -14,7 +14,8 @@ cd "$work"
 
 # The movie is 200x120; the strip is 32 pixels high, its square 28-pixel
 # buttons after a 2-pixel margin: previous, play/pause, next, slide list,
-# then the bar of slides up to the mute button and the volume (86 pixels).
+# then the bar of slides up to the mute button, the volume and the fullscreen
+# button (114 pixels).
 strip_height=32
 button() { echo $((2 + 28 * $1 + 14)) $((120 + strip_height / 2)); }
 
@@ -69,9 +70,11 @@ width=$(size | cut -dx -f1)
 [ "$(size)" = "${width}x152" ] && [ "$width" -ge 200 ] || { echo "with the strip the window is $(size)"; exit 1; }
 # shellcheck disable=SC2046
 click $(button 1)
-wait_for 20 20 2040C0 "the strip's pause: the slide alone"
+for _ in $(seq 200); do [[ "$(xdotool getwindowname "$win")" == *" - Paused" ]] && break; sleep 0.1; done
+[[ "$(xdotool getwindowname "$win")" == *" - Paused" ]] || { echo "the strip's pause: the title is $(xdotool getwindowname "$win")"; exit 1; }
+wait_for 20 20 00C000 "the strip's pause: the picture stays"
 click $(button 2)
-wait_for 20 20 404040 "the strip's next: the key stop's slide, paused"
+wait_for 20 20 404040 "the strip's next, still paused: the key stop's slide"
 click $(button 1)
 wait_for 20 20 FFFFFF "the strip's play: the key stop playing"
 xdotool key space
@@ -79,7 +82,7 @@ wait_for 120 25 FFFF00 "Space still answers the key stop with the strip on"
 wait_for 30 56 FFFFFF "the text field"
 # A click on the strip (its mute button) at the text stop: the typing still
 # goes into the field.
-click $((width - 86 + 14)) 136
+click $((width - 114 + 14)) 136
 xdotool type abc
 xdotool key Return
 wait_for 120 25 00FFFF "the typed answer's success message"
@@ -90,10 +93,10 @@ click $(button 3)
 list=$(timeout 20 xdotool search --sync --name '^Slides$' | head -n 1)
 xdotool windowfocus --sync "$list"
 xdotool key Home Return
-wait_for 20 20 2040C0 "the list's first slide, paused on its picture"
+wait_for 20 20 00C000 "the list's first slide, playing"
 # The bar dragged from its second quarter to its right end: the last slide.
 # Its track lies 2 pixels in from either side of the bar.
-track_left=$((2 + 28 * 4 + 2)) track_right=$((width - 86 - 2))
+track_left=$((2 + 28 * 4 + 2)) track_right=$((width - 114 - 2))
 quarter=$(( (track_right - track_left) / 4 ))
 xdotool mousemove --window "$win" $((track_left + quarter + quarter / 2)) 136 mousedown 1
 wait_for 100 100 404040 "the bar pressed: the second slide"
