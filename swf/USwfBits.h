@@ -5,8 +5,10 @@
 
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -133,11 +135,22 @@ class TSwfBits {
     const uint32_t r = U8(), g = U8(), b = U8(), a = U8();
     return a << 24 | r << 16 | g << 8 | b;
   }
-  void Rect() {
+  void Rect() { RectValues(); }
+  // A RECT as x min, x max, y min, y max in twips.
+  std::array<int32_t, 4> RectValues() {
     Align();
     const int n = int(UB(5));
-    for (int i = 0; i < 4; ++i) SB(n);
+    std::array<int32_t, 4> v{};
+    for (int i = 0; i < 4; ++i) v[size_t(i)] = SB(n);
     Align();
+    return v;
+  }
+  // 32-bit IEEE floats, as filters store them.
+  float Float() {
+    const uint32_t u = U32();
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
   }
   TSwfMatrix Matrix() {
     Align();

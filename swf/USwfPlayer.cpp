@@ -16,6 +16,7 @@
 
 #include "swf/USwfBitmap.h"
 #include "swf/USwfBits.h"
+#include "swf/USwfFilters.h"
 #include "swf/USwfShape.h"
 #include "swf/USwfTags.h"
 #include "swf/USwfVideo.h"
@@ -48,7 +49,11 @@ struct TCommand {
   enum TKind : uint8_t { Place, Remove, Define, Free } Kind = Place;
   bool HasChar = false, Move = false, HasMatrix = false, HasCxform = false, HasRatio = false, HasClipDepth = false;
   bool HasVisible = false, Visible = true, HasName = false;
+  bool HasFilters = false, HasBlend = false, HasBackground = false;
+  uint8_t Blend = 0;
+  uint32_t Background = 0;  // the opaque background's colour, 0xAARRGGBB
   uint16_t Depth = 0, CharId = 0, Ratio = 0, ClipDepth = 0;
+  std::shared_ptr<const TSwfFilterList> Filters;  // empty or null: none
   int32_t DefIndex = -1;  // Define: the definition made
   TSwfMatrix Matrix;
   TSwfCxform Cxform;
@@ -78,6 +83,7 @@ struct TCharacter {
 struct TShapeChar : TCharacter {
   TShapeChar() : TCharacter(TCharKind::Shape) {}
   TSwfShapeDraw Draw;
+  QRectF Bounds;  // the shape's own bounds, strokes included
   mutable bool HaveCoverage = false;
   mutable QPainterPath Coverage;
 };
@@ -85,6 +91,7 @@ struct TShapeChar : TCharacter {
 struct TMorphChar : TCharacter {
   TMorphChar() : TCharacter(TCharKind::Morph) {}
   TSwfMorphShape Morph;
+  QRectF StartBounds, EndBounds;
   mutable int32_t CachedRatio = -1;
   mutable TSwfShapeDraw Cached;
   const TSwfShapeDraw& At(uint16_t ratio) const {
@@ -144,6 +151,7 @@ struct TTextChar : TCharacter {
     std::vector<TGlyph> Glyphs;
   };
   TSwfMatrix Matrix;
+  QRectF Bounds;
   std::vector<TRun> Runs;
 };
 
@@ -177,6 +185,20 @@ struct TVideoChar : TCharacter {
 
 struct TTimelineState;
 
+// The last picture of an object drawn on its own (filters, blend mode,
+// opaque background), kept as a Flash player keeps such objects as
+// bitmaps: drawn again only when something that shows in it changes. The
+// bytes held count against a budget shared by the clip's objects.
+struct TLayerCache {
+  uint64_t Key = 0;
+  QRect Area;
+  QImage Image;
+  std::shared_ptr<size_t> Budget;  // bytes all caches of the clip hold
+  ~TLayerCache() {
+    if (Budget) *Budget -= size_t(Image.sizeInBytes());
+  }
+};
+
 struct TDisplayObject {
   int32_t DefIndex = -1;
   TSwfMatrix Matrix;
@@ -184,6 +206,11 @@ struct TDisplayObject {
   uint16_t Ratio = 0;
   uint16_t ClipDepth = 0;
   bool Visible = true;
+  uint8_t Blend = 0;  // the blend mode, 0 and 1 both normal
+  bool HasBackground = false;
+  uint32_t Background = 0;
+  std::shared_ptr<const TSwfFilterList> Filters;
+  std::shared_ptr<TLayerCache> Cache;
   std::string Name;
   // Sprites and buttons. Shared only so that actions waiting to run can tell
   // whether their timeline still exists.
@@ -224,32 +251,30 @@ QPainterPath GlyphPath(TSwfShapeGeometry geometry) {
   return path;
 }
 
-// Steps over a FILTERLIST: every filter kind has a fixed size or one its
-// first bytes give.
-void SkipFilterList(TSwfBits& bits) {
-  const int count = bits.U8();
-  for (int i = 0; i < count; ++i) {
-    const uint8_t id = bits.U8();
-    switch (id) {
-      case 0: bits.Skip(23); break;  // drop shadow
-      case 1: bits.Skip(9); break;   // blur
-      case 2: bits.Skip(15); break;  // glow
-      case 3: bits.Skip(27); break;  // bevel
-      case 4:                        // gradient glow
-      case 7: {                      // gradient bevel
-        const size_t colors = bits.U8();
-        bits.Skip(5 * colors + 19);
-        break;
-      }
-      case 5: {  // convolution
-        const size_t x = bits.U8(), y = bits.U8();
-        bits.Skip(8 + 4 * x * y + 5);
-        break;
-      }
-      case 6: bits.Skip(80); break;  // colour matrix
-      default: throw ESwfParse("unknown filter " + std::to_string(id));
-    }
-  }
+// Blend modes of PlaceObject3 and button records.
+enum : uint8_t {
+  kBlendNormal = 1,
+  kBlendLayer = 2,
+  kBlendMultiply = 3,
+  kBlendScreen = 4,
+  kBlendLighten = 5,
+  kBlendDarken = 6,
+  kBlendDifference = 7,
+  kBlendAdd = 8,
+  kBlendSubtract = 9,
+  kBlendInvert = 10,
+  kBlendAlpha = 11,
+  kBlendErase = 12,
+  kBlendOverlay = 13,
+  kBlendHardLight = 14,
+};
+
+QRectF RectOf(const std::array<int32_t, 4>& v) { return QRectF(QPointF(v[0], v[2]), QPointF(v[1], v[3])).normalized(); }
+
+// The RECT at the reader's position, left to be read again.
+QRectF PeekRect(const TSwfBits& bits) {
+  TSwfBits peek = bits;
+  return RectOf(peek.RectValues());
 }
 
 std::string Hex(size_t v) {
@@ -321,6 +346,16 @@ class TSwfTimeline {
   void ReadText(uint16_t code, TSwfBits& bits, TTextChar& text);
   void ReadEditText(TSwfBits& bits, TEditTextChar& text);
   void ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button);
+  // Authoring tools write a few filters an object; a list beyond that is
+  // cut, so that no object costs without bound.
+  TSwfFilterList KeptFilters(TSwfFilterList list) {
+    constexpr size_t kMaxFilters = 16;
+    if (list.size() > kMaxFilters) {
+      Warn("an object has more than " + std::to_string(kMaxFilters) + " filters; the rest are not drawn");
+      list.resize(kMaxFilters);
+    }
+    return list;
+  }
 
   // --- playing -------------------------------------------------------------
   void Reset() {
@@ -371,8 +406,19 @@ class TSwfTimeline {
   const QImage* Bitmap(uint16_t id);
   const QImage* DecodeBitmap(const TBitmapChar& b);
   const QImage* VideoFrame(TVideoChar& v, uint16_t ratio);
+  struct TClip {
+    uint16_t Depth;
+    QPainterPath Path;  // in device pixels
+  };
   void DrawList(QPainter& p, TTimelineState& t, const QTransform& m, const TSwfCxform& cx);
   void DrawObject(QPainter& p, TDisplayObject& o, const QTransform& m, const TSwfCxform& cx);
+  void DrawLayered(QPainter& p, TDisplayObject& o, const QTransform& m, const TSwfCxform& cx,
+                   const std::vector<TClip>& clips);
+  void CompositeLayer(QPainter& p, const QImage& layer, const QRect& area, uint8_t blend,
+                      const std::vector<TClip>& clips, QImage* target);
+  QRectF LocalBounds(TDisplayObject& o, int depth = 0);
+  void HashContent(uint64_t& h, const TDisplayObject& o, int depth) const;
+  QRectF DeviceBounds(TDisplayObject& o, const QTransform& m, int depth = 0);
   void AddCoverage(QPainterPath& out, TDisplayObject& o, const QTransform& m);
   void DrawText(QPainter& p, const TTextChar& text, const QTransform& m, const TSwfCxform& cx);
   void DrawEditText(QPainter& p, const TEditTextChar& text, const QTransform& m, const TSwfCxform& cx);
@@ -397,9 +443,13 @@ class TSwfTimeline {
   bool FDirty = true;
   TSwfQuality FQuality = TSwfQuality::High;
   double FStageScale = 1.0 / 20;  // stage twips to pixels of the last render
+  uint32_t FStageColor = 0xffffffffu;  // SetBackgroundColor's, white without one
+  int FLayers = 0;                     // objects of the layer blend mode being drawn
+  bool FHaveStageColor = false;
   QImage FCanvas, FOutput;
   uint64_t FStamp = 0;
   size_t FBitmapBytes = 0;
+  std::shared_ptr<size_t> FCacheBytes = std::make_shared<size_t>(0);
 };
 
 // ---------------------------------------------------------------------------
@@ -507,7 +557,13 @@ void TSwfTimeline::ParseTimeline(size_t begin, size_t end, TTimelineDef& def, in
         case SWF_TAG_DefineScalingGrid:
           Warn(name + ": scaling grids are not applied");
           break;
-        case SWF_TAG_SetBackgroundColor: case SWF_TAG_DefineFontInfo: case SWF_TAG_Protect: case SWF_TAG_ProductInfo:
+        case SWF_TAG_SetBackgroundColor:
+          if (level == 0 && !FHaveStageColor) {
+            FStageColor = bits.RGB();
+            FHaveStageColor = true;
+          }
+          break;
+        case SWF_TAG_DefineFontInfo: case SWF_TAG_Protect: case SWF_TAG_ProductInfo:
         case SWF_TAG_ExportAssets: case SWF_TAG_ImportAssets: case SWF_TAG_EnableDebugger: case SWF_TAG_DefineFontInfo2:
         case SWF_TAG_DebugID: case SWF_TAG_EnableDebugger2: case SWF_TAG_ScriptLimits: case SWF_TAG_SetTabIndex:
         case SWF_TAG_FileAttributes: case SWF_TAG_ImportAssets2: case SWF_TAG_DefineFontAlignZones:
@@ -677,7 +733,9 @@ void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
   const bool hasName = flags & 32;
   c.HasClipDepth = flags & 64;
   c.Depth = bits.U16();
-  if (code == SWF_TAG_PlaceObject3 && ((flags2 & 8) || ((flags2 & 16) && c.HasChar))) bits.String();  // class name
+  // The class name is there when its own flag says so; a placement that
+  // also has HasImage and a character id carries no name for them.
+  if (code == SWF_TAG_PlaceObject3 && (flags2 & 8)) bits.String();
   if (c.HasChar) c.CharId = bits.U16();
   if (c.HasMatrix) c.Matrix = bits.Matrix();
   if (c.HasCxform) c.Cxform = bits.Cxform(true);
@@ -688,13 +746,24 @@ void TSwfTimeline::ReadPlace(uint16_t code, TSwfBits& bits, TCommand& c) {
   }
   if (c.HasClipDepth) c.ClipDepth = bits.U16();
   if (code == SWF_TAG_PlaceObject3) {
-    if (flags2 & 3) Warn("PlaceObject3: filters and blend modes are not drawn");
-    if (flags2 & 1) SkipFilterList(bits);
-    if (flags2 & 2) bits.U8();  // blend mode
-    if (flags2 & 4) bits.U8();  // bitmap caching
+    if (flags2 & 1) {
+      c.HasFilters = true;
+      c.Filters = std::make_shared<const TSwfFilterList>(KeptFilters(ReadSwfFilterList(bits)));
+    }
+    if (flags2 & 2) {
+      c.HasBlend = true;
+      c.Blend = bits.U8();
+      if (c.Blend > kBlendHardLight) Warn("PlaceObject3: blend mode " + std::to_string(c.Blend) + " is drawn as normal");
+    }
+    // A cached bitmap looks as the object drawn uncached does.
+    if (flags2 & 4) bits.U8();
     if (flags2 & 32) {
       c.HasVisible = true;
       c.Visible = bits.U8() != 0;
+    }
+    if (flags2 & 64) {
+      c.HasBackground = true;
+      c.Background = bits.RGBA();
     }
   }
   if (flags & 128) Warn(SwfTagDisplayName(code) + ": clip actions are not run");
@@ -707,6 +776,7 @@ std::unique_ptr<TCharacter> TSwfTimeline::ReadDefinition(const TSwfTag& tag, TSw
     case SWF_TAG_DefineShape3:
     case SWF_TAG_DefineShape4: {
       auto s = std::make_unique<TShapeChar>();
+      s->Bounds = PeekRect(bits);
       const int version = tag.Code == SWF_TAG_DefineShape    ? 1
                           : tag.Code == SWF_TAG_DefineShape2 ? 2
                           : tag.Code == SWF_TAG_DefineShape3 ? 3
@@ -717,6 +787,11 @@ std::unique_ptr<TCharacter> TSwfTimeline::ReadDefinition(const TSwfTag& tag, TSw
     case SWF_TAG_DefineMorphShape:
     case SWF_TAG_DefineMorphShape2: {
       auto m = std::make_unique<TMorphChar>();
+      {
+        TSwfBits peek = bits;
+        m->StartBounds = RectOf(peek.RectValues());
+        m->EndBounds = RectOf(peek.RectValues());
+      }
       m->Morph = ReadDefineMorphShape(bits, tag.Code == SWF_TAG_DefineMorphShape ? 1 : 2);
       return m;
     }
@@ -851,7 +926,7 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
 }
 
 void TSwfTimeline::ReadText(uint16_t code, TSwfBits& bits, TTextChar& text) {
-  bits.Rect();
+  text.Bounds = RectOf(bits.RectValues());
   text.Matrix = bits.Matrix();
   const int glyphBits = bits.U8(), advanceBits = bits.U8();
   TTextChar::TRun run;
@@ -942,10 +1017,13 @@ void TSwfTimeline::ReadButton(uint16_t code, TSwfBits& bits, TButtonChar& button
       c.HasCxform = true;
       c.Cxform = bits.Cxform(true);
       if (flags & 16) {
-        Warn(SwfTagDisplayName(code) + ": filters are not drawn");
-        SkipFilterList(bits);
+        c.HasFilters = true;
+        c.Filters = std::make_shared<const TSwfFilterList>(KeptFilters(ReadSwfFilterList(bits)));
       }
-      if (flags & 32) bits.U8();
+      if (flags & 32) {
+        c.HasBlend = true;
+        c.Blend = bits.U8();
+      }
     }
     if (++FParsedItems > kMaxParsedItems) throw ESwfParse("too many button records");
     if (flags & 1) frame.push_back(c);  // the up state
@@ -1197,6 +1275,12 @@ void TSwfTimeline::Execute(TTimelineState& t, const TCommand& c) {
   if (c.HasClipDepth) o->ClipDepth = c.ClipDepth;
   if (c.HasVisible) o->Visible = c.Visible;
   if (c.HasName) o->Name = c.Name;
+  if (c.HasFilters) o->Filters = c.Filters && !c.Filters->empty() ? c.Filters : nullptr;
+  if (c.HasBlend) o->Blend = c.Blend;
+  if (c.HasBackground) {
+    o->HasBackground = true;
+    o->Background = c.Background;
+  }
   if (c.HasChar) Instantiate(t, *o);
 }
 
@@ -1394,6 +1478,16 @@ QString FontSizesInTwips(const QString& html, double fieldTwips) {
     last = m.capturedEnd();
   }
   return out + html.mid(last);
+}
+
+// The installed family that draws a device font: Flash's three generic
+// names go to the Liberation families, which keep the metrics of the fonts
+// a Flash player picks for them; other names are asked for as they are.
+QString DeviceFontFamily(const std::string& name) {
+  if (name == "_sans") return QStringLiteral("Liberation Sans");
+  if (name == "_serif") return QStringLiteral("Liberation Serif");
+  if (name == "_typewriter") return QStringLiteral("Liberation Mono");
+  return QString::fromStdString(name);
 }
 
 // A field's border: a white background inside 1-pixel black lines on the
@@ -1635,7 +1729,7 @@ void TSwfTimeline::DrawEditText(QPainter& p, const TEditTextChar& t, const QTran
   QFont font(QStringLiteral("DejaVu Sans"));
   if (t.HasFont)
     if (auto* f = dynamic_cast<const TFontChar*>(ById(t.FontId))) {
-      if (!f->Name.empty()) font.setFamilies({QString::fromStdString(f->Name), QStringLiteral("DejaVu Sans")});
+      if (!f->Name.empty()) font.setFamilies({DeviceFontFamily(f->Name), QStringLiteral("DejaVu Sans")});
       font.setBold(f->Bold);
       font.setItalic(f->Italic);
     }
@@ -1749,10 +1843,6 @@ void TSwfTimeline::DrawObject(QPainter& p, TDisplayObject& o, const QTransform& 
 }
 
 void TSwfTimeline::DrawList(QPainter& p, TTimelineState& t, const QTransform& m, const TSwfCxform& cx) {
-  struct TClip {
-    uint16_t Depth;
-    QPainterPath Path;  // in device pixels
-  };
   std::vector<TClip> clips;
   for (auto& [depth, o] : t.List) {
     clips.erase(std::remove_if(clips.begin(), clips.end(), [d = depth](const TClip& c) { return c.Depth < d; }),
@@ -1767,6 +1857,10 @@ void TSwfTimeline::DrawList(QPainter& p, TTimelineState& t, const QTransform& m,
     }
     if (!o.Visible) continue;
     const TSwfCxform ocx = cx.After(o.Cxform);
+    if (o.Filters || o.HasBackground || (o.Blend > kBlendNormal && o.Blend <= kBlendHardLight)) {
+      DrawLayered(p, o, om, ocx, clips);
+      continue;
+    }
     if (clips.empty()) {
       DrawObject(p, o, om, ocx);
       continue;
@@ -1776,6 +1870,289 @@ void TSwfTimeline::DrawList(QPainter& p, TTimelineState& t, const QTransform& m,
     for (const TClip& c : clips) p.setClipPath(c.Path, Qt::IntersectClip);
     DrawObject(p, o, om, ocx);
     p.restore();
+  }
+}
+
+namespace {
+
+// Flash's blend of one straight colour channel over another, both 0..1.
+float BlendChannel(uint8_t mode, float s, float d) {
+  switch (mode) {
+    case kBlendMultiply: return s * d;
+    case kBlendScreen: return s + d - s * d;
+    case kBlendLighten: return std::max(s, d);
+    case kBlendDarken: return std::min(s, d);
+    case kBlendDifference: return std::abs(s - d);
+    case kBlendAdd: return std::min(1.0f, s + d);
+    case kBlendSubtract: return std::max(0.0f, d - s);
+    case kBlendInvert: return 1 - d;
+    case kBlendOverlay: return d <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
+    case kBlendHardLight: return s <= 0.5f ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d);
+    default: return s;
+  }
+}
+
+// The pixels of `r` of dst after src (at srcAt) is blended onto them,
+// premultiplied. On the stage, what lies behind a transparent pixel is the
+// stage colour `stage` (when given), as a Flash player blends with it.
+QImage BlendedArea(const QImage& dst, const QRect& r, const QImage& src, const QPoint& srcAt, uint8_t mode,
+                   const uint32_t* stage) {
+  QImage out(r.size(), QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  const float stageRgb[3] = {stage ? float((*stage >> 16) & 255) / 255 : 0, stage ? float((*stage >> 8) & 255) / 255 : 0,
+                             stage ? float(*stage & 255) / 255 : 0};
+  for (int y = 0; y < r.height(); ++y) {
+    const auto* d = reinterpret_cast<const uint32_t*>(dst.constScanLine(r.y() + y)) + r.x();
+    const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(r.y() + y - srcAt.y())) + (r.x() - srcAt.x());
+    auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < r.width(); ++x) {
+      const uint32_t sp = s[x], dp = d[x];
+      const float sa = float(sp >> 24) / 255;
+      if (sa == 0) {
+        o[x] = dp;
+        continue;
+      }
+      float dc[3] = {float((dp >> 16) & 255) / 255, float((dp >> 8) & 255) / 255, float(dp & 255) / 255};
+      float da = float(dp >> 24) / 255;
+      if (stage) {
+        for (int c = 0; c < 3; ++c) dc[c] += (1 - da) * stageRgb[c];
+        da = 1;
+      }
+      const float sc[3] = {float((sp >> 16) & 255) / 255, float((sp >> 8) & 255) / 255, float(sp & 255) / 255};
+      float rc[3], ra;
+      if (mode == kBlendAlpha || mode == kBlendErase) {
+        const float k = mode == kBlendAlpha ? sa : 1 - sa;
+        for (int c = 0; c < 3; ++c) rc[c] = dc[c] * k;
+        ra = da * k;
+      } else {
+        ra = sa + da - sa * da;
+        for (int c = 0; c < 3; ++c) {
+          const float su = sc[c] / sa, du = da > 0 ? dc[c] / da : 0;
+          rc[c] = sc[c] * (1 - da) + dc[c] * (1 - sa) + sa * da * BlendChannel(mode, su, du);
+        }
+      }
+      const uint32_t a = uint32_t(std::lround(std::clamp(ra, 0.0f, 1.0f) * 255));
+      uint32_t px = a << 24;
+      for (int c = 0; c < 3; ++c)
+        px |= std::min(a, uint32_t(std::lround(std::clamp(rc[c], 0.0f, 1.0f) * 255))) << (16 - 8 * c);
+      o[x] = px;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QRectF TSwfTimeline::LocalBounds(TDisplayObject& o, int depth) {
+  const TCharacter* ch = Lookup(o.DefIndex);
+  if (!ch) return QRectF();
+  switch (ch->Kind) {
+    case TCharKind::Shape: return static_cast<const TShapeChar*>(ch)->Bounds;
+    case TCharKind::Morph: {
+      auto* mc = static_cast<const TMorphChar*>(ch);
+      const double t = o.Ratio / 65535.0;
+      const QRectF &a = mc->StartBounds, &b = mc->EndBounds;
+      return QRectF(QPointF(a.left() + (b.left() - a.left()) * t, a.top() + (b.top() - a.top()) * t),
+                    QPointF(a.right() + (b.right() - a.right()) * t, a.bottom() + (b.bottom() - a.bottom()) * t));
+    }
+    case TCharKind::Text: {
+      auto* t = static_cast<const TTextChar*>(ch);
+      return t->Matrix.ToQt().mapRect(t->Bounds);
+    }
+    case TCharKind::EditText: return static_cast<const TEditTextChar*>(ch)->Bounds;
+    case TCharKind::Bitmap: {
+      const QImage* img = DecodeBitmap(static_cast<const TBitmapChar&>(*ch));
+      return img ? QRectF(0, 0, img->width() * 20.0, img->height() * 20.0) : QRectF();
+    }
+    case TCharKind::Video: {
+      auto* v = static_cast<const TVideoChar*>(ch);
+      return QRectF(0, 0, v->Width * 20.0, v->Height * 20.0);
+    }
+    case TCharKind::Sprite:
+    case TCharKind::Button: {
+      QRectF r;
+      if (o.Children && depth < FLimits.MaxSpriteDepth + 1)
+        for (auto& [d, child] : o.Children->List) r |= child.Matrix.ToQt().mapRect(LocalBounds(child, depth + 1));
+      return r;
+    }
+    case TCharKind::Font: break;
+  }
+  return QRectF();
+}
+
+// What an object may cover, in device pixels: its bounds through m, with
+// what the filters of the objects inside it add (its own filters not).
+QRectF TSwfTimeline::DeviceBounds(TDisplayObject& o, const QTransform& m, int depth) {
+  const TCharacter* ch = Lookup(o.DefIndex);
+  if (!ch) return QRectF();
+  if (ch->Kind != TCharKind::Sprite && ch->Kind != TCharKind::Button) {
+    // Lines never get thinner than a pixel, and edges are anti-aliased.
+    const QRectF r = m.mapRect(LocalBounds(o, depth));
+    return r.isNull() ? r : r.adjusted(-2, -2, 2, 2);
+  }
+  QRectF r;
+  if (o.Children && depth < FLimits.MaxSpriteDepth + 1)
+    for (auto& [d, child] : o.Children->List) {
+      if (child.ClipDepth > 0) continue;
+      QRectF c = DeviceBounds(child, child.Matrix.ToQt() * m, depth + 1);
+      if (child.Filters && !c.isNull()) c = c.marginsAdded(QMarginsF(SwfFilterGrowth(*child.Filters, FStageScale * 20)));
+      r |= c;
+    }
+  if (o.HasBackground) r |= m.mapRect(LocalBounds(o, depth));
+  return r;
+}
+
+// An object drawn on its own picture first: the opaque background under
+// it, then its filters, then the picture laid on what is below with its
+// blend mode, inside the clip layers over it.
+void TSwfTimeline::DrawLayered(QPainter& p, TDisplayObject& o, const QTransform& m, const TSwfCxform& cx,
+                               const std::vector<TClip>& clips) {
+  const uint8_t blend = o.Blend > kBlendHardLight ? uint8_t(kBlendNormal) : o.Blend;
+  // Alpha and erase work on the picture of a parent drawn with the layer
+  // mode; elsewhere they leave what is below as it is.
+  if ((blend == kBlendAlpha || blend == kBlendErase) && FLayers == 0) return;
+  QPaintDevice* dev = p.device();
+  QImage* target = dev && dev->devType() == QInternal::Image ? static_cast<QImage*>(dev) : nullptr;
+  if (!target) {
+    DrawObject(p, o, m, cx);
+    return;
+  }
+  const double scale = FStageScale * 20;
+  // Growth is cut at what no screen needs: a hostile clip's filters must not
+  // make the picture large.
+  constexpr int kMaxGrowth = 2048;
+  QMargins grow = o.Filters ? SwfFilterGrowth(*o.Filters, scale) : QMargins();
+  grow = QMargins(std::min(grow.left(), kMaxGrowth), std::min(grow.top(), kMaxGrowth), std::min(grow.right(), kMaxGrowth),
+                  std::min(grow.bottom(), kMaxGrowth));
+  const QRect device(0, 0, target->width(), target->height());
+  QRectF bounds = DeviceBounds(o, m);
+  if (o.HasBackground) bounds |= m.mapRect(LocalBounds(o));
+  const QRectF limit = QRectF(device.marginsAdded(grow));
+  bounds &= limit;
+  if (bounds.isEmpty()) return;
+  const QRect area = bounds.toAlignedRect().marginsAdded(grow) & device.marginsAdded(grow);
+  if (area.isEmpty()) return;
+  // A picture and its filters' planes are held at once: an object's own
+  // picture is kept to what a large screen needs.
+  constexpr int64_t kMaxLayerPixels = int64_t(1) << 22;
+  if (int64_t(area.width()) * area.height() > kMaxLayerPixels) {
+    Warn("an object with filters or a blend mode is too large to draw on its own; it is drawn plainly");
+    DrawObject(p, o, m, cx);
+    return;
+  }
+  // Everything the picture depends on: where and how it is drawn, and what
+  // is in it.
+  uint64_t key = 1469598103934665603ull;
+  auto mix = [&key](const void* data, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) key = (key ^ b[i]) * 1099511628211ull;
+  };
+  const double transform[6] = {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()};
+  mix(transform, sizeof transform);
+  mix(cx.Mult, sizeof cx.Mult);
+  mix(cx.Add, sizeof cx.Add);
+  const int state[6] = {area.x(), area.y(), area.width(), area.height(), int(FQuality), FLayers};
+  mix(state, sizeof state);
+  mix(&scale, sizeof scale);
+  HashContent(key, o, 0);
+  if (o.Cache && o.Cache->Key == key && o.Cache->Area == area) {
+    CompositeLayer(p, o.Cache->Image, area, blend, clips, target);
+    return;
+  }
+  QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+  if (layer.isNull()) {
+    Warn("an object with filters or a blend mode is too large to draw on its own; it is drawn plainly");
+    DrawObject(p, o, m, cx);
+    return;
+  }
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
+    const QTransform lm = m * QTransform::fromTranslate(-area.x(), -area.y());
+    // A filtered object is filtered as it is, and its colour transform
+    // (its parents' with its own) then colours the filtered picture: a
+    // faded object's shadow fades with it.
+    const TSwfCxform inner = o.Filters ? TSwfCxform() : cx;
+    if (o.HasBackground) {
+      lp.setTransform(lm);
+      lp.fillRect(LocalBounds(o), QColor::fromRgba(inner.Apply(o.Background | 0xff000000u)));
+    }
+    if (blend == kBlendLayer) ++FLayers;
+    DrawObject(lp, o, lm, inner);
+    if (blend == kBlendLayer) --FLayers;
+  }
+  if (o.Filters) {
+    ApplySwfFilters(layer, *o.Filters, scale);
+    if (!cx.IsIdentity()) layer = ApplyCxform(layer, cx);
+  }
+  CompositeLayer(p, layer, area, blend, clips, target);
+  // Kept while the clip's kept pictures stay within a screen's worth or two.
+  constexpr size_t kMaxCacheBytes = size_t(64) << 20;
+  o.Cache.reset();
+  if (*FCacheBytes + size_t(layer.sizeInBytes()) <= kMaxCacheBytes) {
+    o.Cache = std::make_shared<TLayerCache>();
+    o.Cache->Key = key;
+    o.Cache->Area = area;
+    o.Cache->Image = std::move(layer);
+    o.Cache->Budget = FCacheBytes;
+    *FCacheBytes += size_t(o.Cache->Image.sizeInBytes());
+  }
+}
+
+void TSwfTimeline::CompositeLayer(QPainter& p, const QImage& layer, const QRect& area, uint8_t blend,
+                                  const std::vector<TClip>& clips, QImage* target) {
+  p.save();
+  p.resetTransform();
+  for (const TClip& c : clips) p.setClipPath(c.Path, Qt::IntersectClip);
+  if (blend <= kBlendLayer) {
+    p.drawImage(area.topLeft(), layer);
+  } else {
+    const QRect r = area & QRect(0, 0, target->width(), target->height());
+    const QImage out = BlendedArea(*target, r, layer, area.topLeft(), blend, target == &FCanvas ? &FStageColor : nullptr);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(r.topLeft(), out);
+  }
+  p.restore();
+}
+
+// Adds to h what of an object shows when it is drawn: its character, place,
+// colour, ratio and effects, and for sprites the same of everything on
+// their display lists and the frames they are at.
+void TSwfTimeline::HashContent(uint64_t& h, const TDisplayObject& o, int depth) const {
+  auto mix = [&h](const void* data, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const double matrix[6] = {o.Matrix.ScaleX, o.Matrix.RotateSkew0, o.Matrix.RotateSkew1, o.Matrix.ScaleY,
+                            o.Matrix.TranslateX, o.Matrix.TranslateY};
+  mix(matrix, sizeof matrix);
+  mix(o.Cxform.Mult, sizeof o.Cxform.Mult);
+  mix(o.Cxform.Add, sizeof o.Cxform.Add);
+  const int64_t fields[8] = {o.DefIndex, o.Ratio, o.ClipDepth, o.Visible, o.Blend, o.HasBackground, o.Background, depth};
+  mix(fields, sizeof fields);
+  if (o.Filters)
+    for (const TSwfFilter& f : *o.Filters) {
+      const double values[6] = {f.BlurX, f.BlurY, f.Angle, f.Distance, f.Strength, double(f.Passes)};
+      mix(values, sizeof values);
+      const uint32_t more[9] = {f.Kind, f.Inner, f.Knockout, f.CompositeSource, f.OnTop, f.Color, f.Highlight,
+                                f.DefaultColor, uint32_t(f.Clamp) << 1 | uint32_t(f.PreserveAlpha)};
+      mix(more, sizeof more);
+      for (const auto& [ratio, color] : f.Gradient) {
+        mix(&ratio, sizeof ratio);
+        mix(&color, sizeof color);
+      }
+      const float conv[4] = {float(f.MatrixX), float(f.MatrixY), f.Divisor, f.Bias};
+      mix(conv, sizeof conv);
+      if (!f.Kernel.empty()) mix(f.Kernel.data(), f.Kernel.size() * sizeof(float));
+      mix(f.Matrix, sizeof f.Matrix);
+    }
+  if (!o.Children || depth > FLimits.MaxSpriteDepth) return;
+  const int64_t frame[2] = {o.Children->Frame, int64_t(o.Children->List.size())};
+  mix(frame, sizeof frame);
+  for (const auto& [d, child] : o.Children->List) {
+    mix(&d, sizeof d);
+    HashContent(h, child, depth + 1);
   }
 }
 

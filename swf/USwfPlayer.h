@@ -46,8 +46,10 @@ class TSwfPlayer {
 
   // Renders the current frame with the stage fitted into width x height
   // (uniform scale, centred). What the clip does not draw stays transparent;
-  // the background colour is not painted. The result is 32-bit ARGB with
-  // straight alpha (QImage::Format_ARGB32).
+  // the background colour is not painted, except under an object blended
+  // onto the stage (multiply, screen and the like), which is blended with
+  // it as a Flash player does. The result is 32-bit ARGB with straight
+  // alpha (QImage::Format_ARGB32).
   QImage Render(int32_t nWidth, int32_t nHeight);
   // Kept across loads; high until set.
   void SetQuality(TSwfQuality quality);

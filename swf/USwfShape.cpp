@@ -390,10 +390,14 @@ void AddLinearRgbSteps(QGradientStops& stops, double r0, uint32_t c0, double r1,
 // fills its table of colours: from the first record's ratio on, each record
 // fills the ratios after those filled so far up to its own, blending from
 // its predecessor (at the predecessor's own ratio) to itself; a record
-// whose ratio is not beyond what is filled fills nothing. Where a record
-// takes over with another colour than the one reached, the colour changes
-// in one step (the new stop a hair after the old). Beyond the last ratio
-// filled comes the last record's colour.
+// whose ratio is not beyond what is filled fills nothing, except in a run
+// of records that share one ratio: there each record between the run's
+// first and last takes the one entry after those filled, a band of one
+// ratio, and the last of the run starts the blend to the next ratio (from
+// the run's ratio, over the entries after the bands). Where a record takes
+// over with another colour than the one reached, the colour changes in one
+// step (the new stop a hair after the old). Beyond the last ratio filled
+// comes the last record's colour.
 QGradientStops GradientStops(const std::vector<TSwfGradStop>& records, const TSwfCxform& cx, bool linear) {
   constexpr double kHair = 1.0 / 4096;  // far below the 1/255 between ratios
   QGradientStops stops;
@@ -406,9 +410,20 @@ QGradientStops GradientStops(const std::vector<TSwfGradStop>& records, const TSw
     stops.append({filled + kHair, QColor::fromRgba(color)});
     return true;
   };
+  constexpr double kOneRatio = 1.0 / 255;
   for (size_t i = 1; i < records.size(); ++i) {
     const double a = records[i - 1].Ratio, b = records[i].Ratio;
-    if (b <= filled) continue;
+    if (b <= filled) {
+      const bool inRun = b == a && i + 1 < records.size() && records[i + 1].Ratio == b;
+      if (inRun && filled + kOneRatio <= 1.0 + kHair) {
+        const uint32_t band = cx.Apply(records[i].Color);
+        stepTo(band);
+        filled = std::min(1.0, filled + kOneRatio);
+        stops.append({filled, QColor::fromRgba(band)});
+        reached = band;
+      }
+      continue;
+    }
     const uint32_t ca = cx.Apply(records[i - 1].Color), cb = cx.Apply(records[i].Color);
     // The predecessor lies at or before what is filled.
     const uint32_t start = a >= filled ? ca : MixColor(ca, cb, (filled - a) / (b - a), linear);

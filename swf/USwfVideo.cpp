@@ -99,6 +99,15 @@ bool HasFlvHeaderByte(uint8_t codec, const uint8_t* p, size_t n, int32_t declare
 
 }  // namespace
 
+void SwfExpandVideoRangeAlpha(QImage& picture) {
+  uint8_t table[256];
+  for (int a = 0; a < 256; ++a) table[a] = uint8_t(std::clamp((a - 16) * 255 / 219, 0, 255));
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) row[x] = (row[x] & 0xffffffu) | uint32_t(table[row[x] >> 24]) << 24;
+  }
+}
+
 struct TSwfVideoDecoder::TImpl {
   uint8_t CodecId = 0;
   int32_t Width = 0, Height = 0;
@@ -282,6 +291,10 @@ bool TSwfVideoDecoder::Decode(const uint8_t* pData, size_t nSize) {
   const int dstStride[4] = {int(FPicture.bytesPerLine()), 0, 0, 0};
   const int rows = sws_scale(d.Sws, f.data, f.linesize, 0, srcH, dst, dstStride);
   if (rows != d.Height) return done(fail("the conversion to 32-bit RGB failed"));
+  // The alpha frame of VP6 with alpha is a second picture's luma, in video
+  // range like any luma; the conversion copies it as it is.
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(fmt);
+  if (d.CodecId == 5 && desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) SwfExpandVideoRangeAlpha(FPicture);
   FProblem.clear();
   return done(true);
 }

@@ -39,3 +39,7 @@ class TSwfVideoDecoder {
   QImage FPicture;
   std::string FProblem;
 };
+
+// Brings the alpha of a Format_ARGB32 picture from video range (16 clear to
+// 235 opaque) to full range, clamped: (A - 16) x 255 / 219.
+void SwfExpandVideoRangeAlpha(QImage& picture);

@@ -630,8 +630,8 @@ TEST(SwfFeatureButton, OnlyTheUpStateIsDrawn) {
   }
 }
 
-// A blur filter on the over-state record (and a blend mode on another) are
-// not drawn, but they must not cost the button its up state.
+// A blur filter on the over-state record (and a blend mode on another) must
+// not cost the button its up state.
 TEST(SwfFeatureButton, FiltersOnARecordKeepTheUpState) {
   TButtonRecord up = ButtonRecord(kStateUp, 1, 1, TMatrix::Translate(10 * P, 10 * P));
   TButtonRecord over = ButtonRecord(kStateOver, 2, 2, TMatrix::Translate(10 * P, 10 * P));
@@ -1071,22 +1071,25 @@ TEST(SwfFeatureGradient, RadialCentreEdgeAndFocalPoint) {
 
 // PlaceObject3 with a class name (and, with HasImage, a bitmap class name)
 // before the character id still places the character where its matrix says;
-// blend modes are announced as not drawn.
+// a blend mode the format does not define is announced and drawn as normal
+// (multiply over the white stage leaves red as it is).
 TEST(SwfFeaturePlace, PlaceObject3WithClassNameAndBlendMode) {
   struct TCase {
     const char* Name;
     TPlace3Extra Extra;
     bool WarnsBlend;
   };
-  TCase cases[3];
-  cases[0] = {"class name and blend mode", {}, true};
+  TCase cases[4];
+  cases[0] = {"class name and blend mode", {}, false};
   cases[0].Extra.ClassName = "flash.display.MovieClip";
   cases[0].Extra.BlendMode = 3;  // multiply
   cases[1] = {"image with class name", {}, false};
   cases[1].Extra.ClassName = "Picture";
   cases[1].Extra.HasImage = true;
-  cases[2] = {"blend mode alone", {}, true};
+  cases[2] = {"blend mode alone", {}, false};
   cases[2].Extra.BlendMode = 1;
+  cases[3] = {"unknown blend mode", {}, true};
+  cases[3].Extra.BlendMode = 200;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TPlace p;

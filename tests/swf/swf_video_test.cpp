@@ -392,6 +392,23 @@ TEST(SwfVideo, AlphaOffsetOutsideTheFrameIsRefused) {
   EXPECT_FALSE(dec.Decode(tooShort.data(), tooShort.size()));
 }
 
+// The alpha frame of VP6 with alpha comes out of the decoder in video range:
+// 16 and below is clear, 235 and above opaque, linear between; the colour
+// channels are left alone. (No VP6 encoder exists to make a stream here.)
+TEST(SwfVideo, VideoRangeAlphaIsExpandedToFullRange) {
+  const struct {
+    int In, Out;
+  } cases[] = {{0, 0}, {15, 0}, {16, 0}, {17, 1}, {125, 126}, {126, 128}, {234, 253}, {235, 255}, {236, 255}, {255, 255}};
+  QImage img(int(std::size(cases)), 1, QImage::Format_ARGB32);
+  for (int i = 0; i < img.width(); ++i) img.setPixel(i, 0, uint32_t(cases[i].In) << 24 | 0x123456u);
+  SwfExpandVideoRangeAlpha(img);
+  for (int i = 0; i < img.width(); ++i) {
+    SCOPED_TRACE(cases[i].In);
+    EXPECT_EQ(qAlpha(img.pixel(i, 0)), cases[i].Out);
+    EXPECT_EQ(img.pixel(i, 0) & 0xffffffu, 0x123456u);
+  }
+}
+
 TEST(SwfVideo, CodecsAndSizesTheConstructorRefuses) {
   for (uint8_t codec = 2; codec <= 6; ++codec) {
     EXPECT_TRUE(TSwfVideoDecoder::Supported(codec)) << int(codec);
