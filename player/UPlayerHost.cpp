@@ -606,20 +606,34 @@ void TPlayerHost::LeaveSession() {
   if (FbOfferPending) OfferKnownPlace(false);
   const bool bAtEnd = AtMovieEnd();
   FnnLeftMs = SessionNowMs();
-  // Before the first tick the slide is only chosen, not yet shown.
-  FnIndexSlideLeft = FrPlayer->IndexOfVisibleSlide();
-  if (FnIndexSlideLeft < 0) FnIndexSlideLeft = FrPlayer->IndexSlideToPlay();
+  FnIndexSlideLeft = SlideNow();
   FbLeft = true;
+  StorePlace(bAtEnd, FnIndexSlideLeft, FnnLeftMs);
+}
+
+void TPlayerHost::KeepPlace() {
+  // Before the key is known there is nothing to keep the place under; the
+  // offer's lookup (or leaving) comes first.
+  if (FbLeft || FbOfferPending) return;
+  StorePlace(AtMovieEnd(), SlideNow(), SessionNowMs());
+}
+
+int32_t TPlayerHost::SlideNow() const {
+  const int32_t n = FrPlayer->IndexOfVisibleSlide();
+  return n >= 0 ? n : FrPlayer->IndexSlideToPlay();
+}
+
+void TPlayerHost::StorePlace(bool bAtEnd, int32_t nIndexSlide, int64_t nnMs) {
   if (!FrResumeStore) return;
   const TMovie* movie = FrPlayer->Movie();
-  const bool bOnASlide = movie && FnIndexSlideLeft >= 0 && FnIndexSlideLeft < int32_t(movie->SlidesTotal());
-  const bool bProgress = FnIndexSlideLeft > 0 || !FSession.Answers().empty();
+  const bool bOnASlide = movie && nIndexSlide >= 0 && nIndexSlide < int32_t(movie->SlidesTotal());
+  const bool bProgress = nIndexSlide > 0 || !FSession.Answers().empty();
   std::string error;
   bool bKept = true;
   if (bAtEnd || !bOnASlide)
     bKept = FrResumeStore->Forget(FsMovieKey, error);
   else if (bProgress)
-    bKept = FrResumeStore->Remember(FsMovieKey, FSession.PlaceAt(FnIndexSlideLeft, FnnLeftMs), error);
+    bKept = FrResumeStore->Remember(FsMovieKey, FSession.PlaceAt(nIndexSlide, nnMs), error);
   else if (!FResumeOffer)
     bKept = FrResumeStore->Forget(FsMovieKey, error);
   // Otherwise nothing was done since the offer: the place offered stays for next time.

@@ -151,6 +151,11 @@ class TPlayerHost {
   void KeyDown(uint16_t nKey, const TShiftState& Shift);
   // Stops the player before the window closes; the session ends there.
   void CloseQuery();
+  // Keeps the learner's place now as leaving would keep it, and plays on:
+  // for a front end that may be ended without being told (a browser page
+  // that is hidden and then discarded). Leaving later still keeps the place
+  // where the learner is then.
+  void KeepPlace();
 
   // ---- The session: what the learner did, for results and to resume ----
   const TSession& Session() const { return FSession; }
@@ -207,6 +212,10 @@ class TPlayerHost {
   void SessionNotice(const TPlayerNotice& notice);
   // The learner leaves: the place is kept (or forgotten, at the end) once.
   void LeaveSession();
+  // The place at a slide and session time into the store (or forgotten).
+  void StorePlace(bool bAtEnd, int32_t nIndexSlide, int64_t nnMs);
+  // The slide the learner is on: before the first tick the one chosen.
+  int32_t SlideNow() const;
   void OfferResume(const TStartOptions& options);
   // The key is known (or waited for): the stored place, if any, is offered.
   void OfferKnownPlace(bool bAnnounce);

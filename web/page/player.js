@@ -67,10 +67,22 @@
     ['mute', 'sound'], ['fullscreen', 'fullscreen']]) $(id).innerHTML = kIcons[icon];
   const kVolumeStep = 0.1;
   // Web Audio: the sound is mixed this far ahead of the context's clock, in
-  // buffers of this many sample frames.
+  // buffers of this many sample frames. The page's own long tasks (the
+  // first slides and the movie's key at start, the slide list's pictures)
+  // hold the mixing up: the lead is larger for the first seconds of sound,
+  // and grows (up to the most) each time the sound ran dry all the same.
   const kAudioLeadS = 0.1;
+  const kAudioStartLeadS = 0.3;
+  const kAudioStartS = 3;
+  const kAudioLeadStepS = 0.05;
+  const kAudioLeadMaxS = 0.4;
   const kAudioChunk = 1024;
   const kRate = 44100;
+  // A press on the movie this soon after the start button's click and this
+  // near to it is that click's second press (a double click): the movie
+  // appears under the pointer between the two.
+  const kStartClickGuardMs = 500;
+  const kStartClickGuardPx = 8;
 
   // What the page and its tests can see of the player.
   const tv = {
@@ -82,9 +94,13 @@
       return { x: r.left + (x + 0.5) * view.scale, y: r.top + (y + 0.5) * view.scale };
     },
     results: () => null,
-    // The sound output: the context's state and rate, the buffers handed to it.
-    sound: () => (audio ? { state: audio.ctx.state, rate: audio.ctx.sampleRate, buffers: audio.buffers }
-      : { state: 'none', rate: 0, buffers: 0 }),
+    // The sound output: the context's state and rate, the buffers handed to
+    // it, the sample frames mixed (also while the context could not play),
+    // the times it ran dry while sound played, and the lead now (seconds).
+    sound: () => (audio ? { state: audio.ctx.state, rate: audio.ctx.sampleRate, buffers: audio.buffers,
+      frames: audio.frames, gaps: audio.gaps, lead: audio.lead }
+      : { state: 'none', rate: 0, buffers: 0, frames: 0, gaps: 0, lead: 0 }),
+    fault: '',
   };
   window.tutorvane = tv;
 
@@ -100,6 +116,19 @@
     }
   }
 
+  // A fault of the page's own code or of the module: in #problem before play,
+  // among the notes once it goes; said once.
+  let faultShown = false;
+  function showFault(text) {
+    console.error('tutorvane: ' + text);
+    if (!tv.fault) tv.fault = text;
+    if (faultShown) return;
+    faultShown = true;
+    if (!tv.started) showProblem(text);
+    else addNote(text);
+  }
+  const faultText = (e) => 'The player met an error: ' + (e && e.message ? e.message : String(e));
+
   function showProblem(text) {
     tv.problem = text;
     problemBox.textContent = text;
@@ -113,7 +142,9 @@
 
   const movieURL = embedded ? (embedded.movieName || 'movie.udm') : (params.get('movie') || 'movie.udm');
   // The movie's file in the module is named as the address names it, so
-  // that the player's messages name the file the learner knows.
+  // that the player's messages name the file the learner knows. It lies in
+  // a folder of its own (the module's root holds /tmp, /dev, ...), which is
+  // the current folder while it plays, so that the name alone is given.
   const movieName = (() => {
     let last = embedded ? movieURL : (new URL(movieURL, location.href).pathname.split('/').pop() || 'movie.udm');
     try { last = decodeURIComponent(last); } catch (e) { /* kept as it is */ }
@@ -183,7 +214,11 @@
   let info = null;
   let left = false;
   let lastAtEnd = false;
+  // The movie asked to close: whether it was at its end is what it was
+  // before that step (the step stops the player).
+  let closeRequested = false;
   const fieldInputs = new Map();
+  const kMovieDir = '/movies';
 
   function addNote(text, link) {
     const line = document.createElement('div');
@@ -218,8 +253,13 @@
       canvas.style.cursor = shape;
     },
     onCloseRequest() {
+      closeRequested = true;
       // After the engine's step that asked.
       setTimeout(() => leave(true), 0);
+    },
+    // An exception escaped the engine (play has stopped there).
+    onFault(text) {
+      showFault('The player met an error and stopped: ' + text);
     },
     onBlockedURL(url) {
       addNote('The movie opens a page the browser blocked: ', url);
@@ -248,6 +288,8 @@
       // the text to the movie.
       input.addEventListener('keydown', (e) => {
         e.stopPropagation();
+        // Enter that ends an input method's composition is the method's.
+        if (e.isComposing || e.keyCode === 229) return;
         if (e.key === 'Enter' || e.keyCode === 13) {
           e.preventDefault();
           M.ccall('tv_edit_text', null, ['number', 'string'], [id, input.value]);
@@ -255,6 +297,11 @@
         }
       });
       input.addEventListener('pointerdown', (e) => e.stopPropagation());
+      // The field lies over the movie as the window's field inside the
+      // window: the pointer leaves the movie only when it leaves both.
+      input.addEventListener('pointerleave', (e) => {
+        if (e.isPrimary && M && !overMovie(e.relatedTarget)) mouseLeft();
+      });
       fieldsBox.appendChild(input);
       fieldInputs.set(id, input);
       placeField(input);
@@ -288,6 +335,20 @@
     print: (t) => console.log(t),
     printErr: (t) => console.warn(t),
   };
+  // The module calls these from inside its steps: an error of one would go
+  // up through the module and end the browser's callback that ran the step
+  // (the clock's), so it is caught here and said once.
+  for (const [name, fn] of Object.entries(moduleCallbacks)) {
+    if (name === 'print' || name === 'printErr') continue;
+    moduleCallbacks[name] = function (...args) {
+      try {
+        return fn.apply(this, args);
+      } catch (e) {
+        showFault(faultText(e));
+        return undefined;
+      }
+    };
+  }
 
   // The window's field is as high as its font makes it at 100% (22 pixels
   // for the 11-pixel form font); it grows with the view.
@@ -338,10 +399,14 @@
   let stripShown = '';
   function afterTick() {
     const s = readState();
-    if (!left) lastAtEnd = s.atEnd;
+    if (!left && !closeRequested) lastAtEnd = s.atEnd;
     reportAnswers();
     if (M._tv_take_end()) setTimeout(movieEnded, 0);
     updateStrip(s);
+    // The pixel ratio is looked at on every tick too: not every way it
+    // changes tells the media query (a browser's emulation of another
+    // screen does not).
+    if (!testMode && !layoutQueued && pixelRatio() !== view.dpr) queueLayout();
   }
 
   // ---- the view ----
@@ -349,12 +414,14 @@
   function layout() {
     if (!M || !tv.started || left) return;
     const full = document.fullscreenElement === $('player');
-    const dpr = testMode ? 1 : (window.devicePixelRatio || 1);
+    const dpr = testMode ? 1 : pixelRatio();
     view = JSON.parse(M.ccall('tv_layout', 'string', ['number', 'number', 'number', 'number'],
       [Math.floor(viewBox.clientWidth), Math.floor(viewBox.clientHeight), full ? 1 : 0, dpr]));
     if (full && info) viewBox.style.background = '#' + info.background.toString(16).padStart(6, '0');
     else viewBox.style.background = '';
   }
+  // The device's pixel ratio as the module takes it.
+  const pixelRatio = () => Math.min(8, Math.max(0.25, window.devicePixelRatio || 1));
   let layoutQueued = false;
   function queueLayout() {
     if (layoutQueued) return;
@@ -367,7 +434,7 @@
 
   // ---- sound ----
 
-  let audio = null;  // { ctx, next }: Web Audio and where the next buffer starts
+  let audio = null;  // Web Audio, where the next buffer starts, and the page's counters
   let muted = false;
   let volume = 1;
 
@@ -384,18 +451,66 @@
         return null;
       }
     }
+    const a = { ctx: c, next: 0, buffers: 0, frames: 0, gaps: 0, lead: kAudioLeadS, soundS: 0, wall: 0 };
     c.resume().catch(() => {});
-    return { ctx: c, next: 0, buffers: 0 };
+    // The browser may stop the context on its own (another tab took the
+    // sound, the device went, the system interrupted it): it is started
+    // again by the learner's next gesture, as browsers allow.
+    c.onstatechange = () => {
+      if (c.state !== 'running' && c.state !== 'closed' && document.visibilityState !== 'hidden') resumeOnGesture();
+    };
+    return a;
+  }
+
+  let gestureArmed = false;
+  function resumeOnGesture() {
+    if (gestureArmed || !audio) return;
+    gestureArmed = true;
+    const again = () => {
+      gestureArmed = false;
+      for (const t of ['pointerdown', 'keydown']) window.removeEventListener(t, again, true);
+      if (audio && audio.ctx.state !== 'running' && audio.ctx.state !== 'closed' && !left)
+        audio.ctx.resume().catch(() => {});
+    };
+    for (const t of ['pointerdown', 'keydown']) window.addEventListener(t, again, true);
   }
 
   // Mixes on ahead of the context's clock, in contiguous buffers; while
   // nothing plays nothing is mixed, and the next sound starts a little
-  // after the moment it is found.
+  // after the moment it is found. While the context cannot play (stopped by
+  // the browser, not yet started again) the movie's sound still goes on
+  // with its slides: it is mixed at the clock's pace and not heard.
   function pumpAudio() {
-    if (!audio || !M || audio.ctx.state !== 'running' || M._tv_suspended() || !M._tv_sound_playing()) return;
+    if (!audio || !M || left || tv.fault) return;
+    const wall = performance.now() / 1000;
+    const since = audio.wall ? wall - audio.wall : 0;
+    audio.wall = wall;
+    if (M._tv_suspended() || !M._tv_sound_playing()) {
+      audio.next = 0;
+      return;
+    }
+    if (audio.ctx.state !== 'running') {
+      audio.next = 0;
+      let n = Math.min(Math.round(since * kRate), kRate);
+      while (n > 0) {
+        const k = Math.min(n, kAudioChunk);
+        if (!M._tv_mix(k)) return;
+        audio.frames += k;
+        n -= k;
+      }
+      return;
+    }
     const now = audio.ctx.currentTime;
-    if (audio.next < now + 0.005) audio.next = now + 0.02;
-    while (audio.next < now + kAudioLeadS) {
+    if (audio.next < now + 0.005) {
+      // Ran dry while sound played on: the lead was too short.
+      if (audio.next > 0) {
+        audio.gaps += 1;
+        audio.lead = Math.min(kAudioLeadMaxS, audio.lead + kAudioLeadStepS);
+      }
+      audio.next = now + 0.02;
+    }
+    const lead = audio.soundS < kAudioStartS ? Math.max(audio.lead, kAudioStartLeadS) : audio.lead;
+    while (audio.next < now + lead) {
       const ptr = M._tv_mix(kAudioChunk);
       if (!ptr) return;
       const samples = new Int16Array(M.HEAP16.buffer, ptr, 2 * kAudioChunk);
@@ -411,6 +526,8 @@
       source.start(audio.next);
       audio.next += kAudioChunk / kRate;
       audio.buffers += 1;
+      audio.frames += kAudioChunk;
+      audio.soundS += kAudioChunk / kRate;
     }
   }
 
@@ -435,14 +552,28 @@
   // for it, and the sound is suspended, until the page shows again. The
   // player is not paused (its pause restarts the raw score and is the
   // learner's), so a step waiting for an answer waits on, unchanged.
+  //
+  // A hidden page may never come back (the browser discards it, a phone's
+  // browser ends it without pagehide): the learner's place is kept each time
+  // it hides, and play goes on when it shows again.
   function visibilityChanged() {
-    if (testMode || !M || !tv.started || left) return;
+    if (!M || !tv.started || left) return;
     const hidden = document.visibilityState === 'hidden';
-    M._tv_suspend(hidden ? 1 : 0);
-    if (audio) {
-      if (hidden) audio.ctx.suspend().catch(() => {});
-      else audio.ctx.resume().catch(() => {});
+    if (hidden) {
+      M._tv_keep_place();
+      savePlace();
     }
+    if (testMode) return;
+    M._tv_suspend(hidden ? 1 : 0);
+    if (!audio) return;
+    if (hidden) {
+      audio.ctx.suspend().catch(() => {});
+      return;
+    }
+    // Shown again: the sound goes on, or, where the browser wants a gesture
+    // for that, at the learner's next one.
+    const ctx = audio.ctx;
+    ctx.resume().then(() => { if (ctx.state !== 'running') resumeOnGesture(); }, () => resumeOnGesture());
   }
 
   // ---- the learner's place ----
@@ -517,7 +648,7 @@
   function leave(closing) {
     if (!left) {
       left = true;
-      const atEnd = lastAtEnd || readState().atEnd;
+      const atEnd = closeRequested ? lastAtEnd : lastAtEnd || readState().atEnd;
       M._tv_close();
       reportAnswers();
       savePlace();
@@ -671,6 +802,8 @@
     const drawNext = () => {
       if (job !== thumbJob || $('slides').hidden || !pending.length || left) return;
       const [i, c] = pending.shift();
+      // A picture takes a while to draw: the sound is mixed ahead first.
+      pumpAudio();
       const ptr = M._tv_thumbnail(i, tw, th);
       if (ptr) {
         const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, ptr, tw * th * 4).slice();
@@ -720,15 +853,16 @@
     }
   }
 
-  function modsOf(e) {
+  // The modifiers and the buttons held (e.buttons, or those given).
+  function modsOf(e, buttons = e.buttons) {
     let m = 0;
     if (e.shiftKey) m |= 1;
     if (e.ctrlKey) m |= 2;
     if (e.altKey) m |= 4;
-    if (e.buttons !== undefined) {
-      if (e.buttons & 1) m |= 8;
-      if (e.buttons & 2) m |= 16;
-      if (e.buttons & 4) m |= 32;
+    if (buttons !== undefined) {
+      if (buttons & 1) m |= 8;
+      if (buttons & 2) m |= 16;
+      if (buttons & 4) m |= 32;
     }
     return m;
   }
@@ -748,32 +882,104 @@
     return [Math.floor(e.clientX - r.left), Math.floor(e.clientY - r.top)];
   }
 
+  // Whether a node is the movie or one of its text fields.
+  const overMovie = (node) => node === canvas || (node && node.classList && node.classList.contains('tv-field'));
+
+  // The movie's side of the pointer: the point of the last move it was given
+  // (a press goes to what the last move put under the pointer), and the
+  // buttons (the DOM's numbers) pressed over it and not yet released.
+  let lastMove = null;
+  const held = new Set();
+  let startClick = null;  // { t, x, y } of the start button's click by a pointer
+  let ignoredPointer = null;
+  // The DOM's button number as a bit of its `buttons`.
+  const buttonBit = (b) => (b === 0 ? 1 : b === 1 ? 4 : b === 2 ? 2 : 0);
+
+  function mouseMoved(x, y, mods) {
+    lastMove = [x, y];
+    M._tv_mouse(0, 0, x, y, mods);
+  }
+
+  function mouseLeft() {
+    lastMove = null;
+    M._tv_mouse(3, 0, 0, 0, 0);
+  }
+
+  // A press at (x, y): a move there first when the movie has not been given
+  // one (a touch's tap brings none), with the buttons held before it.
+  function mousePressed(e, x, y) {
+    if (!lastMove || lastMove[0] !== x || lastMove[1] !== y)
+      mouseMoved(x, y, modsOf(e, e.buttons & ~buttonBit(e.button)));
+    held.add(e.button);
+    M._tv_mouse(1, e.button, x, y, modsOf(e));
+  }
+
+  function mouseReleased(e, x, y) {
+    held.delete(e.button);
+    M._tv_mouse(2, e.button, x, y, modsOf(e));
+  }
+
   function wireInput() {
     // Pointer events: the mouse, and a pen or a finger as the mouse (the
-    // movie takes no touch gestures of the browser's). The pointer is held
-    // while a button is down, so that its release reaches the movie even
-    // outside the canvas.
+    // movie takes no touch gestures of the browser's); only the first
+    // finger of several. The pointer is held while a button is down, so
+    // that its release reaches the movie even outside the canvas.
     canvas.addEventListener('pointermove', (e) => {
+      if (!e.isPrimary) return;
       const [x, y] = clientPoint(e);
-      M._tv_mouse(0, 0, x, y, modsOf(e));
+      // A second button pressed or released while another is held comes as
+      // a move whose `button` says which.
+      const bit = e.button >= 0 ? buttonBit(e.button) : 0;
+      if (bit && ignoredPointer !== e.pointerId) {
+        if (e.buttons & bit) mousePressed(e, x, y);
+        else if (held.has(e.button)) mouseReleased(e, x, y);
+        return;
+      }
+      mouseMoved(x, y, modsOf(e));
     });
     canvas.addEventListener('pointerdown', (e) => {
+      if (!e.isPrimary) return;
+      e.preventDefault();
+      if (startClick && e.timeStamp - startClick.t < kStartClickGuardMs &&
+        Math.abs(e.clientX - startClick.x) <= kStartClickGuardPx && Math.abs(e.clientY - startClick.y) <= kStartClickGuardPx) {
+        startClick = null;
+        ignoredPointer = e.pointerId;
+        return;
+      }
       // A click on the movie never takes the keys from an open field.
       if (!fieldInputs.size || !fieldsBox.contains(document.activeElement)) canvas.focus({ preventScroll: true });
       try { canvas.setPointerCapture(e.pointerId); } catch (err) { /* a pointer gone already */ }
       const [x, y] = clientPoint(e);
-      M._tv_mouse(1, e.button, x, y, modsOf(e));
-      e.preventDefault();
+      mousePressed(e, x, y);
     });
     canvas.addEventListener('mousedown', (e) => e.preventDefault());
     canvas.addEventListener('pointerup', (e) => {
-      const [x, y] = clientPoint(e);
-      M._tv_mouse(2, e.button, x, y, modsOf(e));
+      if (!e.isPrimary) return;
       e.preventDefault();
+      if (ignoredPointer === e.pointerId) {
+        ignoredPointer = null;
+        return;
+      }
+      const [x, y] = clientPoint(e);
+      mouseReleased(e, x, y);
       if (!testMode) reportAnswers();
     });
-    canvas.addEventListener('pointercancel', () => M._tv_mouse(3, 0, 0, 0, 0));
-    canvas.addEventListener('pointerleave', () => M._tv_mouse(3, 0, 0, 0, 0));
+    // The browser took the pointer (a gesture of its own, a lost device):
+    // whatever was pressed is released away from the movie, so that nothing
+    // is clicked and no pressed button of the skin keeps the pointer.
+    canvas.addEventListener('pointercancel', (e) => {
+      if (!e.isPrimary) return;
+      if (ignoredPointer === e.pointerId) ignoredPointer = null;
+      mouseLeft();
+      for (const b of [...held]) {
+        held.delete(b);
+        M._tv_mouse(2, b, -1, -1, 0);
+      }
+    });
+    canvas.addEventListener('pointerleave', (e) => {
+      if (!e.isPrimary || overMovie(e.relatedTarget)) return;
+      mouseLeft();
+    });
     // A right click is an answer, never the browser's menu.
     viewBox.addEventListener('contextmenu', (e) => {
       if (!(e.target && e.target.classList && e.target.classList.contains('tv-field'))) e.preventDefault();
@@ -782,9 +988,11 @@
     document.addEventListener('keydown', (e) => {
       if (left || !tv.started) return;
       const t = e.target;
-      // A field's keys are its own; a focused control takes Enter and Space.
+      // A field's keys are its own; a focused button takes Enter and Space
+      // (a slider does nothing with them: they stay the page's and the movie's).
       if (t && t.classList && t.classList.contains('tv-field')) return;
-      if (t && t !== canvas && (t.tagName === 'BUTTON' || t.tagName === 'INPUT') && (e.keyCode === 13 || e.keyCode === 32))
+      if (t && t !== canvas && (t.tagName === 'BUTTON' || (t.tagName === 'INPUT' && t.type !== 'range')) &&
+        (e.keyCode === 13 || e.keyCode === 32))
         return;
       if (!M._tv_keys_answer_movie() && pageKey(e)) {
         e.preventDefault();
@@ -807,8 +1015,12 @@
     const volumeInput = $('volume');
     volumeInput.addEventListener('input', () => setVolume(Number(volumeInput.value) / 100));
     volumeInput.addEventListener('change', () => refocus());
+    // A slider never keeps the keys either: they go back to the movie once
+    // the pointer lets go of it, moved or not.
+    volumeInput.addEventListener('pointerup', () => refocus());
     const slider = $('slider');
     slider.addEventListener('pointerdown', () => { sliderDragging = true; sliderSent = -1; });
+    slider.addEventListener('pointerup', () => { sliderDragging = false; refocus(); });
     slider.addEventListener('input', () => {
       const n = Number(slider.value) - 1;
       if (n !== sliderSent) {
@@ -833,6 +1045,7 @@
     });
 
     window.addEventListener('resize', queueLayout);
+    watchPixelRatio();
     document.addEventListener('fullscreenchange', () => {
       $('fullscreen').setAttribute('aria-label', document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen');
       queueLayout();
@@ -844,6 +1057,20 @@
     window.addEventListener('pageshow', (e) => {
       if (e.persisted && left) location.reload();
     });
+  }
+
+  // A change of the device pixel ratio alone (the window moved to another
+  // screen, the browser's zoom) is no resize: a query on the resolution
+  // says it, once per ratio.
+  function watchPixelRatio() {
+    if (testMode || !window.matchMedia) return;
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    const changed = () => {
+      query.removeEventListener('change', changed);
+      queueLayout();
+      if (!left) watchPixelRatio();
+    };
+    query.addEventListener('change', changed);
   }
 
   // ---- test mode ----
@@ -880,28 +1107,39 @@
 
   // ---- start ----
 
-  function start() {
+  function start(e) {
+    // (A click by the keyboard has no point and no second press.)
+    if (e && e.detail > 0) startClick = { t: e.timeStamp, x: e.clientX, y: e.clientY };
     startButton.hidden = true;
-    if (!testMode) audio = openAudio();
-    loadPlace();
-    const problem = M.ccall('tv_start', 'string', ['string', 'number'], [movieName, testMode ? 1 : 0]);
-    if (problem) {
-      showProblem(problem);
-      return;
+    try {
+      if (!testMode) audio = openAudio();
+      loadPlace();
+      const problem = M.ccall('tv_start', 'string', ['string', 'number'], [movieName, testMode ? 1 : 0]);
+      if (problem) {
+        showProblem(problem);
+        return;
+      }
+      info = JSON.parse(M.ccall('tv_info', 'string', [], []));
+      for (const n of M.ccall('tv_start_notes', 'string', [], []).split('\n')) if (n) addNote(sentence(n));
+      statusLine.textContent = '';
+      progressBar.hidden = true;
+      wireInput();
+      tv.started = true;
+      showControls();
+      layout();
+      setMuted(false);
+      setVolume(1);
+      if (!testMode) setInterval(pumpAudio, 20);
+      canvas.focus({ preventScroll: true });
+      showOffer();
+    } catch (err) {
+      // The page stays as it is with the reason, never blank.
+      if (!tv.started) {
+        showProblem(faultText(err));
+        return;
+      }
+      showFault(faultText(err));
     }
-    info = JSON.parse(M.ccall('tv_info', 'string', [], []));
-    for (const n of M.ccall('tv_start_notes', 'string', [], []).split('\n')) if (n) addNote(sentence(n));
-    statusLine.textContent = '';
-    progressBar.hidden = true;
-    wireInput();
-    tv.started = true;
-    showControls();
-    layout();
-    setMuted(false);
-    setVolume(1);
-    if (!testMode) setInterval(pumpAudio, 20);
-    canvas.focus({ preventScroll: true });
-    showOffer();
     const title = movieName.replace(/\.[^.]*$/, '') || movieName;
     callHook('onStart', { movie: movieName, title, slides: info.slides, scoring: info.scoring,
       scoreMax: info.scoreMax, passMark: info.passMark, resumed: false });
@@ -914,16 +1152,21 @@
       movie = bytes;
       const options = Object.assign({}, moduleCallbacks);
       if (embedded && embedded.wasm) options.wasmBinary = embedded.wasm;
+      // The page's copies go once the module has them: a long movie is not
+      // held twice.
+      if (embedded) embedded.movie = embedded.wasm = embedded.module = null;
       M = await factory(options);
+      tv.module = M;
+      tv.state = state;
+      tv.results = results;
+      if (testMode) tv.test = testInterface();
+      M.FS.mkdirTree(kMovieDir);
+      M.FS.writeFile(kMovieDir + '/' + movieName, movie);
+      M.FS.chdir(kMovieDir);
     } catch (e) {
-      showProblem(e.message || String(e));
+      showProblem(e && e.message ? e.message : String(e));
       return;
     }
-    tv.module = M;
-    tv.state = state;
-    tv.results = results;
-    if (testMode) tv.test = testInterface();
-    M.FS.writeFile('/' + movieName, movie);
     movie = null;
     statusLine.textContent = '';
     progressBar.hidden = true;

@@ -19,11 +19,15 @@
 // - the learner's place as suspend data, in a short encoding of our own
 //   that fits SCORM 1.2's 4096 characters (2004 allows 64000), and exit
 //   "suspend" when the learner leaves before the end.
-// It commits after each answer and at the end, and terminates when the
-// learner leaves or the movie asks to close. Every call's error is looked
-// up (GetLastError) and logged once to the console, never thrown into the
-// page. Without a platform's API the tutorial plays on its own and says so
-// once in the console.
+// It commits after each answer and at the end, keeps the place (suspend
+// data, location, session time, exit "suspend" until the end) each time the
+// page hides, since a hidden page may be ended without another word, and
+// terminates when the learner leaves or the movie asks to close. The session
+// time is the player's (which leaves out the time the page was hidden), as
+// the results page says it. Every call's error is looked up (GetLastError)
+// and logged once to the console, never thrown into the page. Without a
+// platform's API the tutorial plays on its own and says so once in the
+// console.
 //
 // Interaction types. A click or a key a learner gives in the recorded
 // application is a step of a task done in that application: 'performance'
@@ -322,14 +326,40 @@
     }
   }
 
-  function terminate(leftAtEnd) {
+  // This sitting's time in ms: the player's session time (without what
+  // earlier sittings left), from its results; the clock only without them.
+  function sittingMs(results) {
+    if (!results) {
+      try {
+        results = window.tutorvane && window.tutorvane.results && window.tutorvane.results();
+      } catch (e) {
+        results = null;
+      }
+    }
+    if (results && typeof results.time_spent === 'number')
+      return Math.max(0, results.time_spent - (Number(results.time_spent_before) || 0));
+    return Date.now() - startedAt;
+  }
+
+  function terminate(leftAtEnd, results) {
     if (terminated) return;
     terminated = true;
     set(el.exit, leftAtEnd ? (is12 ? '' : 'normal') : 'suspend');
-    set(el.time, sessionTime(Date.now() - startedAt));
+    set(el.time, sessionTime(sittingMs(results)));
     location();
     commit();
     call('finish', [''], '');
+  }
+
+  // The page hid: it may never show again. What leaving would tell the
+  // platform is told now (the page has just handed the place to store.save),
+  // and the session goes on.
+  function keep() {
+    if (terminated || !info) return;
+    if (!atEnd) set(el.exit, 'suspend');
+    set(el.time, sessionTime(sittingMs()));
+    location();
+    commit();
   }
 
   window.tutorvaneHooks = {
@@ -368,6 +398,10 @@
       location();
       commit();
       window.addEventListener('pagehide', function () { terminate(atEnd); });
+      // (The event bubbles from the document to the window.)
+      window.addEventListener('visibilitychange', function () {
+        if (document.visibilityState === 'hidden') keep();
+      });
     },
     onResume: function () {
       // The earlier sitting's answers are back, and so is their score.
@@ -383,7 +417,7 @@
       interaction(a);
       scoreFields(a.sessionScore);
       location();
-      set(el.time, sessionTime(Date.now() - startedAt));
+      set(el.time, sessionTime(sittingMs()));
       commit();
     },
     onEnd: function (results) {
@@ -391,11 +425,11 @@
       atEnd = true;
       if (results && results.score !== undefined) scoreFields(results.score);
       finalStatus(results);
-      set(el.time, sessionTime(Date.now() - startedAt));
+      set(el.time, sessionTime(sittingMs(results)));
       commit();
     },
     onLeave: function (leaveInfo) {
-      terminate(!!(leaveInfo && leaveInfo.atEnd) || atEnd);
+      terminate(!!(leaveInfo && leaveInfo.atEnd) || atEnd, leaveInfo && leaveInfo.results);
     },
     onClose: function () {
       terminate(atEnd);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <string>
 
 #include "media/UFlashPlayerControl.h"
 
@@ -80,9 +82,33 @@ double TWebPlatform::PageNow() const {
 
 int64_t TWebPlatform::NowMs() const { return FbVirtual ? FClock.NowMs() : int64_t(PageNow()); }
 
+template <typename F>
+void TWebPlatform::Run(F&& fn) {
+  std::string what;
+  try {
+    fn();
+    return;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "an unknown error";
+  }
+  Halt();
+  if (OnFault) OnFault(what);
+}
+
+void TWebPlatform::Halt() {
+  if (FbHalted) return;
+  FbHalted = true;
+  StopFrameClock();
+  for (auto& [id, t] : FTimers)
+    if (t.Handle) emscripten_clear_timeout(t.Handle);
+  FTimers.clear();
+}
+
 void TWebPlatform::StartFrameClock(int32_t nPeriodMs) {
   FnPeriodMs = std::max(1, nPeriodMs);
-  if (FbClockRunning) return;
+  if (FbClockRunning || FbHalted) return;
   FbClockRunning = true;
   if (FbVirtual) return;
   FdNextTick = PageNow() + FnPeriodMs;
@@ -116,14 +142,14 @@ void TWebPlatform::ClockFired(void* pUser) {
     self.FdNextTick = now + self.FnPeriodMs;
   }
   ++self.FnnTicks;
-  if (self.OnFrameTick) self.OnFrameTick();
+  if (self.OnFrameTick) self.Run(self.OnFrameTick);
   // The tick may have stopped the clock, or stopped and started it again.
   if (self.FbClockRunning && !self.FbSuspended && self.FnClockHandle == 0)
     self.ArmClock(self.FdNextTick - self.PageNow());
 }
 
 void TWebPlatform::Suspend(bool bSuspend) {
-  if (FbVirtual || bSuspend == FbSuspended) return;
+  if (FbVirtual || FbHalted || bSuspend == FbSuspended) return;
   if (bSuspend) {
     FdSuspendedAt = emscripten_get_now();
     FbSuspended = true;
@@ -145,6 +171,7 @@ void TWebPlatform::Suspend(bool bSuspend) {
 int32_t TWebPlatform::SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<void()> onTimer) {
   if (FbVirtual) return FClock.SetTimer(nIntervalMs, bPeriodic, std::move(onTimer));
   const int32_t id = FnNextId++;
+  if (FbHalted) return id;  // never fires
   Timer& t = FTimers[id];
   t.Interval = std::max(1, nIntervalMs);
   t.Periodic = bPeriodic;
@@ -174,7 +201,7 @@ void TWebPlatform::TimerFired(void* pUser) {
   } else {
     gPlatform->FTimers.erase(it);
   }
-  fn();
+  gPlatform->Run(fn);
 }
 
 void TWebPlatform::KillTimer(int32_t nId) {

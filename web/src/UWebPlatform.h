@@ -38,6 +38,11 @@ class TWebPlatform : public TPlatform {
 
   // The live frame clock calls this on every tick.
   std::function<void()> OnFrameTick;
+  // An exception escaped a tick or a timer (its text): the platform has
+  // halted.
+  std::function<void(const std::string&)> OnFault;
+  // Stops everything for good: the frame clock, every timer, the sound.
+  void Halt();
 
   void StartFrameClock(int32_t nPeriodMs) override;
   void StopFrameClock() override;
@@ -71,7 +76,7 @@ class TWebPlatform : public TPlatform {
   const int16_t* MixLive(uint32_t nFrames);
   void SetMasterGain(double dGain) { FLiveAudio.SetMasterGain(dGain); }
   void SetMute(bool bMute) { FLiveAudio.SetMute(bMute); }
-  bool SoundPlaying() const { return FLiveAudio.AnyPlaying(); }
+  bool SoundPlaying() const { return !FbHalted && FLiveAudio.AnyPlaying(); }
 
   // ---- virtual ----
   // Moves the virtual clock to t (TVirtualClock::AdvanceTo).
@@ -110,6 +115,11 @@ class TWebPlatform : public TPlatform {
   static void ClockFired(void* pUser);
   void Arm(int32_t nId, Timer& t);
   void ArmClock(double dDelayMs);
+  // Runs what a browser timeout fired; an exception it lets out halts the
+  // platform and is reported, instead of ending the browser's callback
+  // (which would leave the clock stopped without a word).
+  template <typename F>
+  void Run(F&& fn);
   double PageNow() const;  // ms of the page's clock, which stands still while suspended
 
   const bool FbVirtual;
@@ -117,6 +127,7 @@ class TWebPlatform : public TPlatform {
   double FdStart = 0;
   double FdSuspendedAt = 0, FdSuspendedTotal = 0;
   bool FbSuspended = false;
+  bool FbHalted = false;
   std::map<int32_t, Timer> FTimers;
   int32_t FnNextId = 1;
   long FnClockHandle = 0;

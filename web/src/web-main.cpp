@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ std::vector<std::function<void()>> gQueue;
 int64_t gTick = 0;  // test mode: the ticks stepped
 size_t gAnswersSeen = 0;
 bool gEnded = false;        // the movie reached its end since the page last asked
-std::string gLastEntered;   // the text of the field last entered
+// The answers given by Enter in a text field (their index in the session),
+// with the text typed: a quiz's typed answer is recorded for its button.
+std::map<size_t, std::string> gTyped;
+bool gFault = false;        // a fault stopped play; the page was told
 std::string gOut;           // the text handed to the page last
 
 // ---- the page's side ----
@@ -93,11 +97,39 @@ EM_JS(void, tv_js_tick, (), {
   if (Module.onTick) Module.onTick();
 });
 
+EM_JS(void, tv_js_fault, (const char* text), {
+  if (Module.onFault) Module.onFault(UTF8ToString(text));
+});
+
+// An exception escaped the engine: play stops where it is (no tick, no
+// timer, no input, no sound any more: what the engine holds may be half
+// done) and the page is told once. The session can still be left, so that
+// the learner's place is kept.
+void Fault(const char* what) {
+  if (gPlatform) gPlatform->Halt();
+  gQueue.clear();
+  if (gFault) return;
+  gFault = true;
+  tv_js_fault(what);
+}
+
+// Runs fn, turning an exception that escapes it into a fault.
+template <typename F>
+void Guarded(F&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Fault(e.what());
+  } catch (...) {
+    Fault("an unknown error");
+  }
+}
+
 // In test mode what the page does waits for the next step; live it is done now.
 void Input(std::function<void()> fn) {
-  if (!gHost) return;
+  if (!gHost || gFault) return;
   if (gPlatform->Virtual()) gQueue.push_back(std::move(fn));
-  else fn();
+  else Guarded(fn);
 }
 
 std::string JsonString(const std::string& s) {
@@ -278,6 +310,8 @@ EMSCRIPTEN_KEEPALIVE const char* tv_start(const char* path, int isVirtual) {
   gTick = 0;
   gAnswersSeen = 0;
   gEnded = false;
+  gTyped.clear();
+  gFault = false;
   gDpr = 1.0;
   // The learner's places are kept in the module's file system; the page
   // loads and saves that file's text.
@@ -296,6 +330,7 @@ EMSCRIPTEN_KEEPALIVE const char* tv_start(const char* path, int isVirtual) {
       Present(false);
       AfterTick();
     };
+    gPlatform->OnFault = [](const std::string& what) { Fault(what.c_str()); };
     gHost->OnRepaintRect = [](const TRc& rc) { gPending.push_back(rc); };
     gHost->OnCursorShapeChange = [](int32_t cr) { tv_js_cursor(cr == crHandPoint ? 1 : 0); };
     gHost->OnCloseRequest = [] { tv_js_close_request(); };
@@ -319,6 +354,9 @@ EMSCRIPTEN_KEEPALIVE const char* tv_start(const char* path, int isVirtual) {
   } catch (const std::exception& e) {
     DropHost();
     gProblem = e.what();
+  } catch (...) {
+    DropHost();
+    gProblem = "The player met an unknown error.";
   }
   return gProblem.c_str();
 }
@@ -370,9 +408,11 @@ EMSCRIPTEN_KEEPALIVE const char* tv_layout(int availW, int availH, int fullScree
     const double ratio = dpr > 0 && std::isfinite(dpr) ? std::clamp(dpr, 0.25, 8.0) : 1.0;
     if (f != gHost->View().Scale || ratio != gDpr) {
       gDpr = ratio;
-      gHost->SetView(TViewTransform{f, 0, 0});
-      gPending.clear();
-      Present(true);
+      Guarded([f] {
+        gHost->SetView(TViewTransform{f, 0, 0});
+        gPending.clear();
+        Present(true);
+      });
     }
   }
   // Exact: the page maps movie points through the scale (toPage).
@@ -424,8 +464,11 @@ EMSCRIPTEN_KEEPALIVE void tv_edit_text(int id, const char* text) {
 EMSCRIPTEN_KEEPALIVE void tv_edit_enter(int id) {
   Input([id] {
     if (TWebEdit* e = gPlatform->Edit(id)) {
-      gLastEntered = e->Text();
+      const std::string text = e->Text();
+      const size_t before = gHost->Session().Answers().size();
       e->Enter();
+      if (!gHost) return;
+      for (size_t i = before; i < gHost->Session().Answers().size(); ++i) gTyped[i] = text;
     }
   });
 }
@@ -472,8 +515,10 @@ EMSCRIPTEN_KEEPALIVE void tv_set_mute(int mute) {
 
 // Live: nFrames of the mixed sound (16-bit stereo, 44100 Hz) for Web Audio.
 EMSCRIPTEN_KEEPALIVE const int16_t* tv_mix(int nFrames) {
-  if (!gPlatform || gPlatform->Virtual() || nFrames <= 0) return nullptr;
-  return gPlatform->MixLive(uint32_t(nFrames));
+  if (!gPlatform || gPlatform->Virtual() || nFrames <= 0 || gFault) return nullptr;
+  const int16_t* mixed = nullptr;
+  Guarded([&] { mixed = gPlatform->MixLive(uint32_t(nFrames)); });
+  return mixed;
 }
 EMSCRIPTEN_KEEPALIVE int tv_sound_playing() { return gPlatform && gPlatform->SoundPlaying() ? 1 : 0; }
 
@@ -488,20 +533,22 @@ EMSCRIPTEN_KEEPALIVE int tv_suspended() { return gPlatform && gPlatform->Suspend
 // sound mixed on the way), what the page did since the last step, the frame
 // step when the frame clock runs; then the picture copied to the canvas.
 EMSCRIPTEN_KEEPALIVE void tv_step(int n) {
-  if (!gHost || !gPlatform->Virtual()) return;
-  for (int i = 0; i < n && gHost; ++i) {
-    ++gTick;
-    gPlatform->AdvanceTo(gTick * kFramePeriodMs);
-    std::vector<std::function<void()>> queue;
-    queue.swap(gQueue);
-    for (auto& fn : queue)
-      if (gHost) fn();
-    if (!gHost) break;
-    if (gPlatform->ClockRunning()) gHost->FrameTick();
-    gPlatform->CountTick();
-    AfterTick();
-  }
-  Present(false);
+  if (!gHost || !gPlatform->Virtual() || gFault) return;
+  Guarded([n] {
+    for (int i = 0; i < n && gHost && !gFault; ++i) {
+      ++gTick;
+      gPlatform->AdvanceTo(gTick * kFramePeriodMs);
+      std::vector<std::function<void()>> queue;
+      queue.swap(gQueue);
+      for (auto& fn : queue)
+        if (gHost) fn();
+      if (!gHost) break;
+      if (gPlatform->ClockRunning()) gHost->FrameTick();
+      gPlatform->CountTick();
+      AfterTick();
+    }
+    Present(false);
+  });
 }
 
 // Test mode: every sample mixed so far.
@@ -541,12 +588,15 @@ EMSCRIPTEN_KEEPALIVE const char* tv_new_answers() {
     if (gAnswersSeen > answers.size()) gAnswersSeen = answers.size();
     for (size_t i = gAnswersSeen; i < answers.size(); ++i) {
       const TSessionAnswer& a = answers[i];
-      const std::string kind = KindOf(a.Slide, a.Handle);
+      // An answer typed into a field is a text answer, whatever object it
+      // was recorded for (a quiz's typed answer goes to the quiz's button).
+      const auto typed = gTyped.find(i);
+      const std::string kind = typed != gTyped.end() ? "text" : KindOf(a.Slide, a.Handle);
       if (gOut.size() > 1) gOut += ",";
       gOut += "{\"slide\":" + std::to_string(a.Slide) + ",\"handle\":" + std::to_string(a.Handle) +
               ",\"kind\":\"" + kind + "\",\"correct\":" + Bool(a.Correct) +
               ",\"points\":" + std::to_string(a.Points) + ",\"t\":" + std::to_string(a.T) +
-              ",\"answer\":" + JsonString(kind == "text" ? gLastEntered : std::string()) + "}";
+              ",\"answer\":" + JsonString(typed != gTyped.end() ? typed->second : std::string()) + "}";
     }
     gAnswersSeen = answers.size();
   }
@@ -590,13 +640,18 @@ EMSCRIPTEN_KEEPALIVE const char* tv_resume_offer() {
   return gOut.c_str();
 }
 
-// The learner accepted (1) or declined (0) the offer.
+// The learner accepted (1) or declined (0) the offer: at once, also in test
+// mode (the renderer has no such event), so that the earlier answers are
+// back when the page says so.
 EMSCRIPTEN_KEEPALIVE void tv_resume(int accept) {
-  Input([accept] {
+  if (!gHost || gFault) return;
+  Guarded([accept] {
     if (accept) {
       gHost->AcceptResume();
-      // The earlier sitting's answers were reported then.
+      // The earlier sitting's answers were reported then; the session's
+      // list starts again with them.
       gAnswersSeen = gHost->Session().Answers().size();
+      gTyped.clear();
     } else {
       gHost->DeclineResume();
     }
@@ -624,7 +679,13 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* tv_thumbnail(int i, int w, int h) {
 // The page is left (or the movie asked to close): the session ends there
 // and the place is kept.
 EMSCRIPTEN_KEEPALIVE void tv_close() {
-  if (gHost) gHost->CloseQuery();
+  if (gHost) Guarded([] { gHost->CloseQuery(); });
+}
+
+// The page may be ended without being told (hidden, then discarded): the
+// place is kept now and play goes on.
+EMSCRIPTEN_KEEPALIVE void tv_keep_place() {
+  if (gHost) Guarded([] { gHost->KeepPlace(); });
 }
 
 }  // extern "C"
