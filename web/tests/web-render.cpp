@@ -27,7 +27,6 @@
 #include <exception>
 #include <functional>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -38,6 +37,7 @@
 #include "player/UPlatform.h"
 #include "player/UPlayer.h"
 #include "player/UPlayerHost.h"
+#include "player/UVirtualClock.h"
 
 namespace {
 
@@ -64,75 +64,32 @@ class TPlainEdit : public TEditControl {
 };
 
 // Every timer on one virtual clock, the sound mixed sample exact as the clock
-// moves: time t ms ends at frame t * 44.1 (as the headless renderer does).
-class TNodePlatform : public TPlatform, private TAudioTimers {
+// moves (the headless renderer's clock: player/UVirtualClock.h).
+class TNodePlatform : public TPlatform {
  public:
   void StartFrameClock(int32_t) override { FbClock = true; }
   void StopFrameClock() override { FbClock = false; }
   bool ClockRunning() const { return FbClock; }
   int32_t SetTimer(int32_t nIntervalMs, bool bPeriodic, std::function<void()> fn) override {
-    const int32_t id = FnNextId++;
-    const int32_t iv = nIntervalMs < 1 ? 1 : nIntervalMs;
-    FTimers[id] = Timer{FnnNow + iv, iv, bPeriodic, std::move(fn)};
-    return id;
+    return FClock.SetTimer(nIntervalMs, bPeriodic, std::move(fn));
   }
-  void KillTimer(int32_t nId) override { FTimers.erase(nId); }
-  int64_t NowMs() const override { return FnnNow; }
+  void KillTimer(int32_t nId) override { FClock.KillTimer(nId); }
+  int64_t NowMs() const override { return FClock.NowMs(); }
   void OpenURL(const std::string&) override {}
   std::unique_ptr<TEditControl> CreateEdit() override { return std::make_unique<TPlainEdit>(); }
   std::unique_ptr<TFlashPlayerControl> CreateFlashPlayer() override {
     return std::make_unique<TSwfFlashPlayerControl>("FPC" + std::to_string(++FnFlash));
   }
-  TAudioDevice* AudioDevice() override { return &FAudio; }
-  TAudioTimers* AudioTimers() override { return this; }
+  TAudioDevice* AudioDevice() override { return &FClock.Audio(); }
+  TAudioTimers* AudioTimers() override { return &FClock; }
 
-  void AdvanceTo(int64_t t) {
-    for (;;) {
-      auto next = FTimers.end();
-      for (auto it = FTimers.begin(); it != FTimers.end(); ++it)
-        if (it->second.Due <= t && (next == FTimers.end() || it->second.Due < next->second.Due)) next = it;
-      if (next == FTimers.end()) break;
-      if (next->second.Due > FnnNow) FnnNow = next->second.Due;
-      MixTo(FnnNow);
-      std::function<void()> fn = next->second.Fn;
-      if (next->second.Periodic) next->second.Due += next->second.Interval;
-      else FTimers.erase(next);
-      fn();
-    }
-    FnnNow = t;
-    MixTo(t);
-  }
-  std::function<void(const int16_t*, uint32_t)> OnOutput;
+  void AdvanceTo(int64_t t) { FClock.AdvanceTo(t); }
+  TVirtualAudioDevice& Audio() { return FClock.Audio(); }
 
  private:
-  uint32_t SetEvent(uint32_t nPeriodMs, std::function<void()> fn) override {
-    return uint32_t(SetTimer(int32_t(nPeriodMs), true, std::move(fn)));
-  }
-  void KillEvent(uint32_t nId) override { KillTimer(int32_t(nId)); }
-  uint32_t TimeMs() const override { return uint32_t(FnnNow); }
-  void MixTo(int64_t ms) {
-    const int64_t target = ms * 441 / 10;
-    while (FnnFrames < target) {
-      const uint32_t n = uint32_t(std::min<int64_t>(4096, target - FnnFrames));
-      FChunk.resize(2 * size_t(n));
-      FAudio.Mix(FChunk.data(), n, false);
-      if (OnOutput) OnOutput(FChunk.data(), n);
-      FnnFrames += n;
-    }
-  }
-
-  struct Timer {
-    int64_t Due;
-    int32_t Interval;
-    bool Periodic;
-    std::function<void()> Fn;
-  };
+  TVirtualClock FClock;
   bool FbClock = false;
-  int64_t FnnNow = 0, FnnFrames = 0;
-  int32_t FnNextId = 1, FnFlash = 0;
-  std::map<int32_t, Timer> FTimers;
-  TSoftwareAudioDevice FAudio;
-  std::vector<int16_t> FChunk;
+  int32_t FnFlash = 0;
 };
 
 struct TFnv {
@@ -234,7 +191,7 @@ int Run(int argc, char** argv) {
   }
   const char* pngFile = argc > 4 ? argv[4] : nullptr;
   std::FILE* raw = argc > 5 ? std::fopen(host_path(argv[5]).c_str(), "wb") : nullptr;
-  platform.OnOutput = [&](const int16_t* p, uint32_t n) {
+  platform.Audio().OnOutput = [&](const int16_t* p, uint32_t n) {
     sound.Add(p, size_t(n) * 4);
     if (raw) std::fwrite(p, 4, n, raw);
   };
