@@ -1,17 +1,21 @@
 // The part of a picture that must be drawn again: a short list of rectangles
-// inside the picture's bounds. Many small rectangles are merged into their
-// bounding box, which costs a little more drawing and much less bookkeeping.
+// inside the picture's bounds. Past kMaxRects, the two rectangles whose
+// bounding box adds the least area are merged into it, again until the list
+// is short: a little more drawing, much less bookkeeping, and an outline
+// that runs round a large figure stays a ring of rectangles along it.
 #pragma once
 
 #include <QRegion>
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/UGlobal.h"
 
 class TDamage {
  public:
-  static constexpr size_t kMaxRects = 16;
+  static constexpr size_t kMaxRects = 64;
 
   TDamage() = default;
   TDamage(int32_t nWidth, int32_t nHeight) : FrcBounds{0, 0, nWidth, nHeight} {}
@@ -31,7 +35,7 @@ class TDamage {
       if (Contains(have, cut)) return;
     std::erase_if(FRects, [&](const TRc& have) { return Contains(cut, have); });
     FRects.push_back(cut);
-    if (FRects.size() > kMaxRects) FRects.assign(1, BoundingBox());
+    while (FRects.size() > kMaxRects) MergeCheapestPair();
   }
   void Add(const TDamage& other) {
     for (const TRc& rc : other.FRects) Add(rc);
@@ -60,6 +64,27 @@ class TDamage {
   }
 
  private:
+  static TRc Union(const TRc& a, const TRc& b) {
+    const int64_t l = std::min(a.Left, b.Left), t = std::min(a.Top, b.Top);
+    const int64_t r = std::max(int64_t(a.Left) + a.Width, int64_t(b.Left) + b.Width);
+    const int64_t bottom = std::max(int64_t(a.Top) + a.Height, int64_t(b.Top) + b.Height);
+    return TRc{int32_t(l), int32_t(t), int32_t(r - l), int32_t(bottom - t)};
+  }
+  static int64_t Area(const TRc& rc) { return int64_t(rc.Width) * rc.Height; }
+  void MergeCheapestPair() {
+    size_t bi = 0, bj = 1;
+    int64_t best = INT64_MAX;
+    for (size_t i = 0; i < FRects.size(); ++i)
+      for (size_t j = i + 1; j < FRects.size(); ++j) {
+        const int64_t extra = Area(Union(FRects[i], FRects[j])) - Area(FRects[i]) - Area(FRects[j]);
+        if (extra < best) best = extra, bi = i, bj = j;
+      }
+    const TRc merged = Union(FRects[bi], FRects[bj]);
+    FRects.erase(FRects.begin() + std::ptrdiff_t(bj));
+    FRects.erase(FRects.begin() + std::ptrdiff_t(bi));
+    std::erase_if(FRects, [&](const TRc& have) { return Contains(merged, have); });
+    FRects.push_back(merged);
+  }
   static bool Contains(const TRc& outer, const TRc& inner) {
     return inner.Left >= outer.Left && inner.Top >= outer.Top &&
            int64_t(inner.Left) + inner.Width <= int64_t(outer.Left) + outer.Width &&

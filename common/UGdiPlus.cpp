@@ -426,6 +426,10 @@ TGPGraphics::TGPGraphics(TGPBitmap& bmp) {
   if (bmp.IsValid()) FPainter.begin(&bmp.Image());
 }
 
+TGPGraphics::TGPGraphics(QImage& image) {
+  if (!image.isNull()) FPainter.begin(&image);
+}
+
 TGPGraphics::~TGPGraphics() {
   if (FPainter.isActive()) FPainter.end();
 }
@@ -526,6 +530,91 @@ void TGPGraphics::DrawEllipse(const TGPPen& pen, int32_t x, int32_t y, int32_t w
   FPainter.setPen(pen.ToQPen());
   FPainter.setBrush(Qt::NoBrush);
   InBands(x, y, w, h, pen.Width(), [&] { FPainter.drawEllipse(x, y, w, h); });
+}
+
+namespace {
+
+// The part of rc inside a picture of w x h pixels; empty when none is.
+QRect CutTo(const TGPRect& rc, int w, int h) {
+  const int64_t l = std::max<int64_t>(rc.X, 0), t = std::max<int64_t>(rc.Y, 0);
+  const int64_t r = std::min<int64_t>(int64_t(rc.X) + rc.Width, w);
+  const int64_t b = std::min<int64_t>(int64_t(rc.Y) + rc.Height, h);
+  if (l >= r || t >= b) return QRect();
+  return QRect(int(l), int(t), int(r - l), int(b - t));
+}
+
+}  // namespace
+
+void ClearRects(QImage& image, const std::vector<TGPRect>& rects) {
+  if (image.depth() != 32) return;
+  for (const TGPRect& rc : rects) {
+    const QRect r = CutTo(rc, image.width(), image.height());
+    if (r.isEmpty()) continue;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::memset(image.scanLine(y) + size_t(r.left()) * 4, 0, size_t(r.width()) * 4);
+  }
+}
+
+bool StrokeOutlineOnClear(QImage& image, TOutlineForm form, const TGPPen& pen, int32_t x, int32_t y, int32_t w,
+                          int32_t h, const std::vector<TGPRect>& within) {
+  if (image.format() != QImage::Format_ARGB32 || !(pen.Width() > 1)) return false;
+  const int W = image.width(), H = image.height();
+  // The same memory seen as premultiplied pixels. Where the outline covers a
+  // clear pixel by c, replacing it gives the colour scaled by c, which is
+  // what blending over it in premultiplied form gives too; the straight
+  // drawing then stores that value back as straight alpha, as below.
+  QImage premultiplied(image.bits(), W, H, image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter painter(&premultiplied);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.translate(0.5, 0.5);  // integer coordinates on pixel centres
+    painter.setPen(pen.ToQPen());
+    painter.setBrush(Qt::NoBrush);
+    if (form == TOutlineForm::Ellipse) painter.drawEllipse(x, y, w, h);
+    else painter.drawRect(x, y, w, h);
+  }
+  // Each pixel once, however the rectangles overlap.
+  QRegion region;
+  for (const TGPRect& rc : within) region += CutTo(rc, W, H);
+  // One colour over clear pixels: one premultiplied value for each alpha.
+  // Those values go through the painter's conversion to straight alpha
+  // once, as a row of 256 pixels, and every pixel then takes its value from
+  // that row. Pixels of other colours (not met here) have each rectangle
+  // converted whole.
+  uint32_t valueOf[256] = {};
+  bool seen[256] = {};
+  bool bOneColour = true;
+  for (const QRect& r : region)
+    for (int row = r.top(); row <= r.bottom() && bOneColour; ++row) {
+      const uint32_t* p = reinterpret_cast<const uint32_t*>(premultiplied.constScanLine(row)) + r.left();
+      for (int i = 0; i < r.width(); ++i) {
+        const uint32_t a = p[i] >> 24;
+        if (a == 0) continue;
+        if (!seen[a]) seen[a] = true, valueOf[a] = p[i];
+        else if (valueOf[a] != p[i]) bOneColour = false;
+      }
+    }
+  if (bOneColour) {
+    QImage values(256, 1, QImage::Format_ARGB32_Premultiplied);
+    std::memcpy(values.scanLine(0), valueOf, sizeof valueOf);
+    const QImage straight = values.convertToFormat(QImage::Format_ARGB32);
+    const uint32_t* straightOf = reinterpret_cast<const uint32_t*>(straight.constScanLine(0));
+    for (const QRect& r : region)
+      for (int row = r.top(); row <= r.bottom(); ++row) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(image.scanLine(row)) + r.left();
+        for (int i = 0; i < r.width(); ++i)
+          if (p[i] != 0) p[i] = straightOf[p[i] >> 24];
+      }
+  } else {
+    for (const QRect& r : region) {
+      const QImage straight = premultiplied.copy(r).convertToFormat(QImage::Format_ARGB32);
+      for (int row = 0; row < r.height(); ++row)
+        std::memcpy(image.scanLine(r.top() + row) + size_t(r.left()) * 4, straight.constScanLine(row),
+                    size_t(r.width()) * 4);
+    }
+  }
+  return true;
 }
 
 void TGPGraphics::FillRectangle(const TGPBrush& brush, float x, float y, float w, float h) {

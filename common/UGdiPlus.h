@@ -242,9 +242,34 @@ class TGPRegion {
   QRegion FRegion;
 };
 
+// The outline a smoothed figure is stroked as, for StrokeOutlineOnClear.
+enum class TOutlineForm { Ellipse, Rectangle };
+
+// Strokes the outline of the ellipse or rectangle (x, y, w, h) with the pen
+// into a 32-bit ARGB picture all of whose pixels the outline can touch are
+// transparent, and gives the same pixels as DrawEllipse or DrawRectangle of a
+// context with SmoothingModeAntiAlias and PixelOffsetModeNone on that
+// picture. It draws in one pass, whatever the size: into the picture's
+// memory seen as premultiplied pixels, each new pixel replacing the clear
+// one, which the painter does on the calling thread (a smoothed stroke into
+// straight pixels converts every span and hands large drawings to its own
+// threads); then the pixels inside `within`, which must hold every pixel the
+// outline touches, are turned into straight ones by the painter's own
+// conversion. False, with nothing drawn, for a pen of one pixel or less
+// (the painter's thin-line stroker may touch a pixel twice, which only the
+// straight drawing gives right) or a picture in another format.
+bool StrokeOutlineOnClear(QImage& image, TOutlineForm form, const TGPPen& pen, int32_t x, int32_t y, int32_t w,
+                          int32_t h, const std::vector<TGPRect>& within);
+
+// Sets the pixels of the rectangles (cut to the picture) to 0 in a 32-bit picture.
+void ClearRects(QImage& image, const std::vector<TGPRect>& rects);
+
 class TGPGraphics {
  public:
   explicit TGPGraphics(TGPBitmap& bmp);
+  // A context on a bitmap's picture already handed out for this change
+  // (TGPBitmap::Image), which making the context does not count again.
+  explicit TGPGraphics(QImage& image);
   ~TGPGraphics();
   TGPGraphics(const TGPGraphics&) = delete;
   TGPGraphics& operator=(const TGPGraphics&) = delete;

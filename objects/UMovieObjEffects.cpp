@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 #include "loader/UMovieTags.h"
 
@@ -118,41 +120,119 @@ std::vector<TGPRect> OutlineSides(int64_t x, int64_t y, int64_t w, int64_t h, fl
           cut(x - r, y - r, x + r + 1, y + h + r + 1), cut(x + w - r, y - r, x + w + r + 1, y + h + r + 1)};
 }
 
+// The bitmap's rows fall into this many bands, each holding at most two
+// rectangles of an ellipse's outline: one around its left side, one around
+// its right side (one for both where they meet, at the top and the bottom).
+constexpr int64_t kEllipseBands = 32;
+
+int64_t EllipseBandRows(int64_t nHeight) { return std::max<int64_t>(4, (nHeight + kEllipseBands - 1) / kEllipseBands); }
+
+// Where the outline of the ellipse inscribed in (x, y, w, h), on the
+// pixel-centre grid with a pen of the given width, can touch the bitmap, a
+// band of EllipseBandRows rows at a time: the outline lies within half the
+// pen (and the smoothing, and the painter's curves, which stray from the
+// true ellipse by less than a thousandth of its radius) of the ellipse. The
+// ellipse is walked in steps of at most a pixel and each point widened by
+// that reach; a thin or inside-out figure is left to the whole bitmap.
+std::vector<TGPRect> EllipseOutlineBands(int64_t x, int64_t y, int64_t w, int64_t h, float fPenWidth,
+                                         const TGPBitmap& bmp) {
+  const int64_t W = bmp.GetWidth(), H = bmp.GetHeight();
+  if (w < 4 || h < 4 || !(fPenWidth < 4096)) return {TGPRect{0, 0, int32_t(W), int32_t(H)}};
+  const int64_t nBandRows = EllipseBandRows(H), nBands = (H + nBandRows - 1) / nBandRows;
+  struct TSide {
+    int64_t L = INT64_MAX, R = INT64_MIN;
+  };
+  std::vector<TSide> left(static_cast<size_t>(nBands)), right(static_cast<size_t>(nBands));
+  const double a = w / 2.0, b = h / 2.0, cx = x + a + 0.5, cy = y + b + 0.5;
+  const double reach = fPenWidth / 2.0 + 4 + 0.001 * std::max(a, b);
+  const int64_t n = int64_t(std::ceil(2 * std::numbers::pi * std::max(a, b))) + 8;
+  for (int64_t k = 0; k < n; ++k) {
+    const double t = 2 * std::numbers::pi * double(k) / double(n);
+    const double px = cx + a * std::cos(t), py = cy + b * std::sin(t);
+    const int64_t r0 = std::clamp<int64_t>(int64_t(std::floor(py - reach)), 0, H);
+    const int64_t r1 = std::clamp<int64_t>(int64_t(std::ceil(py + reach)), 0, H);
+    const int64_t x0 = std::clamp<int64_t>(int64_t(std::floor(px - reach)), 0, W);
+    const int64_t x1 = std::clamp<int64_t>(int64_t(std::ceil(px + reach)), 0, W);
+    if (r0 >= r1 || x0 >= x1) continue;
+    std::vector<TSide>& side = px < cx ? left : right;
+    for (int64_t band = r0 / nBandRows; band <= (r1 - 1) / nBandRows; ++band) {
+      side[size_t(band)].L = std::min(side[size_t(band)].L, x0);
+      side[size_t(band)].R = std::max(side[size_t(band)].R, x1);
+    }
+  }
+  std::vector<TGPRect> rects;
+  for (int64_t band = 0; band < nBands; ++band) {
+    const int64_t top = band * nBandRows, rows = std::min(nBandRows, H - top);
+    TSide l = left[size_t(band)], r = right[size_t(band)];
+    if (l.L < l.R && r.L < r.R && r.L <= l.R) l = TSide{std::min(l.L, r.L), std::max(l.R, r.R)}, r = TSide{};
+    for (const TSide& side : {l, r})
+      if (side.L < side.R) rects.push_back(TGPRect{int32_t(side.L), int32_t(top), int32_t(side.R - side.L), int32_t(rows)});
+  }
+  return rects;
+}
+
+// The rectangles of an ellipse's last and new outlines joined band by band,
+// so that the change stays as few rectangles as one outline's.
+std::vector<TGPRect> JoinBands(const std::vector<TGPRect>& was, const std::vector<TGPRect>& is) {
+  std::vector<TGPRect> all = was;
+  all.insert(all.end(), is.begin(), is.end());
+  std::sort(all.begin(), all.end(), [](const TGPRect& l, const TGPRect& r) { return l.Y != r.Y ? l.Y < r.Y : l.X < r.X; });
+  std::vector<TGPRect> joined;
+  for (const TGPRect& rc : all) {
+    if (!joined.empty() && joined.back().Y == rc.Y && joined.back().Height == rc.Height &&
+        rc.X <= int64_t(joined.back().X) + joined.back().Width) {
+      TGPRect& last = joined.back();
+      last.Width = int32_t(std::max<int64_t>(int64_t(last.X) + last.Width, int64_t(rc.X) + rc.Width) - last.X);
+      continue;
+    }
+    joined.push_back(rc);
+  }
+  return joined;
+}
+
 }  // namespace
 
 void TMovieObjRubber::RenderBitmap() {
   TGPBitmap* bmp = GPBmpActive();
   if (!bmp) return;
-  // The bitmap holds this object's last rectangle and nothing else: only
-  // where its sides lay needs clearing, and only they and the new sides change.
-  const bool bLastSidesOnly = !FLastSides.empty() && bmp->Generation() == FnLastSidesGeneration;
-  TGPGraphics g(*bmp);
-  g.SetSmoothingMode(SmoothingModeAntiAlias);
-  g.SetPixelOffsetMode(PixelOffsetModeNone);
-  std::vector<TGPRect> changed;
-  if (bLastSidesOnly) {
-    for (const TGPRect& side : FLastSides) g.Clear(0, side);
-    changed = std::move(FLastSides);
-  } else {
-    g.Clear(0);
-  }
-  FLastSides.clear();
+  // The bitmap holds this object's last outline and nothing else: only
+  // where that outline lay needs clearing, and only there and where the new
+  // one lies changes.
+  const bool bLastOutlineOnly = !FLastSides.empty() && bmp->Generation() == FnLastSidesGeneration;
   const TGPPen pen(ColorOpaque(Fclr), OutlineWidth(FnThickness));
   const int64_t s = FnStepNumber;
   const int64_t x = FnDeltaL + s, y = FnDeltaT + s;
   const int64_t w = int64_t(Width()) - 2 * s - FnDeltaL - FnDeltaR;
   const int64_t h = int64_t(Height()) - 2 * s - FnDeltaT - FnDeltaB;
-  if (FitsInt32(w) && FitsInt32(h)) {
-    if (FnFigureForm == MFF_Ellipse) g.DrawEllipse(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
-    else if (FnFigureForm == MFF_Rectangle) {
-      g.DrawRectangle(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
-      if (w >= 0 && h >= 0) FLastSides = OutlineSides(x, y, w, h, pen.Width(), *bmp);
-    }
+  const bool bEllipse = FnFigureForm == MFF_Ellipse, bRectangle = FnFigureForm == MFF_Rectangle;
+  const bool bDrawn = (bEllipse || bRectangle) && FitsInt32(w) && FitsInt32(h);
+  std::vector<TGPRect> sides;
+  if (bDrawn && bEllipse) sides = EllipseOutlineBands(x, y, w, h, pen.Width(), *bmp);
+  else if (bDrawn && w >= 0 && h >= 0) sides = OutlineSides(x, y, w, h, pen.Width(), *bmp);
+  QImage& image = bmp->Image();  // one change of the bitmap
+  if (bLastOutlineOnly) ClearRects(image, FLastSides);
+  else image.fill(0);
+  // A pen wider than a pixel strokes in one pass into the cleared pixels;
+  // the thin-line stroker goes through a drawing context.
+  if (bDrawn && (sides.empty() || !StrokeOutlineOnClear(image, bEllipse ? TOutlineForm::Ellipse : TOutlineForm::Rectangle,
+                                                        pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h), sides))) {
+    TGPGraphics g(image);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    g.SetPixelOffsetMode(PixelOffsetModeNone);
+    if (bEllipse) g.DrawEllipse(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+    else g.DrawRectangle(pen, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
   }
-  if (bLastSidesOnly) {
-    changed.insert(changed.end(), FLastSides.begin(), FLastSides.end());
+  if (bLastOutlineOnly) {
+    std::vector<TGPRect> changed;
+    if (bEllipse) {
+      changed = JoinBands(FLastSides, sides);
+    } else {
+      changed = FLastSides;
+      changed.insert(changed.end(), sides.begin(), sides.end());
+    }
     bmp->NarrowLastChange(std::move(changed));
   }
+  FLastSides = std::move(sides);
   FnLastSidesGeneration = bmp->Generation();
 }
 

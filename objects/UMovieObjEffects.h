@@ -53,7 +53,8 @@ class TMovieObjRubber : public TMovieObjDecoration, public IMovieAnimatedObject 
   int32_t FnStepNumber = 0;
   bool FbDirectionForward = false;
   int32_t FnDeltaL = 0, FnDeltaT = 0, FnDeltaR = 0, FnDeltaB = 0;
-  // The sides of the rectangle last drawn, and the bitmap's generation then.
+  // Rectangles holding every pixel of the outline last drawn (a rectangle's
+  // four sides, an ellipse's bands), and the bitmap's generation then.
   std::vector<TGPRect> FLastSides;
   uint64_t FnLastSidesGeneration = 0;
 };
