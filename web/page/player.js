@@ -365,8 +365,15 @@
 
   // ---- state ----
 
+  // Read after every tick: numbers from the module's memory, no text made.
+  const stateNames = ['slide', 'frame', 'score', 'sessionScore', 'playing', 'paused', 'atEnd', 'ticks',
+    'ticksDropped', 'visibleSlide', 'slides'];
+  const stateFlags = new Set(['playing', 'paused', 'atEnd']);
   function readState() {
-    return JSON.parse(M.ccall('tv_state', 'string', [], []));
+    const n = new Int32Array(M.HEAPU8.buffer, M._tv_state_numbers(), stateNames.length);
+    const s = {};
+    stateNames.forEach((name, i) => { s[name] = stateFlags.has(name) ? n[i] !== 0 : n[i]; });
+    return s;
   }
 
   function state() {
@@ -385,6 +392,7 @@
 
   // Every answer the session recorded since the last look, to the hook.
   function reportAnswers() {
+    if (!M._tv_new_answers_count()) return;
     const answers = JSON.parse(M.ccall('tv_new_answers', 'string', [], []));
     if (!answers.length) return;
     const now = readState().sessionScore;

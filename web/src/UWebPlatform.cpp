@@ -66,7 +66,13 @@ void TWebEdit::Enter() {
 TWebPlatform::TWebPlatform(bool bVirtual) : FbVirtual(bVirtual), FdStart(emscripten_get_now()) {
   gPlatform = this;
   if (FbVirtual)
-    FClock.Audio().OnOutput = [this](const int16_t* p, uint32_t n) { FSamples.insert(FSamples.end(), p, p + 2 * n); };
+    FClock.Audio().OnOutput = [this](const int16_t* p, uint32_t n) {
+      // Room for a minute more at a time: every reallocation copies all
+      // that was kept (and copies that large are slow in this module).
+      const size_t need = FSamples.size() + 2 * size_t(n);
+      if (need > FSamples.capacity()) FSamples.reserve(std::max(need, FSamples.size() * 2) + kSamplesPerMinute);
+      FSamples.insert(FSamples.end(), p, p + 2 * n);
+    };
 }
 
 TWebPlatform::~TWebPlatform() {

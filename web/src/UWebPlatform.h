@@ -137,6 +137,7 @@ class TWebPlatform : public TPlatform {
   std::vector<int16_t> FLiveMix;
   // virtual
   TVirtualClock FClock;
+  static constexpr size_t kSamplesPerMinute = size_t(TSoftwareAudioDevice::kRate) * 2 * 60;
   std::vector<int16_t> FSamples;
   // both
   int32_t FnFlash = 0;

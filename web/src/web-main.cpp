@@ -577,6 +577,36 @@ EMSCRIPTEN_KEEPALIVE const char* tv_state() {
   return gOut.c_str();
 }
 
+// The same state as numbers, read by the page after every tick without
+// making text: slide, frame, score, sessionScore, playing, paused, atEnd,
+// ticks, ticksDropped, visibleSlide, slides (booleans as 0 and 1; the tick
+// counts stop at the 32-bit limit, far beyond a year of play).
+EMSCRIPTEN_KEEPALIVE const int32_t* tv_state_numbers() {
+  static int32_t numbers[11];
+  const auto clamp32 = [](int64_t n) { return int32_t(std::min<int64_t>(n, INT32_MAX)); };
+  if (!gHost) {
+    const int32_t none[11] = {-1, -1, 0, 0, 0, 0, 0, 0, 0, -1, 0};
+    std::copy(std::begin(none), std::end(none), numbers);
+    return numbers;
+  }
+  TPlayer& p = gHost->Player();
+  const int64_t ticks = gPlatform->Virtual() ? gTick : gPlatform->TicksRun();
+  const int32_t now[11] = {p.IndexSlideActive(), p.IndexFrameActive(), p.ScoreRaw(), gHost->Session().Score(),
+                           int32_t(p.Playing()), int32_t(p.Paused()), int32_t(gHost->AtMovieEnd()), clamp32(ticks),
+                           clamp32(gPlatform->TicksDropped()), p.IndexOfVisibleSlide(),
+                           p.Movie() ? int32_t(p.Movie()->SlidesCount()) : 0};
+  std::copy(std::begin(now), std::end(now), numbers);
+  return numbers;
+}
+
+// How many answers the session recorded since the page last took them.
+EMSCRIPTEN_KEEPALIVE int tv_new_answers_count() {
+  if (!gHost) return 0;
+  const size_t n = gHost->Session().Answers().size();
+  if (gAnswersSeen > n) gAnswersSeen = n;  // as tv_new_answers does
+  return int(n - gAnswersSeen);
+}
+
 // The answers the session recorded since the page last asked, as JSON:
 // [{slide, handle, kind, correct, points, t, answer}].
 EMSCRIPTEN_KEEPALIVE const char* tv_new_answers() {
