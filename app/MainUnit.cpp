@@ -15,6 +15,7 @@
 #include "media/UFlashPlayerControl.h"
 #include "model/UMovie.h"
 #include "model/UMovieSlide.h"
+#include "objects/UMovieObjDecoration.h"
 #include "objects/UMovieObjQuiz.h"
 #include "objects/UMovieStopObjectWithScore.h"
 
@@ -32,6 +33,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPaintEvent>
@@ -65,6 +68,8 @@ bool ButtonFromQt(Qt::MouseButton b, TMouseButton& out) {
   }
 }
 
+// The width of the frame a drag over the window shows.
+constexpr int32_t kDropFrame = 3;
 // The step of Up and Down on the master volume.
 constexpr double kVolumeStep = 0.1;
 // What a window's frame takes of the screen, about.
@@ -158,6 +163,14 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : Fs
     FrAudio = std::make_unique<TNullAudioDevice>();
   }
   FrAudioTimers = std::make_unique<TThreadAudioTimers>();
+  const TViewSettings view = ViewSettings();
+  FdChosenZoom = view.Zoom;
+  FbHasPlace = view.HasPlace;
+  FRememberedPlace = view.Place;
+  FdVolume = view.Volume;
+  FbMuted = view.Muted;
+  FrAudio->SetMasterGain(FdVolume);
+  FrAudio->SetMute(FbMuted);
   FrSessionView = std::make_unique<TSessionView>(*this, options.ResultsFile, [this] { ApplyView(); });
   CreateHost();
   StartMovie(options);
@@ -199,7 +212,7 @@ void TMainForm::StartMovie(const TStartOptions& options) {
   FrSessionView->MovieStarted(*FrHost);
   UpdateTitle();
   const bool bPlays = FrHost->Player().Initialized();
-  FdScale = options.Scale > 0 ? options.Scale : FitToScreen();
+  FdScale = options.Scale > 0 ? options.Scale : StartScale();
   // Nothing was asked for when no movie is named and none lies here: the
   // open page then says nothing of movie.udm.
   const bool bAsked = !options.MovieFile.empty() || QFileInfo::exists(QStringLiteral("movie.udm"));
@@ -212,10 +225,19 @@ void TMainForm::StartMovie(const TStartOptions& options) {
   ApplyView();
   if (bPlays) setFocus();
   if (!FbFullScreen) {
-    // Centred, and on screen even when larger than it.
     const QRect area = ScreenArea();
-    move(std::max(area.left(), area.center().x() - width() / 2),
-         std::max(area.top(), area.center().y() - height() / 2));
+    if (std::exchange(FbHasPlace, false)) {
+      // Where the learner left it, moved in as far as the screen needs.
+      const QSize outer = size() + FrameExtra();
+      setGeometry(QRect(
+          QPoint(std::clamp(FRememberedPlace.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+                 std::clamp(FRememberedPlace.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()))),
+          size()));
+    } else {
+      // Centred, and on screen even when larger than it.
+      move(std::max(area.left(), area.center().x() - width() / 2),
+           std::max(area.top(), area.center().y() - height() / 2));
+    }
   }
   if (options.FullScreen) SetFullScreen(true);
   if (!FsProblem.isEmpty()) {
@@ -233,6 +255,9 @@ void TMainForm::OpenMovie(const QString& sFile) {
   if (FrSlideList) delete FrSlideList.data();
   // The old player goes first, with its fields, clips and timers.
   FrHost.reset();
+  // The next movie's slides and stops may come at the old ones' addresses.
+  FpWaitingMovie = nullptr;
+  FpStopInView = nullptr;
   CreateHost();
   TStartOptions options;
   options.MovieFile = sFile.toStdString();
@@ -240,8 +265,14 @@ void TMainForm::OpenMovie(const QString& sFile) {
   StartMovie(options);
 }
 
+QString TMainForm::OpenFolder() const {
+  const QString file = QString::fromStdString(FrHost->MovieFile());
+  if (!FrHost->Player().Initialized() || file.isEmpty()) return {};
+  return QFileInfo(file).absolutePath();
+}
+
 void TMainForm::ChooseMovie() {
-  const QString file = QFileDialog::getOpenFileName(this, tr("Open a tutorial"), QString(),
+  const QString file = QFileDialog::getOpenFileName(this, tr("Open a tutorial"), OpenFolder(),
                                                     tr("Tutorials (*.udm);;All files (*)"));
   if (!file.isEmpty()) OpenMovie(file);
 }
@@ -264,6 +295,12 @@ QString TMainForm::DroppedMovie(const QMimeData* pData) {
 void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
   FsDragMovie = DroppedMovie(e->mimeData());
   if (!FsDragMovie.isEmpty()) e->acceptProposedAction();
+  update();
+}
+
+void TMainForm::dragLeaveEvent(QDragLeaveEvent*) {
+  FsDragMovie.clear();
+  update();
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* e) {
@@ -274,6 +311,7 @@ void TMainForm::dragMoveEvent(QDragMoveEvent* e) {
 void TMainForm::dropEvent(QDropEvent* e) {
   const QString file = DroppedMovie(e->mimeData());
   FsDragMovie.clear();
+  update();
   if (file.isEmpty()) return;
   e->acceptProposedAction();
   // After the drop has finished: the movie playing goes, with what it holds.
@@ -297,6 +335,34 @@ double TMainForm::FitToScreen() const {
   const int32_t stripHeight = StripUnderMovie() ? TControlStrip::kHeight : 0;
   return FitScale(FrHost->PictureWidth(), FrHost->PictureHeight(), area.width() - frame.width(),
                   area.height() - frame.height() - stripHeight);
+}
+
+double TMainForm::StartScale() const {
+  const double fit = FitToScreen();
+  if (FdChosenZoom <= 0) return fit;
+  const QRect area = ScreenArea();
+  const QSize frame = FrameExtra();
+  const int32_t stripHeight = StripUnderMovie() ? TControlStrip::kHeight : 0;
+  const auto fits = [&](double f) {
+    return std::lround(FrHost->PictureWidth() * f) <= area.width() - frame.width() &&
+           std::lround(FrHost->PictureHeight() * f) + stripHeight <= area.height() - frame.height();
+  };
+  if (fits(FdChosenZoom)) return FdChosenZoom;
+  for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+    if (*it < FdChosenZoom && *it > fit && fits(*it)) return *it;
+  return fit;
+}
+
+void TMainForm::SaveView() {
+  TViewSettings view = ViewSettings();
+  view.Zoom = FdChosenZoom;
+  view.Volume = FdVolume;
+  view.Muted = FbMuted;
+  if (isVisible() && FrHost->Player().Initialized()) {
+    view.HasPlace = true;
+    view.Place = FbFullScreen ? FNormalPlace : geometry().topLeft();
+  }
+  SetViewSettings(view);
 }
 
 bool TMainForm::StripUnderMovie() const {
@@ -406,6 +472,7 @@ void TMainForm::UpdateStrip() {
   state.Volume = FdVolume;
   state.Muted = FbMuted;
   state.FullScreen = FbFullScreen;
+  state.Waiting = WaitingSlides();
   FrStrip->SetState(state);
 }
 
@@ -419,6 +486,22 @@ void TMainForm::SetMuted(bool bMuted) {
   FbMuted = bMuted;
   FrAudio->SetMute(FbMuted);
   UpdateStrip();
+}
+
+const std::vector<bool>& TMainForm::WaitingSlides() {
+  const TMovie* movie = FrHost->Player().Movie();
+  if (movie != FpWaitingMovie) {
+    FpWaitingMovie = movie;
+    FWaitingSlides.clear();
+    for (int32_t i = 0; movie && i < movie->SlidesCount(); ++i) {
+      const TMovieSlide* slide = movie->GetSlide(i);
+      FWaitingSlides.push_back(slide && std::any_of(slide->ListObjects().begin(), slide->ListObjects().end(),
+                                                    [](const auto& o) {
+                                                      return dynamic_cast<const TStopObjectState*>(o.get()) != nullptr;
+                                                    }));
+    }
+  }
+  return FWaitingSlides;
 }
 
 void TMainForm::ShowSlideList() {
@@ -442,6 +525,9 @@ void TMainForm::ShowSlideList() {
   };
   FrSlideList = new TSlideList(this, movie.SlidesCount(), player.IndexOfVisibleSlide(), double(w) / h, thumbnail);
   FrSlideList->OnChoose = [this](int32_t n) { GoToSlide(n); };
+  const std::vector<bool>& waiting = WaitingSlides();
+  for (size_t i = 0; i < waiting.size(); ++i)
+    if (waiting[i]) FrSlideList->MarkWaiting(int32_t(i));
   FrSlideList->show();
 }
 
@@ -534,9 +620,47 @@ bool TMainForm::PlayerKey(const QKeyEvent* e) {
   }
 }
 
+bool TMainForm::OffersMenuAt(const QPoint& pt) const {
+  // The open page has its own buttons.
+  if (!FrHost->Player().Initialized() || !rect().contains(pt)) return false;
+  const TViewTransform& v = FrHost->View();
+  const QRect picture = QRect(v.OffsetX, v.OffsetY, FrHost->ClientWidth(), FrHost->ClientHeight()) &
+                        (FbFullScreen ? rect() : FrcViewport);
+  return !picture.contains(pt);
+}
+
+// Right clicks on the strip come here too: the strip leaves them to the window.
+void TMainForm::contextMenuEvent(QContextMenuEvent* e) {
+  if (!OffersMenuAt(e->pos())) return e->ignore();
+  e->accept();
+  if (FrMenu) delete FrMenu.data();
+  FrMenu = new QMenu(this);
+  FrMenu->setObjectName(QStringLiteral("ContextMenu"));
+  FrMenu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [this](const QString& text, const char* name, std::function<void()> fn) {
+    QAction* a = FrMenu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    // After the menu has closed: opening a movie rebuilds the window.
+    connect(a, &QAction::triggered, this, [this, fn = std::move(fn)] { QTimer::singleShot(0, this, fn); });
+    return a;
+  };
+  add(tr("Open..."), "Open", [this] { ChooseMovie(); });
+  FrMenu->addSeparator();
+  add(tr("Zoom in"), "ZoomIn", [this] { SetScale(ZoomStepIn(FdScale)); })->setEnabled(!FbFullScreen);
+  add(tr("Zoom out"), "ZoomOut", [this] { SetScale(ZoomStepOut(FdScale)); })->setEnabled(!FbFullScreen);
+  add(tr("Actual size"), "ActualSize", [this] { SetScale(1.0); })->setEnabled(!FbFullScreen);
+  QAction* full = add(tr("Fullscreen"), "FullScreen", [this] { SetFullScreen(!FbFullScreen); });
+  full->setCheckable(true);
+  full->setChecked(FbFullScreen);
+  FrMenu->addSeparator();
+  add(tr("Keys..."), "Keys", [this] { ShowShortcuts(); });
+  FrMenu->popup(e->globalPos());
+}
+
 bool TMainForm::ResultsFailed() const { return FrSessionView->ResultsFailed(); }
 
 TMainForm::~TMainForm() {
+  SaveView();
   FrHost.reset();  // stops the player and frees it before the timers and the sound device go
   FrAudioTimers.reset();
   FrAudio.reset();
@@ -547,6 +671,7 @@ void TMainForm::ApplySize() { ApplyView(); }
 
 void TMainForm::SetScale(double dScale) {
   FdScale = std::clamp(dScale, kScaleMin, kScaleMax);
+  FdChosenZoom = FdScale;
   ApplyView();
 }
 
@@ -697,7 +822,29 @@ void TMainForm::FrameClockFired() {
   ++FnTicks;
   FrHost->FrameTick();
   UpdateStrip();
+  ScrollStopIntoView();
   if (FrHost->Player().Playing()) ArmFrameClock();
+}
+
+void TMainForm::ScrollStopIntoView() {
+  const TObjectRefList& list = FrHost->Player().ListActiveObjDecorSlide();
+  const TMovieObjDecoration* stop = list.empty() ? nullptr : list.front();
+  if (stop == FpStopInView) return;
+  FpStopInView = stop;
+  if (!stop || FbFullScreen) return;
+  const TRc& rc = stop->RectAbsolute();
+  if (rc.Width <= 0 || rc.Height <= 0) return;  // a key stop has no place of its own
+  // The stop's span on one bar, at the picture's factor: in view whole, or
+  // from its start when it is larger than the window.
+  const auto bring = [this](QScrollBar* bar, int32_t from, int32_t length) {
+    if (bar->isHidden()) return;
+    const int32_t lo = int32_t(std::lround(from * FdScale)), hi = int32_t(std::lround((from + length) * FdScale));
+    const int32_t v = bar->value(), page = bar->pageStep();
+    if (lo < v) bar->setValue(lo);
+    else if (hi > v + page) bar->setValue(std::min(lo, hi - page));
+  };
+  bring(FrHScroll, rc.Left, rc.Width);
+  bring(FrVScroll, rc.Top, rc.Height);
 }
 
 void TMainForm::StopFrameClock() {
@@ -770,6 +917,13 @@ void TMainForm::paintEvent(QPaintEvent* e) {
   around -= QRect(v.OffsetX, v.OffsetY, FrHost->ClientWidth(), FrHost->ClientHeight());
   for (const QRect& r : around) painter.fillRect(r, QColor::fromRgba(FrHost->BackgroundColor()));
   FrHost->DrawView(painter, devicePixelRatioF());
+  if (DropMarked()) {
+    // Over the whole window, the picture included: the drop replaces it.
+    painter.setClipRegion(e->region());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2 * kDropFrame));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect());
+  }
 }
 
 void TMainForm::mouseMoveEvent(QMouseEvent* e) {
@@ -873,6 +1027,7 @@ bool TMainForm::eventFilter(QObject* pWatched, QEvent* pEvent) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
+  SaveView();  // still shown: its place is known
   FrSessionView->MovieLeft();
   FrHost->CloseQuery();
   e->accept();

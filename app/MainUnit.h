@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "media/UAudioDevice.h"
 #include "player/UPlatform.h"
@@ -17,6 +19,7 @@
 #include "app/USlideList.h"
 
 class QKeyEvent;
+
 class QMimeData;
 class QScrollBar;
 class QTimer;
@@ -34,6 +37,7 @@ class TMainForm : public QWidget, public TPlatform {
   // with the picture as large as the screen allows. Leaving fullscreen gives
   // the window back the place and size it had.
   void SetScale(double dScale);
+  double Scale() const { return FdScale; }
   void SetFullScreen(bool bFullScreen);
   bool FullScreen() const { return FbFullScreen; }
   // How far the picture is scrolled in the window (0, 0 when it fits).
@@ -45,6 +49,9 @@ class TMainForm : public QWidget, public TPlatform {
   // The movie file a drop carries, or empty when it carries none: one local
   // file that is a .udm file, starts as a movie, or has one appended.
   static QString DroppedMovie(const QMimeData* pData);
+  // A movie is dragged over the window: a frame round the window says the
+  // drop will open it.
+  bool DropMarked() const { return !FsDragMovie.isEmpty(); }
 
   // The learner's setting of the control strip, remembered between runs. It
   // shows under a movie without a skin, and in fullscreen always (it holds
@@ -53,6 +60,14 @@ class TMainForm : public QWidget, public TPlatform {
   bool ControlStripOn() const { return FbStripOn; }
   bool ControlStripShown() const;
   TControlStrip* ControlStrip() const { return FrStrip; }
+  // Whether a right click at the point (in the window) opens the window's
+  // menu: on the strip and around the picture, never on it (the movie's).
+  bool OffersMenuAt(const QPoint& pt) const;
+  // The menu shown last (open, zoom, fullscreen, the keys), while it shows.
+  QMenu* ContextMenu() const { return FrMenu; }
+  // Where the dialog of Ctrl+O starts: the folder of the tutorial playing,
+  // or empty (the dialog's own choice) while none plays.
+  QString OpenFolder() const;
   // The page shown while no movie plays (hidden otherwise).
   TOpenPage* OpenPage() const { return FrOpenPage; }
   // Why nothing (or not all) plays; empty when the movie loaded.
@@ -106,9 +121,11 @@ class TMainForm : public QWidget, public TPlatform {
   void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   // Input to the movie's text fields while frozen only ends the freeze.
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -141,6 +158,9 @@ class TMainForm : public QWidget, public TPlatform {
   bool FrozenKey(const QKeyEvent* e);
   void UpdateTitle();
   void UpdateStrip();
+  // Per slide of the movie playing, whether it holds a stop point or a quiz
+  // (worked out once a movie).
+  const std::vector<bool>& WaitingSlides();
   void ChooseMovie();
   // Where the window may lie on the screen, and the factor at which the
   // picture (and the strip under it) fits there.
@@ -149,6 +169,12 @@ class TMainForm : public QWidget, public TPlatform {
   // the window shows).
   QSize FrameExtra() const;
   double FitToScreen() const;
+  // The factor a movie starts at: the zoom the learner chose last when the
+  // movie fits the screen at it, else the largest zoom step below it that
+  // fits, else what fits the screen.
+  double StartScale() const;
+  // The zoom, the sound and the window's place go to the learner's settings.
+  void SaveView();
   // The strip under the picture in the window (not fullscreen).
   bool StripUnderMovie() const;
   // The bars, strip and scroll bars lie over any text field of the movie.
@@ -160,6 +186,9 @@ class TMainForm : public QWidget, public TPlatform {
   // Starts the clock's timer for the tick due, unless frozen.
   void StartClockTimer();
   void FrameClockFired();
+  // A stop that starts waiting where the picture is scrolled away is
+  // brought into the window.
+  void ScrollStopIntoView();
 
   QElapsedTimer FClock;
   // The sound device and its refill thread outlive the player.
@@ -186,6 +215,9 @@ class TMainForm : public QWidget, public TPlatform {
   int64_t FnTicks = 0;
   QString FsProblem;
   double FdScale = 1.0;
+  double FdChosenZoom = 0;  // the learner's zoom (0: none chosen)
+  bool FbHasPlace = false;  // a place remembered for the first movie
+  QPoint FRememberedPlace;
   bool FbFullScreen = false;
   QPoint FNormalPlace;  // where the client area was before fullscreen
   QScrollBar* FrHScroll = nullptr;
@@ -198,5 +230,9 @@ class TMainForm : public QWidget, public TPlatform {
   TControlStrip* FrStrip = nullptr;
   TOpenPage* FrOpenPage = nullptr;
   QPointer<TSlideList> FrSlideList;
+  QPointer<QMenu> FrMenu;
+  const void* FpWaitingMovie = nullptr;
+  std::vector<bool> FWaitingSlides;
+  const void* FpStopInView = nullptr;  // the stop last brought into view
   QString FsDragMovie;  // the movie the drag over the window carries
 };

@@ -105,6 +105,7 @@ void TControlStrip::SetState(const TStripState& state) {
                      static_cast<QWidget*>(FrNext), static_cast<QWidget*>(FrList)})
     w->setEnabled(any);
   FrBar->SetSlides(state.Slides, state.Slide);
+  FrBar->SetWaiting(state.Waiting);
   if (!FrVolume->isSliderDown()) FrVolume->setValue(int(std::lround(state.Volume * kVolumeSteps)));
 }
 
@@ -125,6 +126,20 @@ TSlideBar::TSlideBar(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
   setMinimumWidth(kBarMinWidth);
   setToolTip(tr("Click or drag to go to a slide"));
+}
+
+void TSlideBar::SetWaiting(const std::vector<bool>& waiting) {
+  if (waiting == FWaiting) return;
+  FWaiting = waiting;
+  update();
+}
+
+// A small block at the top edge of the track, in the middle of the slide's part.
+QRect TSlideBar::MarkRect(int32_t i) const {
+  const QRect track = rect().adjusted(2, 6, -2, -6);
+  if (FnSlides <= 0) return {};
+  const int x = track.left() + int((int64_t(track.width()) * (2 * i + 1)) / (2 * FnSlides));
+  return QRect(x - 2, track.top() - 4, 5, 4);
 }
 
 void TSlideBar::SetSlides(int32_t nSlides, int32_t nSlide) {
@@ -158,6 +173,9 @@ void TSlideBar::paintEvent(QPaintEvent*) {
                                                             : QStringLiteral("%1").arg(FnSlides);
     p.drawText(track, Qt::AlignCenter, text);
   }
+  // The slides that wait for an answer, above the track.
+  for (int32_t i = 0; i < FnSlides && i < int32_t(FWaiting.size()); ++i)
+    if (FWaiting[size_t(i)]) p.fillRect(MarkRect(i), palette().color(QPalette::Highlight));
 }
 
 void TSlideBar::GoTo(int x) {

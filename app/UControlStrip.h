@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "loader/UPSTags.h"
 
@@ -24,6 +25,7 @@ struct TStripState {
   double Volume = 1.0;  // 0 to 1
   bool Muted = false;
   bool FullScreen = false;  // the fullscreen button leaves fullscreen
+  std::vector<bool> Waiting;  // per slide: it waits for an answer (the bar marks it)
   bool operator==(const TStripState&) const = default;
 };
 
@@ -83,6 +85,11 @@ class TSlideBar : public QWidget {
  public:
   explicit TSlideBar(QWidget* parent);
   void SetSlides(int32_t nSlides, int32_t nSlide);
+  // Per slide, whether it waits for an answer: marked over its part of the bar.
+  void SetWaiting(const std::vector<bool>& waiting);
+  const std::vector<bool>& Waiting() const { return FWaiting; }
+  // Where the mark of slide i lies, in the bar's coordinates.
+  QRect MarkRect(int32_t i) const;
   // The slide under x, in the bar's coordinates; -1 without slides.
   int32_t SlideAt(int x) const;
   std::function<void(int32_t)> OnGoToSlide;
@@ -98,4 +105,5 @@ class TSlideBar : public QWidget {
   int32_t FnSlides = 0;
   int32_t FnSlide = -1;
   int32_t FnDragSlide = -1;  // the slide the drag went to last; -1 while not dragging
+  std::vector<bool> FWaiting;
 };

@@ -1,6 +1,7 @@
 #include "app/UOpenPage.h"
 
 #include <QCheckBox>
+#include <QStyle>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -43,10 +44,17 @@ TOpenPage::TOpenPage(QWidget* parent) : QWidget(parent) {
   connect(open, &QPushButton::clicked, this, [this] {
     if (OnOpen) OnOpen();
   });
-  connect(FrRecent, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+  const auto openItem = [this](QListWidgetItem* item) {
     // A copy: opening replaces this page's contents.
     const QString file = item->data(Qt::UserRole).toString();
     if (OnOpenFile) OnOpenFile(file);
+  };
+  // Enter (and, where the style says so, a single click) activates an item;
+  // a single click opens it in every style.
+  connect(FrRecent, &QListWidget::itemActivated, this, openItem);
+  connect(FrRecent, &QListWidget::itemClicked, this, [this, openItem](QListWidgetItem* item) {
+    if (!FrRecent->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, FrRecent))
+      openItem(item);
   });
   connect(FrStrip, &QCheckBox::toggled, this, [this](bool on) {
     if (OnStripChanged) OnStripChanged(on);

@@ -17,6 +17,10 @@
 namespace {
 constexpr const char* kStripKey = "view/controlStrip";
 constexpr const char* kRecentKey = "recent/files";
+constexpr const char* kZoomKey = "view/zoom";
+constexpr const char* kVolumeKey = "sound/volume";
+constexpr const char* kMutedKey = "sound/muted";
+constexpr const char* kPlaceKey = "view/place";
 
 // The settings file is read whole first; one larger than this is no settings
 // file of ours.
@@ -101,7 +105,7 @@ class TUserSettings : private TPrivateCopy, public QSettings {
 
 std::unique_ptr<QSettings> UserSettings() { return std::make_unique<TUserSettings>(); }
 
-bool ControlStripOn() { return UserSettings()->value(kStripKey, false).toBool(); }
+bool ControlStripOn() { return UserSettings()->value(kStripKey, true).toBool(); }
 
 void SetControlStripOn(bool bOn) { UserSettings()->setValue(kStripKey, bOn); }
 
@@ -114,4 +118,32 @@ void AddRecentFile(const QString& sFile) {
   list.prepend(path);
   while (list.size() > kRecentFilesMax) list.removeLast();
   UserSettings()->setValue(kRecentKey, list);
+}
+
+// Values out of range (a hand-edited file) fall back to what a first run has.
+TViewSettings ViewSettings() {
+  const auto settings = UserSettings();
+  TViewSettings view;
+  bool ok = false;
+  const double zoom = settings->value(kZoomKey).toDouble(&ok);
+  if (ok && zoom >= 0.25 && zoom <= 4.0) view.Zoom = zoom;
+  const double volume = settings->value(kVolumeKey).toDouble(&ok);
+  if (ok && volume >= 0 && volume <= 1) view.Volume = volume;
+  view.Muted = settings->value(kMutedKey, false).toBool();
+  const QVariant place = settings->value(kPlaceKey);
+  if (settings->contains(kPlaceKey) && place.canConvert<QPoint>()) {
+    view.HasPlace = true;
+    view.Place = place.toPoint();
+  }
+  return view;
+}
+
+void SetViewSettings(const TViewSettings& view) {
+  const auto settings = UserSettings();
+  if (view.Zoom > 0) settings->setValue(kZoomKey, view.Zoom);
+  else settings->remove(kZoomKey);
+  settings->setValue(kVolumeKey, view.Volume);
+  settings->setValue(kMutedKey, view.Muted);
+  if (view.HasPlace) settings->setValue(kPlaceKey, view.Place);
+  else settings->remove(kPlaceKey);
 }

@@ -3,6 +3,7 @@
 // without it). Nothing is ever written into a movie.
 #pragma once
 
+#include <QPoint>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -14,10 +15,23 @@
 // a link. A file that cannot be read is warned about once and left untouched.
 std::unique_ptr<QSettings> UserSettings();
 
-// Whether the control strip shows under a movie without a skin (off unless
-// the learner turned it on).
+// Whether the control strip shows under a movie without a skin (on unless
+// the learner turned it off).
 bool ControlStripOn();
 void SetControlStripOn(bool bOn);
+
+// How the learner left the window, for every movie alike: the zoom chosen
+// (0: none chosen, the picture fits the screen), the master volume and mute,
+// and where the window's client area was (none: centred).
+struct TViewSettings {
+  double Zoom = 0;
+  double Volume = 1;
+  bool Muted = false;
+  bool HasPlace = false;
+  QPoint Place;
+};
+TViewSettings ViewSettings();
+void SetViewSettings(const TViewSettings& view);
 
 // Movies opened before, the latest first, as absolute paths.
 QStringList RecentFiles();

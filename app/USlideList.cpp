@@ -72,6 +72,28 @@ void TSlideList::DrawAllThumbnails() {
 
 int32_t TSlideList::Count() const { return FrList->count(); }
 
+namespace {
+constexpr int kWaitingRole = Qt::UserRole + 1;
+}
+
+void TSlideList::MarkWaiting(int32_t i) {
+  QListWidgetItem* item = FrList->item(i);
+  if (!item || item->data(kWaitingRole).toBool()) return;
+  item->setData(kWaitingRole, true);
+  // The number stays the slide's number, in bold and the highlight's colour.
+  QFont font = item->font();
+  font.setBold(true);
+  item->setFont(font);
+  item->setForeground(palette().color(QPalette::Highlight));
+  item->setToolTip(tr("Slide %1, waits for an answer").arg(i + 1));
+  item->setData(Qt::AccessibleTextRole, item->toolTip());
+}
+
+bool TSlideList::Waiting(int32_t i) const {
+  const QListWidgetItem* item = FrList->item(i);
+  return item && item->data(kWaitingRole).toBool();
+}
+
 QImage TSlideList::Thumbnail(int32_t i) const { return FrList->item(i)->icon().pixmap(FThumbSize).toImage(); }
 
 void TSlideList::Choose(int32_t nSlide) {

@@ -1,5 +1,5 @@
-// The list of a movie's slides to go to: each slide's number under a small
-// picture of its first frame. The pictures are drawn one at a time after
+// The list of a movie's slides to go to: each slide's number under a
+// picture of its first frame, marked when the slide waits for an answer. The pictures are drawn one at a time after
 // the list shows, so that a long movie opens its list at once.
 #pragma once
 
@@ -13,7 +13,7 @@ class QTimer;
 class TSlideList : public QDialog {
  public:
   // The width of a slide's picture in the list.
-  static constexpr int kThumbnailWidth = 120;
+  static constexpr int kThumbnailWidth = 180;
 
   // nSlides slides, nCurrent (or -1) marked; thumbnail(i) draws slide i's
   // picture at any size (a null image when it cannot be drawn).
@@ -22,6 +22,10 @@ class TSlideList : public QDialog {
 
   // A slide was chosen; the list closes.
   std::function<void(int32_t)> OnChoose;
+
+  // Marks the slide as one that waits for an answer (a stop point or a quiz).
+  void MarkWaiting(int32_t i);
+  bool Waiting(int32_t i) const;
 
   // Draws the pictures not drawn yet at once (tests, and nothing else waits).
   void DrawAllThumbnails();

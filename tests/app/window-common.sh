@@ -6,6 +6,10 @@
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 export XDG_CONFIG_HOME=$work/config
+# A first run shows the control strip under a movie without a skin; these
+# tests measure the window of the movie alone unless they turn the strip on.
+mkdir -p "$XDG_CONFIG_HOME/tutorvane"
+printf '[view]\ncontrolStrip=false\n' >"$XDG_CONFIG_HOME/tutorvane/tutorvane.ini"
 # Under the sanitizers: what system libraries leak is not ours to report.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # A player that is still running closes on SIGTERM and writes its settings

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
@@ -103,6 +104,9 @@ class TWindowParts : public QObject {
  private slots:
   void init() {
     UserSettings()->clear();
+    // The tests below start from a window of the movie alone; the strip a
+    // first run shows is tested on its own.
+    SetControlStripOn(false);
     // A folder of its own for each test: a movie.udm left there would play.
     FrDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FrDir->isValid());
@@ -140,6 +144,37 @@ class TWindowParts : public QObject {
     QTRY_COMPARE(MovieWidth(form), width);
     QVERIFY(form.Host().Player().Playing());
     if (taken) QCOMPARE(RecentFiles().value(0), Path(file));
+  }
+
+  // A movie dragged over the window puts a frame round it until the drag
+  // leaves; anything else puts none.
+  void dragShowsWhereItWillDrop_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("a movie") << "small.udm" << true;
+    QTest::newRow("a text") << "notes.txt" << false;
+  }
+  void dragShowsWhereItWillDrop() {
+    QFETCH(QString, file);
+    QFETCH(bool, marked);
+    WriteBytes(Path("notes.txt"), tvw::Bytes(300, 'x'));
+    TMainForm form(MovieNamed(Path("keys.udm")), QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRgb highlight = form.palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    const QPoint edge(1, form.height() / 2);
+    const auto edgeColour = [&] { return form.grab().toImage().pixel(edge) & 0xFFFFFF; };
+    QVERIFY(edgeColour() != highlight);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path(file))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QCOMPARE(form.DropMarked(), marked);
+    QCOMPARE(edgeColour() == highlight, marked);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&form, &leave);
+    QVERIFY(!form.DropMarked());
+    QVERIFY(edgeColour() != highlight);
   }
 
   void dropOfSeveralFilesIsRefused() {
@@ -255,6 +290,44 @@ class TWindowParts : public QObject {
     QCOMPARE(RecentFiles().value(0), Path("small.udm"));
   }
 
+  // A recent file opens at a single click, or at Enter on it.
+  void recentFileOpensAtOneClickOrEnter_data() {
+    QTest::addColumn<bool>("click");
+    QTest::newRow("a single click") << true;
+    QTest::newRow("Enter") << false;
+  }
+  void recentFileOpensAtOneClickOrEnter() {
+    QFETCH(bool, click);
+    AddRecentFile(Path("small.udm"));
+    AddRecentFile(Path("keys.udm"));
+    TMainForm form(TStartOptions{}, QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* list = form.OpenPage()->findChild<QListWidget*>(QStringLiteral("Recent"));
+    QVERIFY(list && list->count() == 2);
+    if (click) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        list->visualItemRect(list->item(1)).center());
+    } else {
+      list->setFocus();
+      list->setCurrentRow(1);
+      QTest::keyClick(list, Qt::Key_Return);
+    }
+    QTRY_COMPARE(MovieWidth(form), 64);
+    // Opened once: the list holds it once, first.
+    QCOMPARE(RecentFiles(), QStringList({Path("small.udm"), Path("keys.udm")}));
+  }
+
+  // Ctrl+O looks in the folder of the tutorial playing first.
+  void openLooksInTheTutorialsFolder() {
+    QDir().mkpath(Path("lessons"));
+    WriteBytes(Path("lessons/one.udm"), MovieOfSize(64, 48).Finish());
+    TMainForm form(MovieNamed(Path("lessons/one.udm")), QString());
+    QCOMPARE(QDir(form.OpenFolder()), QDir(Path("lessons")));
+    TMainForm none(TStartOptions{}, QString());
+    QCOMPARE(none.OpenFolder(), QString());
+  }
+
   // The window's keys reach it from the page's controls too.
   void openPageKeepsTheWindowsKeys() {
     TMainForm form(TStartOptions{}, QString());
@@ -286,9 +359,19 @@ class TWindowParts : public QObject {
     QCOMPARE(recent.count(Path("m5.udm")), 1);
   }
 
-  // Off by default: the client area is the movie; on, the strip lies under
-  // it and the choice is remembered; a movie with a skin shows only its skin.
-  void stripIsOffUntilTurnedOnAndRemembered() {
+  // On by default, under the movie; off, the client area is the movie, and
+  // either choice is remembered; a movie with a skin shows only its skin.
+  void stripIsOnUntilTurnedOffAndRemembered() {
+    UserSettings()->clear();
+    {
+      TMainForm form(MovieNamed(Path("keys.udm")), QString());
+      form.show();
+      QVERIFY(form.ControlStrip()->isVisible());
+      QCOMPARE(form.ControlStrip()->geometry().top(), 120);
+      form.SetControlStripOn(false);
+      QCOMPARE(form.size(), QSize(200, 120));
+    }
+    QVERIFY(!ControlStripOn());
     {
       TMainForm form(MovieNamed(Path("keys.udm")), QString());
       form.show();
@@ -331,6 +414,81 @@ class TWindowParts : public QObject {
     form.SetControlStripOn(false);
     QCOMPARE(form.size(), QSize(200, 120));
     QVERIFY(!ControlStripOn());
+  }
+
+  // The zoom, the sound and the window's place chosen with one movie hold
+  // for the next run, whatever it plays; a zoom at which the next movie no
+  // longer fits the screen gives way to the largest step that does.
+  void viewIsRememberedAcrossRuns_data() {
+    QTest::addColumn<double>("chosen");  // 0: no zoom chosen
+    QTest::addColumn<double>("started");
+    QTest::newRow("none chosen: the movie as it is") << 0.0 << 1.0;
+    QTest::newRow("smaller") << 0.5 << 0.5;
+    QTest::newRow("larger, fits") << 2.0 << 2.0;
+    QTest::newRow("too large: the largest step that fits") << 4.0 << 2.0;
+  }
+  void viewIsRememberedAcrossRuns() {
+    QFETCH(double, chosen);
+    QFETCH(double, started);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Three times its size is wider than the screen with a frame; twice fits.
+    const uint16_t w = uint16_t(area.width() / 3), h = uint16_t(area.height() / 4);
+    WriteBytes(Path("third.udm"), MovieOfSize(w, h).Finish());
+    QPoint place;  // of the client area
+    {
+      TMainForm form(MovieNamed(Path("keys.udm")), QString());
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      if (chosen > 0) form.SetScale(chosen);
+      form.SetVolume(0.3);
+      form.SetMuted(true);
+      form.move(area.topLeft() + QPoint(7, 5));
+      QTRY_COMPARE(form.pos(), area.topLeft() + QPoint(7, 5));
+      place = form.geometry().topLeft();
+      form.close();
+    }
+    TStartOptions fit = MovieNamed(Path("third.udm"));
+    fit.Scale = 0;
+    TMainForm form(fit, QString());
+    QCOMPARE(form.Scale(), started);
+    QCOMPARE(form.Volume(), 0.3);
+    QVERIFY(form.Muted());
+    QCOMPARE(form.geometry().topLeft(), place);
+  }
+
+  // A right click on the strip or beside the picture opens the window's
+  // menu; one on the picture is the movie's. The menu's commands act.
+  void contextMenuAroundTheMovie_data() {
+    QTest::addColumn<int>("where");  // 0 the picture, 1 beside it, 2 the strip
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("on the movie") << 0 << false;
+    QTest::newRow("beside the movie") << 1 << true;
+    QTest::newRow("on the strip") << 2 << true;
+  }
+  void contextMenuAroundTheMovie() {
+    QFETCH(int, where);
+    QFETCH(bool, menu);
+    TMainForm form(MovieNamed(Path("small.udm")), QString());
+    form.SetControlStripOn(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The strip is wider than the 64 x 48 picture: there is room beside it.
+    QVERIFY(form.width() > 64 + 10);
+    const int x0 = form.Host().View().OffsetX;
+    QWidget* target = where == 2 ? static_cast<QWidget*>(form.ControlStrip()) : &form;
+    const QPoint at = where == 0 ? QPoint(x0 + 30, 20) : where == 1 ? QPoint(x0 + 64 + 3, 20) : QPoint(2, 2);
+    QCOMPARE(form.OffersMenuAt(target->mapTo(&form, at)), menu);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &e);
+    QCOMPARE(form.ContextMenu() != nullptr, menu);
+    if (!menu) return;
+    QTRY_VERIFY(form.ContextMenu()->isVisible());
+    for (const char* name : {"Open", "ZoomIn", "ZoomOut", "ActualSize", "FullScreen", "Keys"})
+      QVERIFY2(form.ContextMenu()->findChild<QAction*>(QString::fromLatin1(name)), name);
+    form.ContextMenu()->findChild<QAction*>(QStringLiteral("ZoomIn"))->trigger();
+    form.ContextMenu()->close();
+    QTRY_COMPARE(form.Scale(), 1.25);
+    QTRY_VERIFY(!form.ContextMenu());
   }
 
   // Fitting the screen leaves room for the strip: a movie that just fits
@@ -413,6 +571,29 @@ class TWindowParts : public QObject {
     QCOMPARE(counter.Count, 0);
     // Nothing of the strip took the keys from the window.
     for (QWidget* w : strip->findChildren<QWidget*>()) QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+  }
+
+  // The list and the strip's bar mark the slides that wait for an answer
+  // (a key, a typed text) and no other.
+  void slidesThatWaitAreMarked() {
+    TMainForm form(MovieNamed(Path("keys.udm")), QString());
+    form.SetControlStripOn(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.ShowSlideList();
+    QVERIFY(form.SlideList());
+    QCOMPARE(form.SlideList()->Count(), 4);
+    auto* bar = form.ControlStrip()->findChild<TSlideBar*>(QStringLiteral("Progress"));
+    QVERIFY(bar);
+    QCOMPARE(bar->Waiting(), std::vector<bool>({false, true, true, false}));
+    const QImage picture = bar->grab().toImage();
+    const QRgb unmarked = picture.pixel(bar->MarkRect(0).center());
+    for (int i = 0; i < 4; ++i) {
+      const bool waits = i == 1 || i == 2;
+      const QString name = QStringLiteral("slide %1").arg(i + 1);
+      QVERIFY2(form.SlideList()->Waiting(i) == waits, qPrintable(name));
+      QVERIFY2((picture.pixel(bar->MarkRect(i).center()) != unmarked) == waits, qPrintable(name));
+    }
   }
 
   // A large movie leaves large slide pictures in its file; the list reads
@@ -677,6 +858,46 @@ class TWindowParts : public QObject {
   // and the picture scrolls in it: the scroll bars move the view, and what
   // the pointer touches is the picture's point under it. Zoomed back, the
   // window fits the picture again.
+  // A click stop that starts waiting beyond the part of the picture in the
+  // window is scrolled into it, across and down.
+  void waitingStopIsScrolledIntoView() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const uint16_t w = uint16_t(area.width() * 2), h = uint16_t(area.height() * 2);
+    tvw::WHeader header;
+    header.Width = w, header.Height = h;
+    tvw::TMovieWriter m(header);
+    tvw::WSlide sl;
+    sl.CountFrames = 100000;
+    sl.Kind = MSK_PackedImage;
+    sl.Image = tvw::PackedSolid24(w, h, 0x203040);
+    tvw::WObject stop;
+    stop.Code = MOT_ClickArea;
+    stop.Handle = 1;
+    stop.ZPos = 1;
+    stop.Left = int16_t(w - 150), stop.Top = int16_t(h - 100);
+    stop.Width = 60, stop.Height = 40;
+    stop.FrameFirst = 30;  // about a second in: the window shows first
+    stop.CountFrames = 10;
+    stop.MaxAttempts = 9;
+    sl.Objects.push_back(stop);
+    m.AddSlide(sl);
+    WriteBytes(Path("far.udm"), m.Finish());
+    TMainForm form(MovieNamed(Path("far.udm")), QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TPlayer& player = form.Host().Player();
+    auto* across = form.findChild<QScrollBar*>(QStringLiteral("ScrollX"));
+    auto* down = form.findChild<QScrollBar*>(QStringLiteral("ScrollY"));
+    QVERIFY(across && down && across->isVisible() && down->isVisible());
+    QCOMPARE(form.ScrollPosition(), QPoint(0, 0));
+    QTRY_VERIFY(!player.ListActiveObjDecorSlide().empty());
+    const QRect stopRect(w - 150, h - 100, 60, 40);
+    const auto inView = [&] {
+      return QRect(form.ScrollPosition(), QSize(across->pageStep(), down->pageStep())).contains(stopRect);
+    };
+    QTRY_VERIFY(inView());
+  }
+
   void zoomPastTheScreenScrolls() {
     WriteBytes(Path("wide.udm"), MovieOfSize(600, 500).Finish());
     TMainForm form(MovieNamed(Path("wide.udm")), QString());

@@ -14,6 +14,7 @@ start_xvfb 1024x768
 cd "$work"
 ini=$XDG_CONFIG_HOME/tutorvane/tutorvane.ini
 mkdir -p "$XDG_CONFIG_HOME/tutorvane"
+rm -f "$ini"  # each case below puts its own there
 
 run() {
   "$build/tutorvane" --scale 1 "$@" "$work/keys.udm" >"$work/player.log" 2>&1 &
