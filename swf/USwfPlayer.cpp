@@ -135,6 +135,9 @@ struct TFontChar : TCharacter {
   bool HasLayout = false;
   double Ascent = 0, Descent = 0;
   std::vector<double> Advances;
+  // Pairs of character codes -> what the layout adds to the first one's
+  // advance, in the glyphs' units, for fields that ask for kerning.
+  std::map<std::pair<uint16_t, uint16_t>, double> Kerning;
 };
 
 struct TTextChar : TCharacter {
@@ -905,9 +908,10 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
     }
   }
   if (code == SWF_TAG_DefineFont || offsets.empty() || tableStart + codeTableOffset > bits.End()) return;
-  // The code table, then the layout: ascent, descent, leading, advances
-  // (the bounds and kerning after them are not used). A font cut short
-  // there keeps its glyphs and the codes read.
+  // The code table, then the layout: ascent, descent, leading, advances,
+  // bounds (not used) and the kerning pairs. A font cut short there keeps
+  // its glyphs and the codes read; one cut in its kerning keeps the pairs
+  // read.
   TSwfBits rest(bits.Data(), tableStart + codeTableOffset, bits.End());
   try {
     for (uint32_t i = 0; i < offsets.size(); ++i) {
@@ -922,6 +926,18 @@ void TSwfTimeline::ReadFont(uint16_t code, TSwfBits& bits, TFontChar& font) {
     font.HasLayout = true;
   } catch (const ESwfParse&) {
     font.Advances.clear();
+    return;
+  }
+  try {
+    for (size_t i = 0; i < offsets.size(); ++i) rest.RectValues();
+    const size_t pairs = rest.U16();
+    for (size_t i = 0; i < pairs; ++i) {
+      const uint16_t a = wideCodes ? rest.U16() : rest.U8();
+      const uint16_t b = wideCodes ? rest.U16() : rest.U8();
+      const int16_t adjust = rest.S16();
+      font.Kerning[{a, b}] = adjust;
+    }
+  } catch (const ESwfParse&) {
   }
 }
 
@@ -1527,6 +1543,8 @@ struct TStyledChar {
   QChar Char;
   double Size;  // twips
   uint32_t Color;
+  bool Kern = false, Bold = false, Italic = false;
+  QString Face{};  // <font face>: another embedded font's name; empty for the field's
 };
 
 struct TParagraph {
@@ -1568,8 +1586,11 @@ std::vector<TParagraph> FieldParagraphs(const QString& text, bool html, double s
   struct TStyle {
     double Size;
     uint32_t Color;
+    bool Kern = false;
+    QString Face{};
   };
   std::vector<TStyle> styles{{size, color}};
+  int bold = 0, italic = 0;  // <b> and <i> open around the text
   bool started = false;  // whether the open paragraph came from a <p>
   qsizetype i = 0;
   while (i < text.size()) {
@@ -1577,7 +1598,9 @@ std::vector<TParagraph> FieldParagraphs(const QString& text, bool html, double s
       qsizetype j = text.indexOf(QLatin1Char('<'), i);
       if (j < 0) j = text.size();
       for (const QChar c : DecodeEntities(text.mid(i, j - i)))
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) out.back().Chars.push_back({c, styles.back().Size, styles.back().Color});
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+          out.back().Chars.push_back(
+              {c, styles.back().Size, styles.back().Color, styles.back().Kern, bold > 0, italic > 0, styles.back().Face});
       i = j;
       continue;
     }
@@ -1592,7 +1615,10 @@ std::vector<TParagraph> FieldParagraphs(const QString& text, bool html, double s
       const QRegularExpressionMatch m = it.next();
       attrs[m.captured(1).toLower()] = m.captured(2) + m.captured(3) + m.captured(4);
     }
-    if (name == QLatin1String("br")) {
+    if (name == QLatin1String("b") || name == QLatin1String("i")) {
+      int& open = name == QLatin1String("b") ? bold : italic;
+      open = closing ? std::max(0, open - 1) : std::min(64, open + 1);
+    } else if (name == QLatin1String("br")) {
       out.emplace_back().Align = out.back().Align;
     } else if (name == QLatin1String("p")) {
       if (closing) {
@@ -1623,6 +1649,8 @@ std::vector<TParagraph> FieldParagraphs(const QString& text, bool html, double s
           const QColor c(attrs[QStringLiteral("color")]);
           if (c.isValid()) st.Color = (color & 0xff000000u) | (c.rgb() & 0xffffffu);
         }
+        if (attrs.count(QStringLiteral("face"))) st.Face = attrs[QStringLiteral("face")].trimmed();
+        if (attrs.count(QStringLiteral("kerning"))) st.Kern = attrs[QStringLiteral("kerning")].trimmed() != QLatin1String("0");
         if (styles.size() < 64) styles.push_back(st);
       }
     }
@@ -1646,16 +1674,57 @@ bool TSwfTimeline::DrawOutlineText(QPainter& p, const TEditTextChar& t, const QS
   if (!font || font->GlyphOf.empty()) return false;
   const double em = font->EmUnits;
   const double ascent = font->HasLayout ? font->Ascent : em * 0.9, descent = font->HasLayout ? font->Descent : em * 0.2;
-  auto glyphOf = [&](QChar c) -> int64_t {
-    auto it = font->GlyphOf.find(c.unicode());
-    return it == font->GlyphOf.end() || it->second >= font->Glyphs.size() ? -1 : int64_t(it->second);
+  // Bold and italic runs, and runs of another face, draw with the embedded
+  // font of that name (the field's font's unless <font face> names one) in
+  // that style, when the clip holds one; fonts of one name are told apart
+  // by their style flags. Without one the field's font draws them.
+  std::map<std::tuple<QString, bool, bool>, const TFontChar*> found;
+  const QString ownName = QString::fromStdString(font->Name);
+  auto fontFor = [&](const TStyledChar& c) -> const TFontChar* {
+    const bool bold = c.Bold || font->Bold, italic = c.Italic || font->Italic;
+    const QString name = c.Face.isEmpty() ? ownName : c.Face;
+    if (bold == font->Bold && italic == font->Italic && name.compare(ownName, Qt::CaseInsensitive) == 0) return font;
+    auto [it, added] = found.try_emplace({name, bold, italic}, font);
+    if (added)
+      for (const auto& def : FDefs)
+        if (def && def->Kind == TCharKind::Font) {
+          auto* other = static_cast<const TFontChar*>(def.get());
+          if (other->Bold == bold && other->Italic == italic && !other->GlyphOf.empty() &&
+              QString::fromStdString(other->Name).compare(name, Qt::CaseInsensitive) == 0) {
+            it->second = other;
+            break;
+          }
+        }
+    return it->second;
   };
-  auto advance = [&](int64_t g, double size) {
-    if (g < 0) return 0.0;
-    const double units = font->HasLayout && size_t(g) < font->Advances.size()
-                             ? font->Advances[size_t(g)]
-                             : font->Glyphs[size_t(g)].boundingRect().right() + em * 0.05;
-    return units * size / em;
+  struct TPlaced {
+    const TFontChar* Font;
+    int64_t Glyph;
+    double Advance;  // twips, with the kerning to the next character
+  };
+  auto place = [&](const std::vector<TStyledChar>& chars) {
+    std::vector<TPlaced> out;
+    out.reserve(chars.size());
+    for (const TStyledChar& c : chars) {
+      const TFontChar* f = fontFor(c);
+      auto it = f->GlyphOf.find(c.Char.unicode());
+      const int64_t g = it == f->GlyphOf.end() || it->second >= f->Glyphs.size() ? -1 : int64_t(it->second);
+      double units = 0;
+      if (g >= 0)
+        units = f->HasLayout && size_t(g) < f->Advances.size() ? f->Advances[size_t(g)]
+                                                                : f->Glyphs[size_t(g)].boundingRect().right() + f->EmUnits * 0.05;
+      out.push_back({f, g, units * c.Size / f->EmUnits});
+    }
+    // A pair in the font's kerning table moves the second character when
+    // the text asks for kerning on both and both are of one font and size.
+    for (size_t k = 0; k + 1 < chars.size(); ++k) {
+      const TStyledChar &a = chars[k], &b = chars[k + 1];
+      if (!a.Kern || !b.Kern || out[k].Font != out[k + 1].Font || out[k].Glyph < 0 || a.Size != b.Size) continue;
+      const auto& table = out[k].Font->Kerning;
+      auto it = table.find({a.Char.unicode(), b.Char.unicode()});
+      if (it != table.end()) out[k].Advance += it->second * a.Size / out[k].Font->EmUnits;
+    }
+    return out;
   };
   const double left = t.Bounds.left() + 40 + t.LeftMargin;
   const double width = t.Bounds.width() - 80 - t.LeftMargin - t.RightMargin;
@@ -1663,16 +1732,20 @@ bool TSwfTimeline::DrawOutlineText(QPainter& p, const TEditTextChar& t, const QS
   p.save();
   p.setClipRect(t.Bounds, Qt::IntersectClip);
   for (const TParagraph& para : FieldParagraphs(s, t.Html && !t.Password, t.Height, t.Color, t.Align)) {
+    const std::vector<TPlaced> placed = place(para.Chars);
     size_t begin = 0;
     bool first = true;
     do {
       // One line: as many characters as fit, broken after the last space.
+      // An indent of 32768 twips or more is past any field: the first line
+      // starts there and is not wrapped.
       const double indent = first ? t.Indent : 0;
+      const bool wrap = t.WordWrap && !(first && t.Indent >= 32768);
       double x = 0;
       size_t end = begin, lastSpace = 0;
       for (; end < para.Chars.size(); ++end) {
-        const double a = advance(glyphOf(para.Chars[end].Char), para.Chars[end].Size);
-        if (t.WordWrap && end > begin && x + a > width - indent) break;
+        const double a = placed[end].Advance;
+        if (wrap && end > begin && x + a > width - indent) break;
         x += a;
         if (para.Chars[end].Char.isSpace()) lastSpace = end + 1;
       }
@@ -1681,7 +1754,7 @@ bool TSwfTimeline::DrawOutlineText(QPainter& p, const TEditTextChar& t, const QS
       while (shown > begin && para.Chars[shown - 1].Char.isSpace()) --shown;
       double lineWidth = 0, size = para.Chars.empty() ? t.Height : 0;
       for (size_t k = begin; k < end; ++k) size = std::max(size, para.Chars[k].Size);
-      for (size_t k = begin; k < shown; ++k) lineWidth += advance(glyphOf(para.Chars[k].Char), para.Chars[k].Size);
+      for (size_t k = begin; k < shown; ++k) lineWidth += placed[k].Advance;
       const double room = width - indent - lineWidth;
       double x0 = left + indent + (para.Align == kAlignRight ? room : para.Align == kAlignCenter ? room / 2 : 0);
       // A justified line that the field broke is spread to the full width
@@ -1695,12 +1768,12 @@ bool TSwfTimeline::DrawOutlineText(QPainter& p, const TEditTextChar& t, const QS
       const double baseline = top + ascent * size / em;
       for (size_t k = begin; k < shown; ++k) {
         if (para.Chars[k].Char == QLatin1Char(' ')) x0 += stretch;
-        const int64_t g = glyphOf(para.Chars[k].Char);
-        if (g < 0) continue;
-        const double sc = para.Chars[k].Size / em;
+        const TPlaced& pc = placed[k];
+        if (pc.Glyph < 0) continue;
+        const double sc = para.Chars[k].Size / pc.Font->EmUnits;
         p.setTransform(QTransform(sc, 0, 0, sc, x0, baseline) * m);
-        p.fillPath(font->Glyphs[size_t(g)], QColor::fromRgba(cx.Apply(para.Chars[k].Color)));
-        x0 += advance(g, para.Chars[k].Size);
+        p.fillPath(pc.Font->Glyphs[size_t(pc.Glyph)], QColor::fromRgba(cx.Apply(para.Chars[k].Color)));
+        x0 += pc.Advance;
       }
       top += (ascent + descent) * size / em + t.Leading;
       begin = end;

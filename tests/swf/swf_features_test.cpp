@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -589,6 +590,172 @@ TEST(SwfFeatureEditText, EmbeddedOutlinesLaidOutAsTheFieldSays) {
     const QImage img = player.Render(100, 100);
     EXPECT_EQ(Row(img, 10, 0, 60), c.First);
     EXPECT_EQ(Row(img, c.SecondY, 0, 60), c.Second);
+  }
+}
+
+namespace {
+
+// A font of BlockFont's metrics whose 'A' is a square of `side` units
+// advancing `advance`, with the given style flags and kerning pairs
+// (character codes, units) written after its bounds.
+TData StyledBlockFont(uint16_t id, const std::string& name, int32_t side, int16_t advance, bool bold, bool italic,
+                      const std::vector<std::tuple<uint16_t, uint16_t, int16_t>>& kerning = {}) {
+  TFontLayout layout;
+  layout.Ascent = 800;
+  layout.Descent = 224;
+  layout.Advances = {advance, 512};
+  TShapeWriter empty(1, 0);
+  TData font = DefineFont2Body(id, name, {GlyphShape({Box(0, -768, side, 0)}), empty.Finish()}, {'A', ' '}, false, bold,
+                               layout);
+  if (italic) font[2] |= 2;
+  font.resize(font.size() - 2);  // the empty kerning table
+  TBytes pairs;
+  pairs.u16(uint32_t(kerning.size()));
+  for (const auto& [a, b, adjust] : kerning) pairs.u16(a).u16(b).s16(adjust);
+  font.insert(font.end(), pairs.data().begin(), pairs.data().end());
+  return font;
+}
+
+QImage OutlineField(const std::vector<std::pair<uint16_t, TData>>& fonts, const TEditText& e) {
+  std::vector<std::pair<uint16_t, TData>> tags = fonts;
+  tags.push_back({kDefineEditText, DefineEditTextBody(2, e)});
+  tags.push_back({kPlaceObject2, Place(2, 1)});
+  const TData file = OneFrame(tags);
+  TSwfPlayer player;
+  player.SetQuality(TSwfQuality::Low);
+  player.Load(file.data(), file.size());
+  return player.Render(100, 100);
+}
+
+std::string Boxes(std::initializer_list<std::pair<int, int>> boxes) {
+  std::string r(60, '.');
+  for (const auto& [a, b] : boxes)
+    for (int x = a; x < b && x < 60; ++x) r[size_t(x)] = '#';
+  return r;
+}
+
+}  // namespace
+
+// The font's kerning table moves a pair closer only where the field's
+// HTML asks for kerning; a pair the kerning brings inside the line stays
+// on it. 'A' 'A' kerns by -256 units, 5 pixels at 20 pixels high.
+TEST(SwfFeatureEditText, KerningFromTheFontWhereTheTextAsksForIt) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool Html, Wrap;
+    int32_t Width;
+    std::string First, Second;
+  };
+  const std::string none(60, '.');
+  const TCase cases[] = {
+      {"html with kerning", "<font kerning=\"1\">AA</font>", true, false, 60, Boxes({{2, 17}, {17, 32}}), none},
+      {"html without kerning", "<font kerning=\"0\">AA</font>", true, false, 60, Boxes({{2, 17}, {22, 37}}), none},
+      {"html that does not say", "AA", true, false, 60, Boxes({{2, 17}, {22, 37}}), none},
+      {"plain text", "AA", false, false, 60, Boxes({{2, 17}, {22, 37}}), none},
+      {"only the kerned run", "<font kerning=\"1\">AA</font>A", true, false, 60,
+       Boxes({{2, 17}, {17, 32}, {37, 52}}), none},
+      // 36 pixels inside the gutters: 35 kerned fit, 40 do not.
+      {"kerned pair fits the line", "<font kerning=\"1\">AA</font>", true, true, 40, Boxes({{2, 17}, {17, 32}}), none},
+      {"unkerned pair wraps", "AA", true, true, 40, Boxes({{2, 17}}), Boxes({{2, 17}})},
+  };
+  const TData font = StyledBlockFont(1, "Blocks", 768, 1024, false, false, {{'A', 'A', -256}, {'A', ' ', 100}});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEditText e;
+    e.Bounds = {0, c.Width * P, 0, 60 * P};
+    e.FontId = 1;
+    e.Height = 20 * P;
+    e.Color = kRed;
+    e.Text = c.Text;
+    e.UseOutlines = true;
+    e.Html = c.Html;
+    e.WordWrap = c.Wrap;
+    e.Multiline = true;
+    const QImage img = OutlineField({{kDefineFont2, font}}, e);
+    EXPECT_EQ(Row(img, 10, 0, 60), c.First);
+    EXPECT_EQ(Row(img, 32, 0, 60), c.Second);
+  }
+}
+
+// <b> and <i> runs draw with the embedded font of the field's font's name
+// in that style, told apart from others of that name by its style flags
+// (the bold one is defined first here, and a bold font of another name
+// before it); <font face> picks another name's font in the run's style; a
+// style or name the clip has no font for keeps the field's font. Regular
+// 'A': 15 pixels advancing 20; bold: 20 advancing 25; italic: 10 advancing
+// 15; the other name's bold: 5 advancing 20.
+TEST(SwfFeatureEditText, BoldAndItalicRunsUseTheFontOfThatStyle) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool WithItalic;
+    std::string First;
+  };
+  const TCase cases[] = {
+      {"regular", "A", true, Boxes({{2, 17}})},
+      {"bold", "<b>A</b>", true, Boxes({{2, 22}})},
+      {"italic", "<i>A</i>", true, Boxes({{2, 12}})},
+      {"bold then regular", "<b>A</b>A", true, Boxes({{2, 22}, {27, 42}})},
+      {"regular, italic, regular", "A<i>A</i>A", true, Boxes({{2, 17}, {22, 32}, {37, 52}})},
+      {"no italic font", "<i>A</i>A", false, Boxes({{2, 17}, {22, 37}})},
+      {"face in bold", "<font face=\"Blockz\"><b>A</b></font>A", true, Boxes({{2, 7}, {22, 37}})},
+      {"face without a regular font", "<font face=\"Blockz\">A</font>", true, Boxes({{2, 17}})},
+      {"unknown face", "<b><font face=\"Nowhere\">A</font></b>", true, Boxes({{2, 17}})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::pair<uint16_t, TData>> fonts = {
+        {kDefineFont2, StyledBlockFont(5, "Blockz", 256, 1024, true, false)},
+        {kDefineFont2, StyledBlockFont(3, "Blocks", 1024, 1280, true, false)},
+        {kDefineFont2, StyledBlockFont(1, "Blocks", 768, 1024, false, false)},
+    };
+    if (c.WithItalic) fonts.push_back({kDefineFont2, StyledBlockFont(4, "Blocks", 512, 768, false, true)});
+    TEditText e;
+    e.Bounds = {0, 100 * P, 0, 60 * P};
+    e.FontId = 1;
+    e.Height = 20 * P;
+    e.Color = kRed;
+    e.Text = c.Text;
+    e.UseOutlines = true;
+    e.Html = true;
+    e.Multiline = true;
+    const QImage img = OutlineField(fonts, e);
+    EXPECT_EQ(Row(img, 10, 0, 60), c.First);
+  }
+}
+
+// An indent of 32768 twips or more puts the first line past the field and
+// does not wrap it: nothing falls onto a second line.
+TEST(SwfFeatureEditText, HugeIndentKeepsTheFirstLineWhole) {
+  struct TCase {
+    const char* Name;
+    uint16_t Indent;
+    std::string First, Second;
+  };
+  const std::string none(60, '.');
+  const TCase cases[] = {
+      {"small indent wraps", 5 * P, Boxes({{7, 22}}), Boxes({{2, 17}, {22, 37}})},
+      {"32768", 32768, none, none},
+      {"65535", 65535, none, none},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFieldLayout layout;
+    layout.Indent = c.Indent;
+    TEditText e;
+    e.Bounds = {0, 50 * P, 0, 60 * P};
+    e.FontId = 1;
+    e.Height = 20 * P;
+    e.Color = kRed;
+    e.Text = "A AA";
+    e.UseOutlines = true;
+    e.Layout = layout;
+    e.WordWrap = true;
+    e.Multiline = true;
+    const QImage img = OutlineField({{kDefineFont2, BlockFont()}}, e);
+    EXPECT_EQ(Row(img, 10, 0, 60), c.First);
+    EXPECT_EQ(Row(img, 32, 0, 60), c.Second);
   }
 }
 
