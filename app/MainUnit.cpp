@@ -172,6 +172,7 @@ TMainForm::TMainForm(const TStartOptions& options, const QString& sExePath) : Fs
   FrAudio->SetMasterGain(FdVolume);
   FrAudio->SetMute(FbMuted);
   FrSessionView = std::make_unique<TSessionView>(*this, options.ResultsFile, [this] { ApplyView(); });
+  FrSessionView->OnTryAgain = [this] { TryAgain(); };
   CreateHost();
   StartMovie(options);
 }
@@ -208,6 +209,7 @@ void TMainForm::UpdateTitle() {
 }
 
 void TMainForm::StartMovie(const TStartOptions& options) {
+  FLastStart = options;
   FsProblem = QString::fromStdString(FrHost->Start(FsExePath.toStdString(), options));
   FrSessionView->MovieStarted(*FrHost);
   UpdateTitle();
@@ -248,9 +250,9 @@ void TMainForm::StartMovie(const TStartOptions& options) {
   }
 }
 
-void TMainForm::OpenMovie(const QString& sFile) {
+void TMainForm::LeaveMovie(bool bAgain) {
   SetFrozen(false);
-  FrSessionView->MovieLeft();
+  FrSessionView->MovieLeft(bAgain);
   // The list shows the old movie's slides.
   if (FrSlideList) delete FrSlideList.data();
   // The old player goes first, with its fields, clips and timers.
@@ -259,9 +261,29 @@ void TMainForm::OpenMovie(const QString& sFile) {
   FpWaitingMovie = nullptr;
   FpStopInView = nullptr;
   CreateHost();
+}
+
+void TMainForm::OpenMovie(const QString& sFile) {
+  LeaveMovie(false);
   TStartOptions options;
   options.MovieFile = sFile.toStdString();
   options.RememberPlace = true;
+  StartMovie(options);
+}
+
+void TMainForm::TryAgain() {
+  if (!FrHost || !FrHost->Player().Initialized()) return;
+  TStartOptions options = FLastStart;
+  // From the first slide, at the zoom and in the place the learner has now.
+  options.StartSlideGiven = false;
+  options.IndexSlideStart = -1;
+  options.Scale = FdScale;
+  options.FullScreen = FbFullScreen;
+  if (!FbFullScreen) {
+    FbHasPlace = true;
+    FRememberedPlace = geometry().topLeft();
+  }
+  LeaveMovie(true);
   StartMovie(options);
 }
 

@@ -46,6 +46,9 @@ class TMainForm : public QWidget, public TPlatform {
 
   // Plays another movie in this window, in place of the one playing.
   void OpenMovie(const QString& sFile);
+  // Plays the movie again from its first slide with a fresh session, in the
+  // window's place, zoom and fullscreen state (the results' Try again).
+  void TryAgain();
   // The movie file a drop carries, or empty when it carries none: one local
   // file that is a .udm file, starts as a movie, or has one appended.
   static QString DroppedMovie(const QMimeData* pData);
@@ -134,6 +137,8 @@ class TMainForm : public QWidget, public TPlatform {
  private:
   void CreateHost();
   void StartMovie(const TStartOptions& options);
+  // The movie playing goes, with its host (bAgain: for another try of it).
+  void LeaveMovie(bool bAgain);
   // The window's own keys; false when the key is not one of them.
   bool PlayerKey(const QKeyEvent* e);
   // The keys that act at a text stop too: F11, Esc (fullscreen), F1, Ctrl+O.
@@ -224,6 +229,7 @@ class TMainForm : public QWidget, public TPlatform {
   QScrollBar* FrVScroll = nullptr;
   QRect FrcViewport;  // the part of the window the picture shows in
   QString FsExePath;
+  TStartOptions FLastStart;  // how the movie playing was started, for another try
   double FdVolume = 1.0;
   bool FbMuted = false;
   bool FbStripOn = false;

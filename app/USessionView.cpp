@@ -1,5 +1,7 @@
 #include "app/USessionView.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QStringList>
 #include <QTimer>
@@ -85,16 +87,29 @@ void TSessionView::Notice(const TPlayerNotice& notice) {
 
 void TSessionView::ShowResults() {
   if (!FrResultsDialog) FrResultsDialog = new TResultsDialog(&FrWindow);
-  FrResultsDialog->SetResults(FrHost->SessionResultsText());
+  const TMovie* movie = FrHost->Player().Movie();
+  const int32_t passMark = movie && movie->ScoringType() != 0 ? movie->ScoringWeightSuccess() : -1;
+  FrResultsDialog->SetResults(FrHost->SessionResultsText(), passMark, StopResults(FrHost->Session().Answers()));
+  FrResultsDialog->OnTryAgain = [this] {
+    QTimer::singleShot(0, &FrWindow, [this] {
+      if (OnTryAgain) OnTryAgain();
+    });
+  };
   FrResultsDialog->ShowBeside(FrWindow);
 }
 
-void TSessionView::MovieLeft() {
+void TSessionView::MovieLeft(bool bAgain) {
   if (!FrHost) return;
   FrHost->CloseQuery();
-  if (!FsResultsFile.empty()) {
+  if (bAgain) {
+    ++FnTries;
+  } else if (!FsResultsFile.empty()) {
     std::string error;
-    if (!WriteWholeFile(FsResultsFile, FrHost->SessionResultsJson(), error)) {
+    // The host's session, with how many tries the learner took.
+    QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(FrHost->SessionResultsJson())).object();
+    o["tries"] = FnTries;
+    const std::string json = QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
+    if (!WriteWholeFile(FsResultsFile, json, error)) {
       std::fprintf(stderr, "tutorvane: %s: cannot write the results: %s\n", EscapeForTerminal(FsResultsFile).c_str(),
                    EscapeForTerminal(error).c_str());
       FbResultsFailed = true;

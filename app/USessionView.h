@@ -37,7 +37,13 @@ class TSessionView {
   // The learner leaves the movie (the window closes or another movie opens):
   // the host keeps the place, the results file is written (once: it speaks
   // of the movie named at start), the bar and the results window go.
-  void MovieLeft();
+  // With bAgain the learner tries the movie again in this window: the file
+  // is written when the last try is left, with the number of tries.
+  void MovieLeft(bool bAgain = false);
+  // Called when the learner asks the results window for another try (after
+  // the click, from the event loop).
+  std::function<void()> OnTryAgain;
+  int32_t Tries() const { return FnTries; }
   // True when the results file could not be written.
   bool ResultsFailed() const { return FbResultsFailed; }
 
@@ -64,6 +70,7 @@ class TSessionView {
   std::function<void()> FOnLayout;
   TPlayerHost* FrHost = nullptr;  // the movie's host while it plays
   bool FbResultsFailed = false;
+  int32_t FnTries = 1;  // sessions with the movie in this window, this one included
   QPointer<TResultsDialog> FrResultsDialog;
   TResumeBar* FrResumeBar = nullptr;
   TResumeBar* FrNotesBar = nullptr;  // what the host says cannot play

@@ -7,8 +7,11 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -22,12 +25,16 @@
 
 #include "app/MainUnit.h"
 #include "app/UOpenPage.h"
+#include "app/UResultsDialog.h"
 #include "app/USettings.h"
 #include "app/USlideList.h"
 #include "model/UMovie.h"
 #include "model/UMovieSlide.h"
 #include "tools/UMovieWriter.h"
 #include "tools/USampleMovies.h"
+
+Q_DECLARE_METATYPE(TSessionAnswer)
+Q_DECLARE_METATYPE(TStopResult)
 
 namespace {
 
@@ -94,6 +101,12 @@ class TMouseCounter : public QObject {
   QObject* FrTarget;
 };
 
+TResultsDialog* ShownResults() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("Results") && w->isVisible()) return static_cast<TResultsDialog*>(w);
+  return nullptr;
+}
+
 QRgb Centre(const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF; }
 
 }  // namespace
@@ -114,6 +127,101 @@ class TWindowParts : public QObject {
     tvw::KeysMovie().WriteFile(Path("keys.udm").toStdString());
     WriteBytes(Path("small.udm"), MovieOfSize(64, 48).Finish());
     tvw::SampleMovie().WriteFile(Path("skin.udm").toStdString());
+  }
+
+  // Each stop point once, in the order of the slides: right when answered
+  // right at last, with the answers it took until then.
+  void stopResultsFollowTheAnswers_data() {
+    using A = TSessionAnswer;
+    using S = TStopResult;
+    QTest::addColumn<std::vector<A>>("answers");
+    QTest::addColumn<std::vector<S>>("stops");
+    QTest::newRow("none") << std::vector<A>{} << std::vector<S>{};
+    QTest::newRow("right at once") << std::vector<A>{{5, true, 10, 1, 0}} << std::vector<S>{{0, 5, true, 1}};
+    QTest::newRow("wrong twice, then right") << std::vector<A>{{5, false, 10, 0, 2}, {5, false, 20, 0, 2}, {5, true, 30, 1, 2}}
+                                               << std::vector<S>{{2, 5, true, 3}};
+    QTest::newRow("answers after the right one") << std::vector<A>{{5, true, 10, 1, 0}, {5, false, 20, 0, 0}}
+                                                   << std::vector<S>{{0, 5, true, 1}};
+    QTest::newRow("never right") << std::vector<A>{{5, false, 10, 0, 0}, {5, false, 20, 0, 0}}
+                                   << std::vector<S>{{0, 5, false, 2}};
+    // Handles are numbered per slide: the same handle on two slides is two stops.
+    QTest::newRow("one handle, two slides") << std::vector<A>{{5, false, 10, 0, 0}, {5, true, 20, 1, 1}}
+                                              << std::vector<S>{{0, 5, false, 1}, {1, 5, true, 1}};
+    // Gone back to an earlier slide: it is listed first.
+    QTest::newRow("slide order") << std::vector<A>{{7, true, 10, 1, 3}, {4, false, 20, 0, 1}, {9, true, 30, 1, 1}}
+                                   << std::vector<S>{{1, 4, false, 1}, {1, 9, true, 1}, {3, 7, true, 1}};
+  }
+  void stopResultsFollowTheAnswers() {
+    QFETCH(std::vector<TSessionAnswer>, answers);
+    QFETCH(std::vector<TStopResult>, stops);
+    QVERIFY(StopResults(answers) == stops);
+  }
+
+  // However many stop points, the results window stays within the screen's
+  // free area with its frame, and its buttons are inside it.
+  void resultsAreNeverCut_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("a few") << 3;
+    QTest::newRow("hundreds") << 400;
+  }
+  void resultsAreNeverCut() {
+    QFETCH(int, count);
+    WriteBytes(Path("big.udm"), MovieOfSize(600, 400).Finish());
+    TMainForm form(MovieNamed(Path("big.udm")), QString());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    std::vector<TStopResult> stops;
+    for (int i = 0; i < count; ++i) stops.push_back({i, uint32_t(i), i % 2 == 0, 1 + i % 3});
+    TResultsText text;
+    text.Title = "Results", text.Heading = "Test result", text.Score = "Score: 1", text.TimeSpent = "0:10";
+    text.Button = "Close";
+    TResultsDialog dialog(&form);
+    dialog.SetResults(text, 5, stops);
+    dialog.ShowBeside(form);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QRect area = form.screen()->availableGeometry();
+    QVERIFY2(area.contains(dialog.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(dialog.x()).arg(dialog.y()).arg(dialog.width()).arg(dialog.height())));
+    for (const char* name : {"TryAgain", "Close"}) {
+      auto* button = dialog.findChild<QPushButton*>(QLatin1String(name));
+      QVERIFY(button && button->isVisible());
+      QVERIFY(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint(0, 0)), button->size())));
+    }
+    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("ResultsStops"));
+    QCOMPARE(table->rowCount(), count);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1"));
+    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("Wrong"));
+    QCOMPARE(table->item(2, 2)->text(), QStringLiteral("3"));
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("ResultsBody"))->text().contains(QStringLiteral("Pass mark: 5")));
+  }
+
+  // Try again plays the movie from its first slide with a fresh session;
+  // the results file then holds that session and the number of tries.
+  void tryAgainStartsAfresh() {
+    tvw::ScoredEndMovie().WriteFile(Path("scored.udm").toStdString());
+    TStartOptions options = MovieNamed(Path("scored.udm"));
+    options.ResultsFile = Path("results.json").toStdString();
+    auto form = std::make_unique<TMainForm>(options, QString());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownResults() != nullptr, 30000);
+    QVERIFY(form->Host().Session().Ended());
+    const QRect place = form->geometry();
+    auto* again = ShownResults()->findChild<QPushButton*>(QStringLiteral("TryAgain"));
+    QVERIFY(again);
+    again->click();
+    QTRY_VERIFY(!form->Host().Session().Ended());
+    QVERIFY(ShownResults() == nullptr);
+    QTRY_COMPARE(form->Host().Player().IndexOfVisibleSlide(), 0);
+    QCOMPARE(form->geometry(), place);
+    QVERIFY(!QFile::exists(Path("results.json")));
+    form->close();
+    QFile f(Path("results.json"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QJsonObject r = QJsonDocument::fromJson(f.readAll()).object();
+    QCOMPARE(r["tries"].toInt(), 2);
+    QCOMPARE(r["finished"].toBool(), false);
+    QCOMPARE(r["slide"].toInt(), 0);
   }
 
   void dropOpens_data() {

@@ -97,6 +97,25 @@ assert r["movie"].endswith("scored.udm"), r
 assert r["score"] == 0 and r["passed"] is True and r["finished"] is True and r["left"] is True, r
 assert r["answers"] == [] and r["slide"] == 3 and r["time_spent"] > 0, r
 PY
+# 3b. Try again (Alt+T in the results window): the movie starts afresh and
+# the results window goes; the file then holds the new session and the tries.
+# The results window lies whole on the screen.
+start --results "$work/again.json"
+results=$(timeout 30 xdotool search --sync --name "Sample results" | head -n 1)
+read -r rx ry rw rh < <(geometry "$results")
+[ "$rx" -ge 0 ] && [ "$ry" -ge 0 ] && [ $((rx + rw)) -le 1024 ] && [ $((ry + rh)) -le 768 ] ||
+  { echo "the results ($rx,$ry ${rw}x${rh}) are cut by the 1024x768 screen"; exit 1; }
+xdotool windowfocus --sync "$results"
+xdotool key alt+t
+for _ in $(seq 100); do xdotool search --onlyvisible --name "Sample results" >/dev/null 2>&1 || break; sleep 0.1; done
+if xdotool search --onlyvisible --name "Sample results" >/dev/null 2>&1; then echo "Try again left the results shown"; exit 1; fi
+wait_for 10 10 2040C0 "the first slide again"
+quit
+python3 - "$work/again.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["tries"] == 2 and r["finished"] is False and r["slide"] == 0, r
+PY
 # 4. A results file that can no longer be written when the window closes:
 # said on stderr, and the player exits with 1.
 mkdir "$work/gone"
@@ -122,4 +141,4 @@ player=
 [ "$code" = 0 ] && [ -s "$work/term.json" ] ||
   { echo "after SIGTERM: exit $code, results $(ls "$work")"; exit 1; }
 python3 -c 'import json, sys; r = json.load(open(sys.argv[1])); assert r["finished"] is False and r["slide"] == 1, r' "$work/term.json"
-echo "left on slide 3, offered back above the movie, results beside the window; --results written, no offer; SIGTERM closes the window"
+echo "left on slide 3, offered back above the movie, results beside the window; --results written, no offer; Try again starts afresh; SIGTERM closes the window"
