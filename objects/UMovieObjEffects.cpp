@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "loader/UMovieTags.h"
@@ -11,18 +12,6 @@
 namespace {
 
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-
-// Fills the part of (x, y, w, h) that lies on the bitmap. A rectangle with a
-// negative width or height is empty; cutting to the bitmap keeps the pixels
-// and keeps coordinates from the movie file within range.
-void FillOnBitmap(TGPGraphics& g, const TGPBrush& brush, const TGPBitmap& bmp, int64_t x, int64_t y, int64_t w,
-                  int64_t h) {
-  if (w <= 0 || h <= 0) return;
-  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-  const int64_t x1 = std::min<int64_t>(x + w, bmp.GetWidth()), y1 = std::min<int64_t>(y + h, bmp.GetHeight());
-  if (x0 >= x1 || y0 >= y1) return;
-  g.FillRectangle(brush, int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0));
-}
 
 }  // namespace
 
@@ -265,9 +254,6 @@ void TMovieObjAtAttractor::RenderBitmap() {
   TGPBitmap* bmp = GPBmpActive();
   // Bars of no thickness have no pixels.
   if (!bmp || FnDirection < MAD_FromLeft || FnDirection > MAD_FromBottom || FnThickness <= 0) return;
-  // No clearing: every rendering paints every bar again, and the gaps
-  // between them stay as the new bitmap had them.
-  TGPGraphics g(*bmp);
   // One-pixel bars cover both of their end points.
   TGPPen penBase(ColorOpaque(FclrBase), 1);
   TGPPen penHighlight(ColorOpaque(FclrHighlight), 1);
@@ -276,12 +262,14 @@ void TMovieObjAtAttractor::RenderBitmap() {
     pen->SetEndCap(LineCapSquare);
   }
   const int64_t W = Width(), H = Height();
-  // Columns (or rows) beyond the bitmap's edge show nothing: the loops stop
+  const bool bColumns = FnDirection == MAD_FromLeft || FnDirection == MAD_FromRight;
+  // Columns (or rows) beyond the bitmap's edge show nothing: bars stop
   // there, so that a huge count of bars or a huge thickness costs no more
   // than the bitmap's size.
-  const int64_t nExtent = (FnDirection == MAD_FromLeft || FnDirection == MAD_FromRight) ? W : H;
+  const int64_t nExtent = bColumns ? W : H;
   const int64_t T = FnThickness;
-  for (int64_t i = 0; i < FnLinesCount && (T + 1) * i < nExtent; ++i) {
+  const auto shown = [&](int64_t i) { return i >= 0 && i < FnLinesCount && (T + 1) * i < nExtent; };
+  const auto drawBar = [&](TGPGraphics& g, int64_t i) {
     const TGPPen& pen = i == FnLineIndexHighlighted ? penHighlight : penBase;
     for (int64_t s = 0; s < T; ++s) {
       const int64_t p = (T + 1) * i + s;
@@ -294,7 +282,53 @@ void TMovieObjAtAttractor::RenderBitmap() {
         default: break;
       }
     }
+  };
+  // Every pixel a bar's lines may touch, their caps included, cut to the
+  // bitmap.
+  const auto barRect = [&](int64_t i) {
+    const int64_t p0 = (T + 1) * i, p1 = std::min(p0 + T, nExtent);  // across the bar
+    const int64_t nLength = bColumns ? H : W;
+    const int64_t a = std::min(2 * i, nLength - 1 - 2 * i), b = std::max(2 * i, nLength - 1 - 2 * i);
+    int64_t x0, x1, y0, y1;
+    const int64_t q0 = (FnDirection == MAD_FromRight || FnDirection == MAD_FromBottom) ? nExtent - p1 : p0;
+    const int64_t q1 = q0 + (p1 - p0);
+    if (bColumns) x0 = q0 - 1, x1 = q1 + 1, y0 = a - 1, y1 = b + 2;
+    else y0 = q0 - 1, y1 = q1 + 1, x0 = a - 1, x1 = b + 2;
+    x0 = std::clamp<int64_t>(x0, 0, bmp->GetWidth()), x1 = std::clamp<int64_t>(x1, 0, bmp->GetWidth());
+    y0 = std::clamp<int64_t>(y0, 0, bmp->GetHeight()), y1 = std::clamp<int64_t>(y1, 0, bmp->GetHeight());
+    return TGPRect{int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)};
+  };
+  // The bitmap holds this object's last drawing: the bars do not overlap
+  // and each is painted opaque over itself, so only the bar that lost the
+  // highlight and the one that got it change.
+  if (FnLastHighlighted >= 0 && bmp->Generation() == FnLastGeneration) {
+    if (FnLastHighlighted == FnLineIndexHighlighted) return;
+    std::vector<int64_t> bars;
+    for (int64_t i : {int64_t(FnLastHighlighted), int64_t(FnLineIndexHighlighted)})
+      if (shown(i)) bars.push_back(i);
+    std::vector<TGPRect> changed;
+    for (int64_t i : bars) {
+      const TGPRect rc = barRect(i);
+      if (rc.Width > 0 && rc.Height > 0) changed.push_back(rc);
+    }
+    FnLastHighlighted = FnLineIndexHighlighted;
+    if (changed.empty()) return;  // neither bar has a pixel on the bitmap
+    {
+      TGPGraphics g(*bmp);
+      for (int64_t i : bars) drawBar(g, i);
+    }
+    bmp->NarrowLastChange(std::move(changed));
+    FnLastGeneration = bmp->Generation();
+    return;
   }
+  // No clearing: every bar is painted again, and the gaps between them stay
+  // as the new bitmap had them.
+  {
+    TGPGraphics g(*bmp);
+    for (int64_t i = 0; shown(i); ++i) drawBar(g, i);
+  }
+  FnLastHighlighted = FnLineIndexHighlighted;
+  FnLastGeneration = bmp->Generation();
 }
 
 bool TMovieObjAtAttractor::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {
@@ -345,25 +379,118 @@ void TMovieObjTeletype::AdvanceToFrame(int32_t nFrameIndex) {
   RenderBitmap();
 }
 
-void TMovieObjTeletype::RenderBitmap() {
-  TGPBitmap* bmp = GPBmpActive();
-  if (!bmp) return;
-  TGPGraphics g(*bmp);
-  g.Clear(0);
-  const TGPSolidBrush brush(ColorOpaque(FclrBk));
-  if (!FrListYsOfLines || !FrListXsOfMarksOnLines) return;
+std::vector<TGPRect> TMovieObjTeletype::Cover(const TGPBitmap& bmp) const {
+  std::vector<TGPRect> rects;
+  // The part of (x, y, w, h) that lies on the bitmap. A rectangle with a
+  // negative width or height is empty; cutting to the bitmap keeps the
+  // coordinates from the movie file within range.
+  const auto add = [&](int64_t x, int64_t y, int64_t w, int64_t h) {
+    if (w <= 0 || h <= 0) return;
+    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    const int64_t x1 = std::min<int64_t>(x + w, bmp.GetWidth()), y1 = std::min<int64_t>(y + h, bmp.GetHeight());
+    if (x0 >= x1 || y0 >= y1) return;
+    rects.push_back(TGPRect{int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)});
+  };
+  if (!FrListYsOfLines || !FrListXsOfMarksOnLines) return rects;
   const int64_t W = Width(), H = Height();
   if (FnAnimLine == 0 && FnAnimMark == 0) {
-    FillOnBitmap(g, brush, *bmp, 0, 0, W, H);
+    add(0, 0, W, H);
   } else if (FnAnimLine < LinesCount()) {
     // The rest of the current line, from the mark on, and every line below.
     const int64_t nTop = FnAnimLine == 0 ? 0 : (*FrListYsOfLines)[size_t(FnAnimLine) - 1];
     const int64_t nBottom = (*FrListYsOfLines)[size_t(FnAnimLine)];
     const int64_t x = GetXMark(FnAnimLine, FnAnimMark);
-    FillOnBitmap(g, brush, *bmp, x, nTop, W - x, nBottom - nTop);
-    FillOnBitmap(g, brush, *bmp, 0, nBottom, W, H - nBottom);
+    add(x, nTop, W - x, nBottom - nTop);
+    add(0, nBottom, W, H - nBottom);
   }
   // Every line done: the text is fully uncovered.
+  return rects;
+}
+
+namespace {
+
+struct TCoverPiece {
+  TGPRect Rect;
+  bool Covered;  // covered now, uncovered before; or the other way round
+};
+
+// Where two covers differ, as rectangles cut at every edge of either cover:
+// each piece lies wholly inside or wholly outside each cover.
+std::vector<TCoverPiece> CoverChange(const std::vector<TGPRect>& was, const std::vector<TGPRect>& is) {
+  const auto inside = [](const std::vector<TGPRect>& cover, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    for (const TGPRect& r : cover)
+      if (r.X <= x0 && x1 <= int64_t(r.X) + r.Width && r.Y <= y0 && y1 <= int64_t(r.Y) + r.Height) return true;
+    return false;
+  };
+  std::vector<int64_t> ys;
+  for (const auto* cover : {&was, &is})
+    for (const TGPRect& r : *cover) ys.insert(ys.end(), {int64_t(r.Y), int64_t(r.Y) + r.Height});
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  std::vector<TCoverPiece> pieces;
+  for (size_t k = 0; k + 1 < ys.size(); ++k) {
+    const int64_t y0 = ys[k], y1 = ys[k + 1];
+    std::vector<int64_t> xs;
+    for (const auto* cover : {&was, &is})
+      for (const TGPRect& r : *cover)
+        if (r.Y <= y0 && y1 <= int64_t(r.Y) + r.Height) xs.insert(xs.end(), {int64_t(r.X), int64_t(r.X) + r.Width});
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    const size_t nBandFirst = pieces.size();
+    for (size_t j = 0; j + 1 < xs.size(); ++j) {
+      const int64_t x0 = xs[j], x1 = xs[j + 1];
+      const bool bWas = inside(was, x0, y0, x1, y1), bIs = inside(is, x0, y0, x1, y1);
+      if (bWas == bIs) continue;
+      if (pieces.size() > nBandFirst && pieces.back().Covered == bIs &&
+          int64_t(pieces.back().Rect.X) + pieces.back().Rect.Width == x0) {
+        pieces.back().Rect.Width = int32_t(x1 - pieces.back().Rect.X);
+        continue;
+      }
+      pieces.push_back(TCoverPiece{TGPRect{int32_t(x0), int32_t(y0), int32_t(x1 - x0), int32_t(y1 - y0)}, bIs});
+    }
+  }
+  return pieces;
+}
+
+}  // namespace
+
+void TMovieObjTeletype::RenderBitmap() {
+  TGPBitmap* bmp = GPBmpActive();
+  if (!bmp) return;
+  const TGPSolidBrush brush(ColorOpaque(FclrBk));
+  std::vector<TGPRect> cover = Cover(*bmp);
+  {
+    if (FnLastCoverGeneration != 0 && bmp->Generation() == FnLastCoverGeneration &&
+        std::as_const(*bmp).Image().depth() == 32) {
+      // The bitmap holds the last cover and nothing else: only where the two
+      // covers differ is cleared or filled.
+      const std::vector<TCoverPiece> pieces = CoverChange(FLastCover, cover);
+      FLastCover = std::move(cover);
+      if (pieces.empty()) return;
+      std::vector<TGPRect> cleared, changed;
+      for (const TCoverPiece& piece : pieces) {
+        changed.push_back(piece.Rect);
+        if (!piece.Covered) cleared.push_back(piece.Rect);
+      }
+      QImage& image = bmp->Image();  // one change of the bitmap
+      ClearRects(image, cleared);
+      {
+        TGPGraphics g(image);
+        for (const TCoverPiece& piece : pieces)
+          if (piece.Covered) g.FillRectangle(brush, piece.Rect.X, piece.Rect.Y, piece.Rect.Width, piece.Rect.Height);
+      }
+      bmp->NarrowLastChange(std::move(changed));
+      FnLastCoverGeneration = bmp->Generation();
+      return;
+    }
+  }
+  {
+    TGPGraphics g(*bmp);
+    g.Clear(0);
+    for (const TGPRect& r : cover) g.FillRectangle(brush, r.X, r.Y, r.Width, r.Height);
+  }
+  FLastCover = std::move(cover);
+  FnLastCoverGeneration = bmp->Generation();
 }
 
 bool TMovieObjTeletype::Draw(TGPGraphics& rGPGraphics, int32_t nOffsetX, int32_t nOffsetY) {

@@ -90,6 +90,10 @@ class TMovieObjAtAttractor : public TMovieObjDecoration, public IMovieAnimatedOb
   uint32_t FclrBase = 0;
   uint32_t FclrHighlight = 0;
   int32_t FnLineIndexHighlighted = 0;
+  // The bar highlighted when the bitmap was last drawn, and the bitmap's
+  // generation then; -1 before the first drawing.
+  int32_t FnLastHighlighted = -1;
+  uint64_t FnLastGeneration = 0;
 };
 
 class TMovieObjTeletype : public TMovieObjDecoration, public IMovieAnimatedObject {
@@ -123,6 +127,8 @@ class TMovieObjTeletype : public TMovieObjDecoration, public IMovieAnimatedObjec
 
  protected:
   int32_t MarksCount(int32_t nIndexLine) const;
+  // The cover for the current line and mark, cut to the bitmap.
+  std::vector<TGPRect> Cover(const TGPBitmap& bmp) const;
   void RenderBitmap();
 
   bool FbJustActivated = false;
@@ -133,6 +139,9 @@ class TMovieObjTeletype : public TMovieObjDecoration, public IMovieAnimatedObjec
   int32_t FnAnimLine = 0;
   int32_t FnAnimMark = 0;
   int32_t FnFramesRemain = 0;
+  // The cover last drawn and the bitmap's generation then.
+  std::vector<TGPRect> FLastCover;
+  uint64_t FnLastCoverGeneration = 0;
 };
 
 class TMovieObjTeletypeStub : public TMovieObjDecoration {

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "objects/UMovieObjDecoration.h"
@@ -69,10 +70,22 @@ struct RubberCase {
   int Form, Thickness, L, T, W, H;
 };
 
+struct AttractorCase {
+  int Direction, Lines, Thickness, L, T, W, H;
+};
+
+struct TeletypeCase {
+  int L, T, W, H, FramesPerStep;
+  std::vector<int32_t> Ys;
+  std::vector<std::vector<int32_t>> Marks;
+};
+
 // One slide of the given size with every animated kind on it: rubbers of
 // both forms in the given shapes, the attractor, the teletype, the pointer
 // with its click effect and a picture it drags, a note coming and going.
-TMovieWriter KindsMovie(int width, int height, const std::vector<RubberCase>& rubbers, int frames) {
+TMovieWriter KindsMovie(int width, int height, const std::vector<RubberCase>& rubbers, int frames,
+                        const std::vector<AttractorCase>& attractors = {},
+                        const std::vector<TeletypeCase>& teletypes = {}) {
   WHeader header;
   header.Width = uint16_t(width), header.Height = uint16_t(height);
   TMovieWriter mw(header);
@@ -101,6 +114,19 @@ TMovieWriter KindsMovie(int width, int height, const std::vector<RubberCase>& ru
   tele.ListYsOfLines = {20, 40};
   tele.ListXsOfMarksOnLines = {{20, 50, 90, 130}, {40, 100}};
   slide.Objects.push_back(tele);
+  for (const AttractorCase& a : attractors) {
+    WObject o = Obj(MOT_AtAttractor, handle++, a.L, a.T, a.W, a.H, 0, frames);
+    o.Direction = uint8_t(a.Direction), o.LinesCount = a.Lines, o.Thickness = a.Thickness;
+    o.ColorBase = 0x2040A0 + 0x130000 * handle, o.ColorHighlight = 0xF0E010;
+    slide.Objects.push_back(o);
+  }
+  for (const TeletypeCase& tc : teletypes) {
+    WObject o = Obj(MOT_Teletype, handle++, tc.L, tc.T, tc.W, tc.H, 0, frames);
+    o.ColorBk = 0xE0E0D0, o.FramesPerAnimationStep = tc.FramesPerStep;
+    o.ListYsOfLines = tc.Ys;
+    o.ListXsOfMarksOnLines = tc.Marks;
+    slide.Objects.push_back(o);
+  }
   WObject note = Obj(MOT_Note, handle++, 60, 60, 80, 30, frames / 4, frames / 4);
   note.Image = PackedSolid32(80, 30, 0xC0FFFF80);
   slide.Objects.push_back(note);
@@ -112,6 +138,17 @@ TMovieWriter KindsMovie(int width, int height, const std::vector<RubberCase>& ru
   slide.Objects.push_back(dragged);
   mw.AddSlide(slide);
   return mw;
+}
+
+// Where two pictures differ first, for a failure's message.
+std::string FirstDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return "sizes or formats differ";
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y))
+        return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + QString::number(a.pixel(x, y), 16).toStdString() +
+               " against " + QString::number(b.pixel(x, y), 16).toStdString();
+  return "no pixel differs";
 }
 
 // A rubber's outline as the painter strokes it into a clear bitmap of
@@ -136,6 +173,13 @@ TEST(Redraw, EveryKindDrawsWhatAFullRedrawDraws) {
     const char* Name;
     int Width, Height;
     std::vector<RubberCase> Rubbers;
+    std::vector<AttractorCase> Attractors;
+    std::vector<TeletypeCase> Teletypes;
+    // Whether the bitmaps are read without counting as a change, so that
+    // each tick draws from what the last one left. Otherwise every read
+    // sends the next tick down the full path and only the first tick after
+    // activation is compared drawn from what came before.
+    bool ReadOnly;
   };
   const Case cases[] = {
       {"outlines of every width",
@@ -149,7 +193,10 @@ TEST(Redraw, EveryKindDrawsWhatAFullRedrawDraws) {
         {MFF_Rectangle, 12, 0, 0, 320, 240},
         {MFF_Rectangle, 2, 60, 40, 150, 90},
         {MFF_Rectangle, 1, 100, 110, 70, 50},
-        {MFF_Rectangle, 5, 220, 20, 61, 45}}},
+        {MFF_Rectangle, 5, 220, 20, 61, 45}},
+       {},
+       {},
+       false},
       {"outlines past the slide's edges, tiny ones and ones wider than their figure",
        200,
        150,
@@ -158,12 +205,31 @@ TEST(Redraw, EveryKindDrawsWhatAFullRedrawDraws) {
         {MFF_Ellipse, 3, 20, 20, 7, 6},
         {MFF_Ellipse, 40, 30, 30, 100, 80},
         {MFF_Rectangle, 4, -20, 100, 90, 120},
-        {MFF_Rectangle, 30, 90, 10, 80, 70}}},
+        {MFF_Rectangle, 30, 90, 10, 80, 70}},
+       {},
+       {},
+       false},
+      {"bars from every side, thin, thick, cut by the edge, one alone; covers of odd lines",
+       240,
+       180,
+       {},
+       {{MAD_FromLeft, 7, 4, 5, 5, 60, 50},
+        {MAD_FromRight, 5, 1, 70, 5, 40, 60},
+        {MAD_FromBottom, 9, 6, 120, 5, 100, 45},
+        {MAD_FromTop, 4, 2, 10, 70, 30, 3},
+        {MAD_FromRight, 12, 9, 150, 60, 70, 60},
+        {MAD_FromLeft, 1, 3, 60, 100, 40, 30},
+        {MAD_FromBottom, 3, 5, -20, 140, 70, 60}},
+       {{10, 60, 120, 50, 1, {10, 25, 40}, {{30, 60, 200}, {}, {-10, 5, 100}}},
+        {130, 110, 90, 60, 2, {30, 15, 70}, {{80, 40}, {10, 50, 70}, {20}}},
+        {0, 0, 240, 180, 1, {}, {}},
+        {200, 140, 60, 50, 1, {20}, {{10, 20, 30, 40, 50}}}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     constexpr int kFrames = 160;
-    tvtest::TempFile file(KindsMovie(c.Width, c.Height, c.Rubbers, kFrames).Finish());
+    tvtest::TempFile file(KindsMovie(c.Width, c.Height, c.Rubbers, kFrames, c.Attractors, c.Teletypes).Finish());
     Playback incremental(file.Path(), true), full(file.Path(), false);
     ASSERT_EQ(incremental.Problem, "");
     ASSERT_EQ(full.Problem, "");
@@ -173,13 +239,18 @@ TEST(Redraw, EveryKindDrawsWhatAFullRedrawDraws) {
       const std::vector<TMovieObjDecoration*> a = incremental.Objects(), b = full.Objects();
       ASSERT_EQ(a.size(), b.size()) << "tick " << t;
       for (size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(a[i]->GPBmpActive()->Image(), b[i]->GPBmpActive()->Image())
-            << "tick " << t << ", object " << a[i]->Handle();
+        // A const bitmap's picture is read without counting as a change.
+        const QImage& image = c.ReadOnly ? std::as_const(*a[i]->GPBmpActive()).Image() : a[i]->GPBmpActive()->Image();
+        const QImage& expected = std::as_const(*b[i]->GPBmpActive()).Image();
+        ASSERT_TRUE(image == expected) << "tick " << t << ", object " << a[i]->Handle() << ", "
+                                       << FirstDifference(image, expected);
         if (const auto* rubber = dynamic_cast<const TMovieObjRubber*>(a[i]))
-          ASSERT_EQ(a[i]->GPBmpActive()->Image(), PainterOutline(*rubber))
+          ASSERT_EQ(image, PainterOutline(*rubber))
               << "tick " << t << ", object " << a[i]->Handle() << ", step " << rubber->StepNumber();
       }
-      ASSERT_EQ(incremental.Host.Picture().Image(), full.Host.Picture().Image()) << "tick " << t;
+      const QImage& picture = incremental.Host.Picture().Image();
+      ASSERT_TRUE(picture == full.Host.Picture().Image())
+          << "tick " << t << ", " << FirstDifference(picture, full.Host.Picture().Image());
     }
   }
 }
@@ -223,6 +294,58 @@ TEST(Redraw, APulsingOutlineRepaintsOnlyAroundIt) {
       for (const TRc& rc : run.Repainted) area += int64_t(rc.Width) * rc.Height;
       EXPECT_GT(area, 0) << "tick " << t;
       EXPECT_LE(double(area), c.MaxShare * c.Rubber.W * c.Rubber.H) << "tick " << t;
+    }
+  }
+}
+
+// The attractor changes two bars at a tick and the teletype the strip it
+// uncovers: the window is repainted around those, not over the object.
+TEST(Redraw, BarsAndCoversRepaintOnlyWhatChanges) {
+  struct Case {
+    const char* Name;
+    WObject Object;
+    double MaxShare;  // of the object's area, repainted at a tick
+  };
+  WObject columns = Obj(MOT_AtAttractor, 1, 0, 0, 640, 480, 0, 60);
+  columns.Direction = MAD_FromLeft, columns.LinesCount = 30, columns.Thickness = 10;
+  columns.ColorBase = 0x0000FF, columns.ColorHighlight = 0xFFFF00;
+  WObject rows = columns;
+  rows.Direction = MAD_FromBottom, rows.LinesCount = 12, rows.Thickness = 6;
+  WObject cover = Obj(MOT_Teletype, 1, 0, 0, 640, 480, 0, 60);
+  cover.ColorBk = 0xFFFFFF, cover.FramesPerAnimationStep = 1;
+  for (int32_t line = 1; line <= 20; ++line) {
+    cover.ListYsOfLines.push_back(line * 24);
+    cover.ListXsOfMarksOnLines.push_back({100, 200, 300, 400, 500, 600});
+  }
+  const Case cases[] = {
+      {"an attractor of columns", columns, 0.06},
+      {"an attractor of rows", rows, 0.06},
+      {"a teletype uncovering its lines", cover, 0.04},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WHeader header;
+    header.Width = 640, header.Height = 480;
+    TMovieWriter mw(header);
+    WSlide slide;
+    slide.Kind = MSK_PackedImage;
+    slide.Image = PackedSolid24(640, 480, 0x404040);
+    slide.CountFrames = 60;
+    slide.Event.Action = MEA_Close;
+    slide.Objects.push_back(c.Object);
+    mw.AddSlide(slide);
+    tvtest::TempFile file(mw.Finish());
+    Playback run(file.Path(), true);
+    ASSERT_EQ(run.Problem, "");
+    run.Tick();
+    run.Tick();
+    for (int t = 0; t < 40; ++t) {
+      run.Repainted.clear();
+      run.Tick();
+      int64_t area = 0;
+      for (const TRc& rc : run.Repainted) area += int64_t(rc.Width) * rc.Height;
+      EXPECT_GT(area, 0) << "tick " << t;
+      EXPECT_LE(double(area), c.MaxShare * c.Object.Width * c.Object.Height) << "tick " << t;
     }
   }
 }
