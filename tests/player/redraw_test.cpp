@@ -255,6 +255,35 @@ TEST(Redraw, EveryKindDrawsWhatAFullRedrawDraws) {
   }
 }
 
+// Plays one object over a 640x480 slide of one colour and checks that at
+// each of nTicks ticks (after the first two) something, and at most
+// dMaxArea pixels, of the window are repainted.
+void ExpectRepaintsWithin(const WObject& object, uint32_t nBackground, int nTicks, double dMaxArea) {
+  WHeader header;
+  header.Width = 640, header.Height = 480;
+  TMovieWriter mw(header);
+  WSlide slide;
+  slide.Kind = MSK_PackedImage;
+  slide.Image = PackedSolid24(640, 480, nBackground);
+  slide.CountFrames = 60;
+  slide.Event.Action = MEA_Close;
+  slide.Objects.push_back(object);
+  mw.AddSlide(slide);
+  tvtest::TempFile file(mw.Finish());
+  Playback run(file.Path(), true);
+  ASSERT_EQ(run.Problem, "");
+  run.Tick();
+  run.Tick();
+  for (int t = 0; t < nTicks; ++t) {
+    run.Repainted.clear();
+    run.Tick();
+    int64_t area = 0;
+    for (const TRc& rc : run.Repainted) area += int64_t(rc.Width) * rc.Height;
+    EXPECT_GT(area, 0) << "tick " << t;
+    EXPECT_LE(double(area), dMaxArea) << "tick " << t;
+  }
+}
+
 // A pulsing ellipse changes only the pixels of its last and its new
 // outline: the window is repainted around them, not over the whole figure.
 TEST(Redraw, APulsingOutlineRepaintsOnlyAroundIt) {
@@ -270,31 +299,9 @@ TEST(Redraw, APulsingOutlineRepaintsOnlyAroundIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    WHeader header;
-    header.Width = 640, header.Height = 480;
-    TMovieWriter mw(header);
-    WSlide slide;
-    slide.Kind = MSK_PackedImage;
-    slide.Image = PackedSolid24(640, 480, 0xFFFFFF);
-    slide.CountFrames = 60;
-    slide.Event.Action = MEA_Close;
     WObject o = Obj(MOT_Rubber, 1, c.Rubber.L, c.Rubber.T, c.Rubber.W, c.Rubber.H, 0, 60);
     o.FigureForm = uint8_t(c.Rubber.Form), o.Thickness = c.Rubber.Thickness, o.Color = 0xFF0000;
-    slide.Objects.push_back(o);
-    mw.AddSlide(slide);
-    tvtest::TempFile file(mw.Finish());
-    Playback run(file.Path(), true);
-    ASSERT_EQ(run.Problem, "");
-    run.Tick();
-    run.Tick();
-    for (int t = 0; t < 20; ++t) {
-      run.Repainted.clear();
-      run.Tick();
-      int64_t area = 0;
-      for (const TRc& rc : run.Repainted) area += int64_t(rc.Width) * rc.Height;
-      EXPECT_GT(area, 0) << "tick " << t;
-      EXPECT_LE(double(area), c.MaxShare * c.Rubber.W * c.Rubber.H) << "tick " << t;
-    }
+    ExpectRepaintsWithin(o, 0xFFFFFF, 20, c.MaxShare * c.Rubber.W * c.Rubber.H);
   }
 }
 
@@ -324,29 +331,7 @@ TEST(Redraw, BarsAndCoversRepaintOnlyWhatChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    WHeader header;
-    header.Width = 640, header.Height = 480;
-    TMovieWriter mw(header);
-    WSlide slide;
-    slide.Kind = MSK_PackedImage;
-    slide.Image = PackedSolid24(640, 480, 0x404040);
-    slide.CountFrames = 60;
-    slide.Event.Action = MEA_Close;
-    slide.Objects.push_back(c.Object);
-    mw.AddSlide(slide);
-    tvtest::TempFile file(mw.Finish());
-    Playback run(file.Path(), true);
-    ASSERT_EQ(run.Problem, "");
-    run.Tick();
-    run.Tick();
-    for (int t = 0; t < 40; ++t) {
-      run.Repainted.clear();
-      run.Tick();
-      int64_t area = 0;
-      for (const TRc& rc : run.Repainted) area += int64_t(rc.Width) * rc.Height;
-      EXPECT_GT(area, 0) << "tick " << t;
-      EXPECT_LE(double(area), c.MaxShare * c.Object.Width * c.Object.Height) << "tick " << t;
-    }
+    ExpectRepaintsWithin(c.Object, 0x404040, 40, c.MaxShare * c.Object.Width * c.Object.Height);
   }
 }
 
